@@ -1,0 +1,162 @@
+#pragma once
+// The test base format: full read, header read, save and the fresh base.
+// Works on the file's bytes (Windows-1251); texts are returned as those bytes.
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bse {
+
+inline constexpr std::string_view kHeader = "[VarnekonBaseFile.2.0]";
+inline constexpr std::string_view kQuestionMarker = "[QUESTION]";
+inline constexpr std::string_view kNoAnswer = "none";
+
+struct Flags {
+    bool ShowTime = false;
+    bool ShowQuestionTime = false;
+    bool ShowQuestionTest = false;
+    bool ShowFalseAnswers = false;
+    bool ShowTrueAnswers = false;
+    bool ShowNum = false;
+    bool operator==(const Flags&) const = default;
+};
+
+// One time limit as the editor holds it: the characters at the hour, minute
+// and second positions of its line, two each (fewer where the line is short).
+struct TimeParts {
+    std::string hours, minutes, seconds;
+    bool operator==(const TimeParts&) const = default;
+};
+
+// A question as read: views into the bytes held by its Base.
+struct QuestionView {
+    std::string_view text;
+    std::array<std::string_view, 4> answers; // "none" in any case marks a switched-off variant
+    std::string_view hint;
+    int rightAnswer = 0; // 0 to 255; outside 1 to 4 names no variant
+};
+
+// A fully read base. The views point into `bytes`, which the base shares.
+struct Base {
+    std::shared_ptr<const std::string> bytes;
+    std::string_view title;
+    std::string_view testLimitText;     // the runner's 8 characters of line 3
+    std::string_view questionLimitText; // the runner's 8 characters of line 4
+    TimeParts testLimitParts;           // the editor's parts of line 3
+    TimeParts questionLimitParts;       // the editor's parts of line 4
+    Flags flags;
+    std::size_t questionCount = 0;
+    std::vector<QuestionView> questions; // empty when the read was asked not to keep them
+    std::size_t lineCount = 0;
+};
+
+enum class Failure { EmptyFile, NoQuestions, WrongHeader, FormatError };
+
+// The programs' own message for each failure, in UTF-8.
+std::string_view message(Failure f);
+// A short English name: "empty file", "no questions", "wrong header", "format error".
+std::string_view name(Failure f);
+
+struct ReadError {
+    Failure failure = Failure::FormatError;
+    std::size_t line = 0; // 0 when the failure has no line
+    std::string detail;   // what is wrong, in UTF-8 (the file's own bytes converted)
+};
+
+struct ReadResult {
+    std::optional<ReadError> error;
+    Base base;
+    explicit operator bool() const { return !error; }
+};
+
+struct ReadOptions {
+    bool keepQuestions = true;
+    // Called after each question marker line while the lines are scanned, so
+    // that a window can let pending events run during a long read.
+    std::function<void()> onMarkerLine;
+};
+
+// The full read over the bytes of a base.
+ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options = {});
+ReadResult readBase(std::string_view bytes, const ReadOptions& options = {});
+// The full read of a file; a file that cannot be read is a format error.
+ReadResult readBaseFile(const std::filesystem::path& path, const ReadOptions& options = {});
+
+// Reading a time-limit text as the hh:mm:ss duration it names, in seconds;
+// nothing when it is not of that form.
+std::optional<long> parseLimit(std::string_view text);
+
+// What a save writes. Texts are bytes in the file's code page.
+struct BaseData {
+    struct Record {
+        std::string question;
+        std::array<std::string, 4> answers;
+        std::string hint;
+        int rightAnswer = 1;
+        bool operator==(const Record&) const = default;
+    };
+    std::string title;
+    TimeParts testLimit{"00", "00", "00"};
+    TimeParts questionLimit{"00", "00", "00"};
+    Flags flags;
+    std::vector<Record> questions;
+    bool operator==(const BaseData&) const = default;
+};
+
+// The editor's view of a read base, as owned texts.
+BaseData toData(const Base& base);
+
+// The bytes a save writes for data.
+std::string formatBase(const BaseData& data);
+// The 17 lines of a fresh base.
+std::string freshBaseBytes();
+
+// Writes bytes to path so that path holds either its old content or all of
+// bytes, never a part: a temporary file in the same folder, flushed to disk,
+// renamed over path. Returns the reason on failure (the old file untouched).
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
+                                               std::string_view bytes);
+
+// Save and fresh base, both atomic; the reason on failure.
+std::optional<std::string> saveBase(const std::filesystem::path& path, const BaseData& data);
+std::optional<std::string> writeFreshBase(const std::filesystem::path& path);
+
+// Reads a whole file; the reason on failure.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string& out);
+
+// Header read: whether a file's first two lines make it a listed topic.
+struct HeaderRead {
+    enum Kind { Topic, NotBase, Failed } kind = NotBase;
+    std::string title;  // bytes; line 2 from its third character
+    std::string reason; // Failed: what went wrong, in UTF-8
+};
+HeaderRead readHeader(std::string_view bytes);
+HeaderRead readHeaderFile(const std::filesystem::path& path);
+
+// The first lines of a file, at most count of them; nothing and the reason
+// when the file cannot be read.
+std::optional<std::vector<std::string>> readLeadingLines(const std::filesystem::path& path,
+                                                         std::size_t count, std::string& reason);
+
+// The topics of a folder: files matching *.bse (extension in any case) in
+// name order whose header passes; a failure stops the listing where it is.
+struct Topic {
+    std::string fileName; // as the file system names it
+    std::string title;    // bytes of line 2 from its third character
+};
+struct TopicListing {
+    std::vector<Topic> topics;
+    std::optional<std::string> failure; // UTF-8 description
+};
+TopicListing listTopics(const std::filesystem::path& folder);
+
+// The file names of a folder that match *.bse, in name order.
+std::vector<std::string> baseFileNames(const std::filesystem::path& folder, std::string& reason);
+
+} // namespace bse

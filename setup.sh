@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Sets the project up on a Debian machine and runs it.
+#   ./setup.sh run            install what is missing, build, start the runner on the sample topics
+#   ./setup.sh test           install what is missing, build, run every test through ctest
+#   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/)
+#   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/)
+#   ./setup.sh fuzz [SECONDS] build the libFuzzer targets with clang (build-fuzz/) and run each
+#   ./setup.sh build          install what is missing and build
+# Packages come from Debian only, installed through sudo when not run as root.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "setup: installing ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+configure_and_build() { # DIR CMAKE-ARGS...
+  local dir=$1; shift
+  local werror=OFF
+  [ "${CI:-}" = true ] && werror=ON
+  cmake -S . -B "$dir" -G Ninja -DQUIZ_WERROR=$werror "$@" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+run_ctest() { # DIR
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" --output-on-failure -j "$(jobs)"
+}
+
+command=${1:-build}
+[ $# -gt 0 ] && shift
+install_missing
+case "$command" in
+  build)
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+  run)
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    if [ -x build/bin/test ]; then
+      exec build/bin/test "$@"
+    fi
+    exec build/bin/bsetool topics build/bin/Tests ;;
+  test)
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    run_ctest build ;;
+  sanitize-test)
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIZ_SANITIZE=ON -DQUIZ_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_ctest build-asan ;;
+  bench)
+    configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIZ_GUI=${QUIZ_BENCH_GUI:-ON}
+    for b in build-bench/bin/bench_*; do "$b" "$@"; done ;;
+  fuzz)
+    seconds=${1:-60}
+    CXX=clang++ configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZ_FUZZ=ON \
+      -DQUIZ_GUI=OFF -DQUIZ_BENCH=OFF
+    for f in build-fuzz/bin/fuzz_*; do
+      name=$(basename "$f")
+      mkdir -p "fuzz/corpus-work/$name"
+      "$f" -max_total_time="$seconds" -print_final_stats=1 "fuzz/corpus-work/$name" fuzz/corpus
+    done ;;
+  *)
+    echo "usage: ./setup.sh run|test|sanitize-test|bench|fuzz|build" >&2
+    exit 2 ;;
+esac

@@ -1,0 +1,142 @@
+// bsetool through the built program, and the shipped samples.
+#include "base.h"
+#include "testfs.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs bsetool with args; standard error is dropped unless asked for.
+ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
+    std::string cmd = shellQuote(BSETOOL_PATH);
+    for (const auto& a : args)
+        cmd += " " + shellQuote(a);
+    cmd += withStderr ? " 2>&1" : " 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ToolRun r{-1, {}};
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "good.bse", testfs::sampleBase(3));
+    std::string bad = testfs::sampleBase(2);
+    bad.replace(bad.find("flag=3"), 6, "flag=x");
+    testfs::writeBytes(dir / "bad.bse", bad);
+    testfs::writeBytes(dir / "empty.bse", "");
+
+    const ToolRun ok = bsetool({"check", (dir / "good.bse").string()});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, (dir / "good.bse").string() + ": ok (3 questions)\n");
+
+    const ToolRun mixed = bsetool({"check", (dir / "good.bse").string(), (dir / "bad.bse").string(),
+                               (dir / "empty.bse").string(), (dir / "none.bse").string()});
+    EXPECT_EQ(mixed.status, 1);
+    const std::string format = "Данный файл не соответствует кодировке Varnekon Base File 2.0";
+    EXPECT_NE(mixed.out.find((dir / "bad.bse").string() + ":18: "), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find("\"x\""), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find((dir / "empty.bse").string() + ": "), std::string::npos);
+    EXPECT_NE(mixed.out.find("Пустой файл!"), std::string::npos);
+    EXPECT_NE(mixed.out.find((dir / "none.bse").string() + ": "), std::string::npos);
+    EXPECT_EQ(std::count(mixed.out.begin(), mixed.out.end(), '\n'), 4);
+    EXPECT_NE(mixed.out.rfind(format), std::string::npos);
+}
+
+TEST(BsetoolDump, PrintsTheBaseAsJson) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "b.bse",
+                       testfs::cp1251Lines({"[VarnekonBaseFile.2.0]", "//Гео \"1\"",
+                                            "ALLTIME=01:02:03 'x", "TIMEONQUESTION=00:00:30 'x",
+                                            "[QUESTION]=Где?", "ANSWER1=тут", "ANSWER2=none",
+                                            "ANSWER3=a\\b", "ANSWER4=", "HELP=", "flag=0",
+                                            "SHOW_TIME=True", "SHOW_QUESTIONTIME=False",
+                                            "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=0",
+                                            "SHOW_TRUEANSWERS=true", "SHOW_NUM=FALSE"}));
+    const ToolRun r = bsetool({"dump", (dir / "b.bse").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"title\": \"Гео \\\"1\\\"\", \"testLimit\": \"01:02:03\", \"questionLimit\": "
+              "\"00:00:30\", \"testLimitParts\": [\"01\", \"02\", \"03\"], \"questionLimitParts\": "
+              "[\"00\", \"00\", \"30\"], \"flags\": {\"ShowTime\": true, \"ShowQuestionTime\": "
+              "false, \"ShowQuestionTest\": true, \"ShowFalseAnswers\": false, "
+              "\"ShowTrueAnswers\": true, \"ShowNum\": false}, \"questions\": [\n  {\"question\": "
+              "\"Где?\", \"answers\": [\"тут\", \"none\", \"a\\\\b\", \"\"], \"hint\": \"\", "
+              "\"rightAnswer\": 0}\n]}\n");
+}
+
+TEST(BsetoolDump, FailedReadGivesTheErrorObject) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "w.bse", "[varnekonbasefile.2.0]\r\n//x\r\n[QUESTION]=\r\n");
+    const ToolRun r = bsetool({"dump", (dir / "w.bse").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"error\": \"wrong header\", \"message\": \"Неверная кодировка базы!\"}\n");
+}
+
+TEST(BsetoolTopics, ListsAsTheRunnerDoes) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "b.bse", testfs::cp1251Lines({"[VarnekonBaseFile.2.0]", "//Второй"}));
+    testfs::writeBytes(dir / "a.bse", testfs::cp1251Lines({"[VARNEKONBASEFILE.2.0]", "//Первый"}));
+    testfs::writeBytes(dir / "x.bse", "no\r\n");
+    const ToolRun r = bsetool({"topics", dir.path().string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a.bse\tПервый\nb.bse\tВторой\n");
+
+    testfs::writeBytes(dir / "c.bse", "[VarnekonBaseFile.2.0]\r\n");
+    const ToolRun stopped = bsetool({"topics", dir.path().string()}, true);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.out.find("c.bse"), std::string::npos);
+
+    const ToolRun missing = bsetool({"topics", (dir / "nowhere").string()}, true);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("nowhere"), std::string::npos);
+}
+
+TEST(BsetoolUsage, HelpAndUnknownCommands) {
+    const ToolRun help = bsetool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("check FILE..."), std::string::npos);
+    EXPECT_EQ(bsetool({"frobnicate"}).status, 2);
+    EXPECT_EQ(bsetool({}).status, 2);
+    EXPECT_EQ(bsetool({"dump"}).status, 2);
+}
+
+TEST(Samples, AreWhatTheGeneratorWritesAndAllRead) {
+    testfs::TempDir dir;
+    const std::string cmd = std::string(MAKE_SAMPLES_PATH) + " " + shellQuote(dir.path().string());
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(SAMPLES_DIR)) {
+        ++count;
+        const fs::path name = entry.path().filename();
+        EXPECT_EQ(testfs::readBytes(entry.path()), testfs::readBytes(dir.path() / name)) << name;
+        const auto r = bse::readBaseFile(entry.path());
+        EXPECT_TRUE(r) << name;
+    }
+    EXPECT_GE(count, 3u);
+    EXPECT_EQ(bse::listTopics(SAMPLES_DIR).topics.size(), count);
+}
