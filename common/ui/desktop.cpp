@@ -1,0 +1,96 @@
+#include "desktop.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
+namespace ui {
+
+void Desktop::quit(int code) {
+    if (ending_)
+        return;
+    ending_ = true;
+    exitCode_ = code;
+    endProgram(code);
+}
+
+namespace {
+
+QString orAppTitle(const QString& title) {
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+QMessageBox::Icon boxIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                          const QString& title) {
+    QMessageBox box(boxIcon(icon), orAppTitle(title), text,
+                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    parent);
+    // System-modal in spirit: nothing of the program can be used meanwhile,
+    // and the box stays above the program's windows.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const int result = box.exec();
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+std::optional<QString> QtDesktop::input(QWidget* parent, const QString& prompt,
+                                        const QString& initial, const QString& title) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, orAppTitle(title), prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& initialPath,
+                                               const QString& filter) {
+    const QString name = QFileDialog::getSaveFileName(parent, QString(), initialPath, filter);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QDateTime QtDesktop::now() { return QDateTime::currentDateTime(); }
+
+void QtDesktop::endProgram(int code) {
+    // exit() only takes effect once control is back in the event loop; before
+    // the loop runs (a failure during start-up) it would be lost, so the
+    // request is queued as well.
+    QCoreApplication::exit(code);
+    QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+}
+
+void installRussianTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace ui

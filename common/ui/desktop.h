@@ -1,0 +1,66 @@
+#pragma once
+// The seam to the desktop: everything a window does that blocks or leaves the
+// window goes through one Desktop, so that tests can script it.
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+enum class Icon { None, Information, Warning, Critical };
+enum class Buttons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A modal message box over every window of the program. An empty title
+    // shows the program's own title.
+    virtual Answer message(QWidget* parent, const QString& text, Icon icon,
+                           Buttons buttons = Buttons::Ok, const QString& title = {}) = 0;
+    // A line of text; nothing when the user cancels.
+    virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
+                                         const QString& initial = {}, const QString& title = {}) = 0;
+    // The save-file dialog; nothing when cancelled.
+    virtual std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
+                                                const QString& filter) = 0;
+    // The wall clock, local time.
+    virtual QDateTime now() = 0;
+
+    // Ends the program with code. From then on ending() is true and every
+    // handler of the program returns at once.
+    void quit(int code = 0);
+    bool ending() const { return ending_; }
+    int exitCode() const { return exitCode_; }
+
+protected:
+    // What ending the program means on this desktop, once.
+    virtual void endProgram(int code) = 0;
+
+private:
+    bool ending_ = false;
+    int exitCode_ = 0;
+};
+
+// The real desktop: Qt's dialogs and clock, and the end of the event loop.
+class QtDesktop : public Desktop {
+public:
+    Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                   const QString& title) override;
+    std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& initial,
+                                 const QString& title) override;
+    std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
+                                        const QString& filter) override;
+    QDateTime now() override;
+
+protected:
+    void endProgram(int code) override;
+};
+
+// Loads Qt's own Russian translations, so that standard buttons read "Да" and "Нет".
+void installRussianTranslations();
+
+} // namespace ui

@@ -1,0 +1,53 @@
+#pragma once
+// A desktop for window tests: records every dialog, answers from queues, and
+// tells the time a test sets. Nothing blocks and nothing waits on a clock.
+#include "desktop.h"
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace testui {
+
+struct Shown {
+    QString text;
+    ui::Icon icon;
+    ui::Buttons buttons;
+    QString title;
+};
+
+class ScriptedDesktop : public ui::Desktop {
+public:
+    // Answers for Yes/No boxes, in order; a box with none queued is answered No
+    // and counted as unexpected.
+    std::deque<ui::Answer> answers;
+    // Answers for input boxes and save dialogs; nullopt is Cancel.
+    std::deque<std::optional<QString>> inputs;
+    std::deque<std::optional<QString>> saveNames;
+
+    std::vector<Shown> messages;
+    QStringList inputPrompts;
+    QStringList saveDialogPaths; // the path each save dialog was preset to
+    QStringList saveDialogFilters;
+    int unexpected = 0;
+    int endCount = 0;
+
+    QDateTime clock = QDateTime(QDate(2026, 12, 21), QTime(10, 0, 0));
+    void advance(int seconds) { clock = clock.addSecs(seconds); }
+
+    ui::Answer message(QWidget*, const QString& text, ui::Icon icon, ui::Buttons buttons,
+                       const QString& title) override;
+    std::optional<QString> input(QWidget*, const QString& prompt, const QString& initial,
+                                 const QString& title) override;
+    std::optional<QString> saveFileName(QWidget*, const QString& initialPath,
+                                        const QString& filter) override;
+    QDateTime now() override { return clock; }
+
+    // The texts of the messages shown so far.
+    QStringList texts() const;
+
+protected:
+    void endProgram(int) override { ++endCount; }
+};
+
+} // namespace testui
