@@ -19,6 +19,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
+        if (!widget_.isEnabled())
+            return false; // a disabled control takes no clicks
         if (event->type() == QEvent::MouseButtonPress) {
             pressed_ = true;
         } else if (event->type() == QEvent::MouseButtonRelease && pressed_) {
