@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "forms.h"
 #include "text.h"
 #include "twips.h"
 
@@ -55,6 +56,9 @@ frmAbout::frmAbout(Variant variant, const QString& programDir, const QIcon& icon
         placeRunner();
     else
         placeEditor();
+    // After the drag sources, so that a press on the label is seen here
+    // before it starts a drag.
+    Label1->installEventFilter(this);
     Form_Load(programDir);
     Timer1.setInterval(200);
     connect(&Timer1, &QTimer::timeout, this, &frmAbout::Timer1_Timer);
@@ -88,7 +92,6 @@ void frmAbout::createControls(const QIcon& icon) {
     Label1->setGeometry(twipsRect(120, 3000, 4455, 615));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(brandFont());
-    Label1->installEventFilter(this);
     setLabelColor(initialColor());
 
     cmdOK = new QPushButton(this);
@@ -114,6 +117,9 @@ void frmAbout::placeRunner() {
     const int side = cmdOK->height() - 8;
     cmdOK->setIcon(QIcon(acceptPicture(side)));
     cmdOK->setIconSize(QSize(side, side));
+
+    MakeWindowShape(0, 0, 3660, 6075, 50, 50, *this);
+    dragFrom(*this, {this, Label1});
     // A parented dialog is centred on its opener when it is first shown.
 }
 
@@ -207,22 +213,12 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void frmAbout::mousePressEvent(QMouseEvent* event) {
-    // Only a press on the background itself moves the runner's box; presses
-    // that the icon passes on do not.
-    if (variant_ == Variant::Runner && !childAt(event->position().toPoint())) {
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
 bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Label1)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         labelPressed_ = true;
-        return true;
+        return false; // the runner's box also starts a drag from it
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

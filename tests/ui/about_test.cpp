@@ -1,6 +1,10 @@
 #include "frmAbout.h"
 
 #include "testfs.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -225,4 +229,63 @@ TEST(About, BrandFamilyPrefersTheDesignedFontThenTheScriptFallback) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(frmAbout::brandFamily(c.installed), c.chosen) << c.installed.join(',').toStdString();
+}
+
+namespace {
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+// Presses on target at local, moves by delta, releases; where the box ends up.
+QPoint dragBy(frmAbout& box, QWidget* target, QPoint local, QPoint delta) {
+    const QPoint start = target->mapToGlobal(local);
+    sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseMove, start + delta, Qt::NoButton, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseButtonRelease, start + delta, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    return box.pos();
+}
+
+} // namespace
+
+TEST(About, RunnerBoxIsRoundedAndEditorBoxIsNot) {
+    testfs::TempDir dir;
+    auto runner = openBox(frmAbout::Variant::Runner, dir);
+    const QRegion mask = runner->mask();
+    ASSERT_FALSE(mask.isEmpty());
+    EXPECT_EQ(mask.boundingRect(), QRect(0, 0, ui::pixelsX(6075), ui::pixelsY(3660)));
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))); // the corner is cut
+    EXPECT_TRUE(mask.contains(QPoint(ui::pixelsX(3000), ui::pixelsY(1800))));
+
+    auto editor = openBox(frmAbout::Variant::Editor, dir);
+    EXPECT_TRUE(editor->mask().isEmpty());
+}
+
+TEST(About, RunnerBoxDragsByBackgroundAndBrandLabelOnly) {
+    struct Case {
+        const char* target; // nullptr: the background
+        QPoint local;
+        bool moves;
+    };
+    const Case cases[] = {
+        {nullptr, {ui::pixelsX(5000), ui::pixelsY(3550)}, true},
+        {"Label1", {5, 5}, true},
+        {"Text1", {5, 5}, false},
+        {"picIcon", {5, 5}, false},
+    };
+    for (const Case& c : cases) {
+        testfs::TempDir dir;
+        auto box = openBox(frmAbout::Variant::Runner, dir);
+        box->move(100, 100);
+        box->show();
+        QWidget* target = c.target ? box->findChild<QWidget*>(c.target) : box.get();
+        ASSERT_TRUE(target) << c.target;
+        const QPoint before = box->pos();
+        const QPoint after = dragBy(*box, target, c.local, QPoint(30, 40));
+        EXPECT_EQ(after, c.moves ? before + QPoint(30, 40) : before)
+            << (c.target ? c.target : "background");
+    }
 }
