@@ -289,3 +289,22 @@ TEST(About, RunnerBoxDragsByBackgroundAndBrandLabelOnly) {
             << (c.target ? c.target : "background");
     }
 }
+
+TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
+    const std::string bytes = testfs::readBytes(QUIZ_ABOUT_TEXT);
+    ASSERT_FALSE(bytes.empty());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+        }
+    }
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "AboutTest.txt", bytes);
+    auto box = openBox(frmAbout::Variant::Runner, dir);
+    const QString text = shownText(*box);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Varnekon Quizwright — набор"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("«Quizwright» — редактор тестовых баз.")));
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+}
