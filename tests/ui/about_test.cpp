@@ -4,6 +4,7 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMouseEvent>
 
 #include <QLabel>
@@ -307,4 +308,17 @@ TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("Varnekon Quizwright — набор"))) << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("«Quizwright» — редактор тестовых баз.")));
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+}
+
+TEST(About, BrandLabelUsesTheChosenFamilyBoldAt24Points) {
+    testfs::TempDir dir;
+    auto box = openBox(frmAbout::Variant::Runner, dir);
+    const QFont font = box->findChild<QLabel*>("Label1")->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 24.0);
+    const QString chosen = frmAbout::brandFamily(QFontDatabase::families());
+    if (!chosen.isEmpty())
+        EXPECT_EQ(font.family(), chosen);
+    else
+        EXPECT_EQ(font.family(), QFont().family());
 }
