@@ -1,10 +1,12 @@
 #include "frmMain.h"
 
 #include "StopResize.h"
+#include "clock.h"
 #include "desktop.h"
 #include "frmChose.h"
 #include "frmEnd.h"
 #include "keys.h"
+#include "layout.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -52,6 +55,7 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
     // The client area the controls were placed in.
     resize(ui::twipsSize(9375, 6900));
     createControls();
+    connectClocks();
     pressOnEnter(*this, *cmdNext);
 }
 
@@ -250,8 +254,12 @@ QTextEdit* frmMain::variantText(int k) const {
 
 bool frmMain::running() const { return loaded_ && leaving_ == Leaving::No && !desktop_.ending(); }
 
-QString frmMain::timeOfDay() const {
-    return desktop_.now().time().toString(QStringLiteral("HH:mm:ss"));
+void frmMain::restartQuestionClock() {
+    QuestionStartMoment = desktop_.now();
+    QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
+    // The question countdown must not read the last question's elapsed time
+    // before Timer1 has rewritten it.
+    LabelD->setText(formatDuration(0));
 }
 
 bool frmMain::Form_Load() {
@@ -260,7 +268,8 @@ bool frmMain::Form_Load() {
     Timer1->start();
     Timer2->start();
     Timer3->start();
-    TestStartTime = QuestionStartTime = timeOfDay();
+    TestStartMoment = QuestionStartMoment = desktop_.now();
+    TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
     state_.CurrentQuestion = 1;
     OptionsCls();
     HookMinSize(*this, 641, 489, 0, 0);
@@ -400,7 +409,7 @@ void frmMain::LeaveQuestion() {
     if (!running())
         return;
     const int q = state_.CurrentQuestion;
-    QuestionStartTime = timeOfDay();
+    restartQuestionClock();
     const auto uq = static_cast<std::size_t>(q);
     for (int k = 1; k <= 4; ++k) {
         if (state_.RightAnswer(q) == k && state_.Chosen(k)) {
@@ -438,6 +447,82 @@ void frmMain::cmdCancel_Click() {
     // The clocks run on while the box is open and may have ended the run.
     if (a == ui::Answer::Yes && running())
         close();
+}
+
+void frmMain::connectClocks() {
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
+}
+
+void frmMain::Timer1_Timer() {
+    // Runs while the base is read too; the start moments are set by then.
+    if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
+        return;
+    const QDateTime now = desktop_.now();
+    Label6->setText(formatDuration(elapsedSeconds(TestStartMoment, now)));
+    LabelD->setText(formatDuration(elapsedSeconds(QuestionStartMoment, now)));
+}
+
+// The countdowns read the times as shown: a text that is not a time (the
+// design text "Time", a malformed limit) makes the tick change nothing.
+void frmMain::Timer2_Timer() {
+    if (!running() || state_.NoTestLimit)
+        return;
+    const auto remaining = remainingSeconds(TestLimitText, Label6->text());
+    if (!remaining)
+        return;
+    Label10->setText(formatDuration(*remaining));
+    if (*remaining <= 0)
+        EndWithResults();
+}
+
+void frmMain::Timer3_Timer() {
+    if (!running() || state_.NoQuestionLimit)
+        return;
+    const auto remaining = remainingSeconds(QuestionLimitText, LabelD->text());
+    if (!remaining)
+        return;
+    Label11->setText(formatDuration(*remaining));
+    if (*remaining <= 0)
+        LeaveQuestion();
+}
+
+void frmMain::Form_Resize() {
+    if (isMinimized())
+        return;
+    const auto l = layoutMain(static_cast<float>(width() * ui::twipsPerPixelX()),
+                              static_cast<float>(height() * ui::twipsPerPixelY()));
+    if (!l)
+        return;
+    const auto place = [](QWidget* w, const TwipsRect& r) {
+        w->setGeometry(ui::twipsRect(r.left, r.top, r.width, r.height));
+    };
+    place(Frame1, l->Frame1);
+    place(Text1, l->Text1);
+    place(Frame2, l->Frame2);
+    place(Frame3, l->Frame3);
+    place(Frame4, l->Frame4);
+    place(Frame5, l->Frame5);
+    place(Frame6, l->Frame6);
+    place(txtA, l->txtA);
+    place(txtB, l->txtB);
+    place(txtC, l->txtC);
+    place(txtD, l->txtD);
+    place(FramePos, l->FramePos);
+    place(FrameTime, l->FrameTime);
+    place(FrameTestTime, l->FrameTestTime);
+    place(FrameQuestTime, l->FrameQuestTime);
+    place(FrameTrue, l->FrameTrue);
+    place(FrameFalse, l->FrameFalse);
+    place(cmdNext, l->cmdNext);
+    place(cmdCancel, l->cmdCancel);
+    place(Image3, l->Image3);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // questions one by one.
 #include "mdlConst.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -32,6 +33,13 @@ public:
     void txt_Click(int Index); // a click on the text of variant Index
     void cmdNext_Click();
     void cmdCancel_Click();
+    // The clocks: elapsed times (Timer1), the test countdown that ends the run
+    // (Timer2) and the question countdown that leaves the question (Timer3).
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    // Lays the controls out for the client size; a minimised window keeps its layout.
+    void Form_Resize();
 
     // Procedures of the window.
     void OptionsCls();
@@ -53,6 +61,10 @@ public:
     QString QuestionLimitText;
     QString TestStartTime;
     QString QuestionStartTime;
+    // The same moments with their dates: elapsed times are measured on these,
+    // so a run that crosses midnight counts on.
+    QDateTime TestStartMoment;
+    QDateTime QuestionStartMoment;
     std::size_t LineCount = 0;
 
     // Controls.
@@ -79,6 +91,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Leaving { No, ToResults, ToStart, Closed };
@@ -91,7 +104,8 @@ private:
                        const char* optName, const char* textName, const QString& tip);
     bool readBase();
     void failLoad(bse::Failure failure);
-    QString timeOfDay() const;
+    void connectClocks();
+    void restartQuestionClock();
 
     mdlConst& state_;
     ui::Desktop& desktop_;
