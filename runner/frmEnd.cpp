@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "forms.h"
+#include "frmAbout.h"
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
@@ -168,6 +169,7 @@ void frmEnd::createControls() {
     BtnEnh1->setIconSize(QSize(24, 24));
     BtnEnh1->setDefault(true);
     BtnEnh1->setGeometry(ui::twipsRect(240, 2640, 1335, 495));
+    connect(BtnEnh1, &QPushButton::clicked, this, &frmEnd::BtnEnh1_Click);
 
     Command1 = new QPushButton(this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -206,6 +208,13 @@ std::optional<QString> frmEnd::SaveResult() {
 void frmEnd::BtnEnh1_Click() {
     if (desktop_.ending())
         return;
+    // Modal over the program without a nested event loop: the results
+    // window takes no input until the box is closed.
+    auto* about = new ui::frmAbout(ui::frmAbout::Variant::Runner, state_.ProgramDir,
+                                   programIcon(), this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
 }
 
 void frmEnd::Command1_Click() {

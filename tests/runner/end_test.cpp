@@ -3,8 +3,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace runnertest;
@@ -120,16 +120,25 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenEndsTheProgramUnseen) {
     EXPECT_TRUE(std::filesystem::is_empty(log()));
 }
 
-TEST_F(ResultsWindow, EnterPressesTheAboutButtonAndExitEnds) {
+TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
+    testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"О программе"}));
     finished(QStringLiteral("Ира"), {1}, 1);
     frmEnd::open(state, desktop);
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
-    QSignalSpy about(w->BtnEnh1, &QPushButton::clicked);
-    QTest::keyClick(w, Qt::Key_Return);
-    QTest::keyClick(w->Command1, Qt::Key_Enter);
-    EXPECT_EQ(about.count(), 2);
-    EXPECT_EQ(desktop.endCount, 0);
+    for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Command1)}) {
+        QTest::keyClick(target, Qt::Key_Return);
+        auto* about = window<QWidget>("frmAbout");
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->isModal());
+        EXPECT_EQ(about->parentWidget(), w);
+        EXPECT_TRUE(about->findChild<QPlainTextEdit*>()->toPlainText().contains(
+            QStringLiteral("О программе")));
+        EXPECT_EQ(desktop.endCount, 0);
+        about->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        EXPECT_EQ(window<QWidget>("frmAbout"), nullptr);
+        EXPECT_TRUE(w->isVisible()); // back to the results
+    }
     w->Command1->click();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
