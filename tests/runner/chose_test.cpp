@@ -55,6 +55,15 @@ TEST_F(StartWindow, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
     EXPECT_EQ(desktop.endCount, 1);
 }
 
+TEST_F(StartWindow, ATopicFolderThatCannotBeMadeEndsTheProgram) {
+    testfs::writeBytes(tests(), "a file where the folder should be");
+    EXPECT_EQ(load(), nullptr);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_FALSE(anyWindowOpen());
+}
+
 TEST_F(StartWindow, ShowsTheDesignedControls) {
     frmChose* w = load();
     ASSERT_NE(w, nullptr);
