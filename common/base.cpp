@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,27 +503,52 @@ std::optional<std::string> readFile(const fs::path& path, std::string& out) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
-                                                         std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path)) {
-        reason = errnoText(fs::is_directory(path) ? EISDIR : errno);
+namespace {
+
+// The bytes of a file from its start to at least its count-th line end (all
+// of it when it has fewer lines); nothing and the reason when it cannot be read.
+std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        reason = errnoText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
     std::size_t ends = 0;
     char chunk[4096];
-    while (ends < count && in) {
-        in.read(chunk, sizeof chunk);
-        const std::string_view got(chunk, static_cast<std::size_t>(in.gcount()));
-        ends += static_cast<std::size_t>(std::count(got.begin(), got.end(), '\n'));
-        bytes.append(got);
+    while (ends < count) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = errnoText(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        const auto got = static_cast<std::size_t>(n);
+        ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
+        bytes.append(chunk, got);
     }
-    if (in.bad()) {
-        reason = errnoText(errno);
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
+                                                         std::string& reason) {
+    const auto bytes = leadingBytes(path, count, reason);
+    if (!bytes)
         return std::nullopt;
-    }
-    const Lines lines(bytes);
+    const Lines lines(*bytes);
     std::vector<std::string> result;
     for (std::size_t n = 1; n <= lines.size() && n <= count; ++n)
         result.emplace_back(lines[n]);
@@ -547,18 +571,17 @@ HeaderRead readHeader(std::string_view bytes) {
 }
 
 HeaderRead readHeaderFile(const fs::path& path) {
+    // The header read goes over the file's own bytes: lines rebuilt from the
+    // split lines would lose a CR that stands before the line end.
     std::string reason;
-    const auto lines = readLeadingLines(path, 2, reason);
-    if (!lines) {
+    const auto bytes = leadingBytes(path, 2, reason);
+    if (!bytes) {
         HeaderRead h;
         h.kind = HeaderRead::Failed;
         h.reason = reason;
         return h;
     }
-    std::string bytes;
-    for (const auto& l : *lines)
-        bytes.append(l).append("\n");
-    return readHeader(bytes);
+    return readHeader(*bytes);
 }
 
 namespace {
