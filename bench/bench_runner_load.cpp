@@ -86,6 +86,16 @@ void BM_TestWindowLoad(benchmark::State& st) {
 }
 BENCHMARK(BM_TestWindowLoad)->Unit(benchmark::kMillisecond);
 
+// The part of the load that does not depend on the base: the window itself.
+void BM_TestWindowCreate(benchmark::State& st) {
+    QuietDesktop desktop;
+    for (auto _ : st) {
+        runner::mdlConst state;
+        delete new runner::frmMain(state, desktop);
+    }
+}
+BENCHMARK(BM_TestWindowCreate)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -30,6 +30,7 @@ namespace {
 // While a long base is read, pending events run this often at most, so
 // that they cost little next to the read itself.
 constexpr qint64 kEventSliceMs = 25;
+constexpr unsigned kMarkersPerClockLook = 64;
 
 const QColor kDarkBlue(0, 0, 192);
 
@@ -315,9 +316,12 @@ bool frmMain::readBase() {
     LineCount = 0;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
+    unsigned markers = 0;
     bse::ReadOptions options;
-    options.onMarkerLine = [this, &sinceEvents] {
-        if (sinceEvents.elapsed() < kEventSliceMs || desktop_.ending())
+    options.onMarkerLine = [this, &sinceEvents, &markers] {
+        // Even asking the clock costs, so it is asked every few questions.
+        if (++markers % kMarkersPerClockLook != 0 || sinceEvents.elapsed() < kEventSliceMs ||
+            desktop_.ending())
             return;
         QCoreApplication::processEvents();
         sinceEvents.restart();

@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -8,9 +9,9 @@ static void initRunnerResources() { Q_INIT_RESOURCE(runner); }
 
 namespace runner {
 
-QPixmap picture(const QString& name, const QSize& size) {
-    static const bool ready = (initRunnerResources(), true);
-    (void)ready;
+namespace {
+
+QPixmap render(const QString& name, const QSize& size) {
     QSvgRenderer renderer(QStringLiteral(":/runner/icons/%1.svg").arg(name));
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
@@ -21,6 +22,20 @@ QPixmap picture(const QString& name, const QSize& size) {
     const QPointF at((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2);
     renderer.render(&painter, QRectF(at, drawn));
     return pixmap;
+}
+
+} // namespace
+
+QPixmap picture(const QString& name, const QSize& size) {
+    static const bool ready = (initRunnerResources(), true);
+    (void)ready;
+    // Drawn once per size: every window of a run uses the same few pictures.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    auto it = drawn.find(key);
+    if (it == drawn.end())
+        it = drawn.insert(key, render(name, size));
+    return *it;
 }
 
 QIcon pictureIcon(const QString& name) {
