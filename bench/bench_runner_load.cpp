@@ -44,11 +44,11 @@ struct BigBase {
         d.questions.reserve(kQuestions);
         for (int i = 1; i <= kQuestions; ++i) {
             const std::string s = std::to_string(i);
-            d.questions.push_back({"Question number " + s + " of the big base?",
-                                   {"first answer " + s, "second answer " + s, "none",
-                                    "fourth answer " + s},
-                                   "hint " + s,
-                                   1 + i % 4});
+            d.questions.push_back(
+                {"Question number " + s + " of the big base?",
+                 {"first answer " + s, "second answer " + s, "none", "fourth answer " + s},
+                 "hint " + s,
+                 1 + i % 4});
         }
         QFile f(path);
         f.open(QIODevice::WriteOnly);

@@ -26,7 +26,9 @@ namespace {
 
 const QColor kPurple(128, 0, 128);
 
-std::filesystem::path toFsPath(const QString& p) { return QFile::encodeName(p).toStdString(); }
+std::filesystem::path toFsPath(const QString& p) {
+    return QFile::encodeName(p).toStdString();
+}
 
 } // namespace
 
@@ -48,6 +50,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("   Выбор темы для тестирования"));
     setWindowIcon(programIcon());
+    setFont(defaultFont());
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
     createControls();
@@ -116,8 +119,8 @@ QString frmChose::instanceLockPath(const QString& programDir) {
         QCryptographicHash::hash(QDir(programDir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("varnekon-test-%1.lock")
-                                               .arg(QString::fromLatin1(key)));
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
 }
 
 bool frmChose::Form_Load() {

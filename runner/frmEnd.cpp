@@ -32,7 +32,9 @@ void styleValue(QLabel& label) {
     label.setFont(designFont("Courier New", 11.25, false));
 }
 
-QString fileError(const QFile& f) { return f.fileName() + QStringLiteral(": ") + f.errorString(); }
+QString fileError(const QFile& f) {
+    return f.fileName() + QStringLiteral(": ") + f.errorString();
+}
 
 } // namespace
 
@@ -40,7 +42,8 @@ QString resultLine(const QString& learnerName, const std::vector<std::int16_t>& 
                    int questionCount, int rightCount) {
     QString line = learnerName + QStringLiteral("= ");
     for (int q = 1; q <= questionCount; ++q)
-        line += QStringLiteral("  ") + QString::number(givenAnswers.at(static_cast<std::size_t>(q)));
+        line +=
+            QStringLiteral("  ") + QString::number(givenAnswers.at(static_cast<std::size_t>(q)));
     line += QStringLiteral("  True= ") + QString::number(rightCount);
     line += QStringLiteral("  False= ") + QString::number(questionCount - rightCount);
     return line;
@@ -64,13 +67,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     if (log.error() != QFileDevice::NoError)
         return fileError(log);
     log.close();
-    if (bse::Lines(std::string_view(old.constData(), static_cast<std::size_t>(old.size()))).size() >=
-        kMaxLogLines) {
+    if (bse::Lines(std::string_view(old.constData(), static_cast<std::size_t>(old.size())))
+            .size() >= kMaxLogLines) {
         // A full log starts again with this line alone. Replaced in one step,
         // so that a failure leaves the old log rather than none.
-        if (auto reason = bse::writeFileAtomically(QFile::encodeName(path).toStdString(),
-                                                   std::string_view(bytes.constData(),
-                                                                    static_cast<std::size_t>(bytes.size()))))
+        if (auto reason = bse::writeFileAtomically(
+                QFile::encodeName(path).toStdString(),
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
             return QString::fromStdString(*reason);
         return std::nullopt;
     }
@@ -105,6 +108,7 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("  Результаты"));
     setWindowIcon(programIcon());
+    setFont(defaultFont());
     setBackground(*this, kLilac);
     resize(ui::twipsSize(5565, 3285));
     createControls();
@@ -210,8 +214,8 @@ void frmEnd::BtnEnh1_Click() {
         return;
     // Modal over the program without a nested event loop: the results
     // window takes no input until the box is closed.
-    auto* about = new ui::frmAbout(ui::frmAbout::Variant::Runner, state_.ProgramDir,
-                                   programIcon(), this);
+    auto* about =
+        new ui::frmAbout(ui::frmAbout::Variant::Runner, state_.ProgramDir, programIcon(), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowModality(Qt::ApplicationModal);
     about->show();

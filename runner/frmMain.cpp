@@ -34,7 +34,9 @@ constexpr unsigned kMarkersPerClockLook = 64;
 
 const QColor kDarkBlue(0, 0, 192);
 
-QString number(long long n) { return QString::number(n); }
+QString number(long long n) {
+    return QString::number(n);
+}
 
 } // namespace
 
@@ -53,6 +55,7 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Тест"));
     setWindowIcon(programIcon());
+    setFont(defaultFont());
     // The client area the controls were placed in.
     resize(ui::twipsSize(9375, 6900));
     createControls();
@@ -99,7 +102,8 @@ void frmMain::createControls() {
     FrameTime = createCounterFrame("FrameTime", QStringLiteral("Время:"), 120, 6240);
     Label6 = createCounterLabel(FrameTime, "Label6", QStringLiteral("Time"), 1935,
                                 QStringLiteral("Время"));
-    FrameTestTime = createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), 2400, 5520);
+    FrameTestTime =
+        createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), 2400, 5520);
     Label10 = createCounterLabel(FrameTestTime, "Label10", QStringLiteral("0:00:00"), 1980,
                                  QStringLiteral("Время на тест"));
     FrameQuestTime =
@@ -115,8 +119,8 @@ void frmMain::createControls() {
                                   QStringLiteral("Количество неправильных ответов"));
 
     // The covers, drawn over the value each display flag may hide.
-    QGroupBox* const coverFrames[] = {nullptr,       FrameTime, FrameQuestTime, FrameTestTime,
-                                      FrameFalse,    FrameTrue, FramePos};
+    QGroupBox* const coverFrames[] = {nullptr,    FrameTime, FrameQuestTime, FrameTestTime,
+                                      FrameFalse, FrameTrue, FramePos};
     for (int i = 1; i <= 6; ++i) {
         auto* cover = new QLabel(coverFrames[i]);
         cover->setObjectName(QStringLiteral("Label1(%1)").arg(i));
@@ -190,7 +194,7 @@ void frmMain::createVariant(int k, const char* frameName, const QString& caption
                             const char* optName, const char* textName, const QString& tip) {
     auto* frame = new QGroupBox(caption, Frame2);
     frame->setObjectName(QString::fromLatin1(frameName));
-    frame->setFont(QWidget::font());
+    frame->setFont(defaultFont());
     setTextColour(*frame, Qt::black);
     frame->setGeometry(ui::twipsRect(120, top, 9015, 735));
 
@@ -206,6 +210,7 @@ void frmMain::createVariant(int k, const char* frameName, const QString& caption
     text->setReadOnly(true);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setBaseColour(*text, Qt::white);
+    text->setFont(defaultFont());
     text->setToolTip(tip);
     text->setGeometry(ui::twipsRect(480, 240, 8415, 375));
     onClick(*text->viewport(), [this, k] { txt_Click(k); });
@@ -253,7 +258,9 @@ QTextEdit* frmMain::variantText(int k) const {
     return texts[k - 1];
 }
 
-bool frmMain::running() const { return loaded_ && leaving_ == Leaving::No && !desktop_.ending(); }
+bool frmMain::running() const {
+    return loaded_ && leaving_ == Leaving::No && !desktop_.ending();
+}
 
 void frmMain::restartQuestionClock() {
     QuestionStartMoment = desktop_.now();
@@ -343,8 +350,9 @@ bool frmMain::readBase() {
 }
 
 void frmMain::failLoad(bse::Failure failure) {
-    desktop_.message(this, QString::fromUtf8(bse::message(failure).data(),
-                                             static_cast<qsizetype>(bse::message(failure).size())),
+    desktop_.message(this,
+                     QString::fromUtf8(bse::message(failure).data(),
+                                       static_cast<qsizetype>(bse::message(failure).size())),
                      ui::Icon::Critical);
     if (failure == bse::Failure::WrongHeader) {
         // Back to a fresh start window, so that another topic can be chosen.
@@ -405,9 +413,13 @@ void frmMain::Opt_Click(int Index) {
     SetPicture();
 }
 
-void frmMain::txt_Click(int Index) { Opt_Click(Index); }
+void frmMain::txt_Click(int Index) {
+    Opt_Click(Index);
+}
 
-void frmMain::cmdNext_Click() { LeaveQuestion(); }
+void frmMain::cmdNext_Click() {
+    LeaveQuestion();
+}
 
 void frmMain::LeaveQuestion() {
     if (!running())

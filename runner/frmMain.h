@@ -28,7 +28,7 @@ public:
     frmMain(mdlConst& state, ui::Desktop& desktop);
 
     // Handlers.
-    bool Form_Load(); // true when the base was loaded and the window is to be shown
+    bool Form_Load();          // true when the base was loaded and the window is to be shown
     void Opt_Click(int Index); // a click on the mark of variant Index (1 to 4)
     void txt_Click(int Index); // a click on the text of variant Index
     void cmdNext_Click();
@@ -98,8 +98,8 @@ private:
 
     void createControls();
     QGroupBox* createCounterFrame(const char* name, const QString& caption, int left, int top);
-    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
-                               int width, const QString& tip);
+    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text, int width,
+                               const QString& tip);
     void createVariant(int k, const char* frameName, const QString& caption, int top,
                        const char* optName, const char* textName, const QString& tip);
     bool readBase();

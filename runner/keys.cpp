@@ -68,6 +68,8 @@ void onClick(QWidget& widget, std::function<void()> action) {
     new ClickFilter(widget, std::move(action));
 }
 
-void pressOnEnter(QWidget& window, QAbstractButton& button) { new EnterFilter(window, button); }
+void pressOnEnter(QWidget& window, QAbstractButton& button) {
+    new EnterFilter(window, button);
+}
 
 } // namespace runner

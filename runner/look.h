@@ -13,6 +13,12 @@ inline QFont designFont(const char* family, double points, bool bold) {
     return f;
 }
 
+// The font a control has when its design names none. Set explicitly, so
+// that a control inside a frame does not take the frame's caption font.
+inline QFont defaultFont() {
+    return designFont("MS Sans Serif", 8.25, false);
+}
+
 // The background a widget fills itself with.
 inline void setBackground(QWidget& w, const QColor& colour) {
     QPalette p = w.palette();

@@ -5,7 +5,9 @@
 #include <QSvgRenderer>
 
 // The resources of a static library are linked only when referenced.
-static void initRunnerResources() { Q_INIT_RESOURCE(runner); }
+static void initRunnerResources() {
+    Q_INIT_RESOURCE(runner);
+}
 
 namespace runner {
 
@@ -45,6 +47,8 @@ QIcon pictureIcon(const QString& name) {
     return icon;
 }
 
-QIcon programIcon() { return pictureIcon(QStringLiteral("test")); }
+QIcon programIcon() {
+    return pictureIcon(QStringLiteral("test"));
+}
 
 } // namespace runner

@@ -21,7 +21,9 @@ namespace {
 const std::string kHeader = "[VarnekonBaseFile.2.0]";
 
 // The first lines of a file as the start window reads them, and any rest.
-std::string lines(std::initializer_list<std::string_view> l) { return testfs::cp1251Lines(l); }
+std::string lines(std::initializer_list<std::string_view> l) {
+    return testfs::cp1251Lines(l);
+}
 
 class StartWindow : public RunnerFixture {
 protected:
@@ -167,8 +169,8 @@ TEST_F(StartWindow, AHeaderWithNothingAfterItStopsTheListing) {
 TEST_F(StartWindow, CommandLinePathGoesStraightToTheTestWindow) {
     std::filesystem::create_directories(dir / "my bases");
     const auto path = dir / "my bases" / "geo base.bse";
-    testfs::writeBytes(path, baseWith({question("Q", 1), question("Q", 2), question("Q", 3)},
-                                      "География"));
+    testfs::writeBytes(
+        path, baseWith({question("Q", 1), question("Q", 2), question("Q", 3)}, "География"));
     state.CommandLine = qpath(path);
     frmChose::open(state, desktop);
     EXPECT_EQ(window<frmChose>("frmChose"), nullptr); // never shown
@@ -245,7 +247,8 @@ TEST_F(StartWindow, ASecondCopyIsRefusedBeforeAnyWindowShows) {
         second.CommandLine = commandLine;
         frmChose::open(second, desktop);
         ASSERT_EQ(desktop.messages.size(), 1u);
-        EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Программа Varnekon Test уже запущена !!!"));
+        EXPECT_EQ(desktop.messages[0].text,
+                  QStringLiteral("Программа Varnekon Test уже запущена !!!"));
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
         EXPECT_EQ(desktop.endCount, 1);
         EXPECT_FALSE(anyWindowOpen());

@@ -44,15 +44,22 @@ TEST(ResultLine, PiecesInOrder) {
         QString line;
     };
     const Case cases[] = {
-        {"time ran out on the fourth", QStringLiteral("Тестируемый"), {0, 2, 4, 1, 0}, 2,
+        {"time ran out on the fourth",
+         QStringLiteral("Тестируемый"),
+         {0, 2, 4, 1, 0},
+         2,
          QStringLiteral("Тестируемый=   2  4  1  0  True= 2  False= 2")},
         {"empty name", QString(), {0, 1}, 1, QStringLiteral("=   1  True= 1  False= 0")},
-        {"name with = and spaces", QStringLiteral("a = b c"), {0, 3, 3}, 0,
+        {"name with = and spaces",
+         QStringLiteral("a = b c"),
+         {0, 3, 3},
+         0,
          QStringLiteral("a = b c=   3  3  True= 0  False= 2")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(runner::resultLine(c.name, c.given, static_cast<int>(c.given.size()) - 1, c.right),
-                  c.line)
+        EXPECT_EQ(
+            runner::resultLine(c.name, c.given, static_cast<int>(c.given.size()) - 1, c.right),
+            c.line)
             << c.what;
 }
 
@@ -90,8 +97,7 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
         {"99 lines", numberedLines(99), numberedLines(99) + line},
         {"100 lines", numberedLines(100), line},
         {"250 lines by hand", numberedLines(250), line},
-        {"100 lines, the last without line end",
-         numberedLines(99) + "line 100", line},
+        {"100 lines, the last without line end", numberedLines(99) + "line 100", line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

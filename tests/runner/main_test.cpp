@@ -85,13 +85,15 @@ TEST_F(TestWindow, AFileThatCannotBeOpenedEndsTheProgram) {
     frmMain::open(state, desktop);
     EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
     EXPECT_EQ(desktop.texts(),
-              QStringList{QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0")});
+              QStringList{
+                  QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0")});
     EXPECT_EQ(desktop.endCount, 1);
 }
 
 TEST_F(TestWindow, LoadShowsQuestionOneWithVariantOneChosen) {
-    frmMain* w = load(baseWith({question("Первый?", 2, {"да", "нет", "может", "никогда"}, "Подумай"),
-                                question("Второй?", 1)}));
+    frmMain* w =
+        load(baseWith({question("Первый?", 2, {"да", "нет", "может", "никогда"}, "Подумай"),
+                       question("Второй?", 1)}));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Проба (2)"));
     EXPECT_EQ(w->Text1->toPlainText(), QStringLiteral("Первый?"));
@@ -157,7 +159,7 @@ TEST_F(TestWindow, CoversHideTheValuesWhoseFlagIsOff) {
                               f.ShowFalseAnswers,
                               f.ShowTrueAnswers,
                               f.ShowNum};
-        QLabel* const values[] = {nullptr,    w->Label6,  w->Label11, w->Label10,
+        QLabel* const values[] = {nullptr,     w->Label6,  w->Label11, w->Label10,
                                   w->lblFalse, w->lblTrue, w->Label5};
         for (std::size_t i = 1; i <= 6; ++i) {
             QLabel* cover = w->Label1[i];

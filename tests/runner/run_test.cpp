@@ -19,7 +19,8 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
                          question("Самая длинная река?", 1, {"Нил", "Волга", "Дон", "Обь"}),
                          question("Где Эверест?", 3, {"Альпы", "Анды", "Гималаи", "Урал"})},
                         "География"));
-    testfs::writeBytes(dir / "Result.res", testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0"}));
+    testfs::writeBytes(dir / "Result.res",
+                       testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0"}));
 
     runner::frmChose::open(state, desktop);
     auto* start = window<runner::frmChose>("frmChose");

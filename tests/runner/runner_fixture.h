@@ -85,7 +85,8 @@ inline std::string baseWith(std::vector<bse::BaseData::Record> questions,
 
 // A question with texts given in UTF-8.
 inline bse::BaseData::Record question(std::string_view text, int right,
-                                      std::array<std::string_view, 4> answers = {"a", "b", "c", "d"},
+                                      std::array<std::string_view, 4> answers = {"a", "b", "c",
+                                                                                 "d"},
                                       std::string_view hint = "") {
     bse::BaseData::Record r;
     r.question = bse::cp1251FromUtf8(text);

@@ -51,8 +51,8 @@ TEST(WindowShape, MakeWindowShapeMasksTheWindow) {
     QWidget window;
     window.resize(ui::twipsSize(6630, 3225));
     ui::MakeWindowShape(0, 0, 3225, 6630, 50, 50, window);
-    const QRect expected = ui::windowShapeRect(0, 0, 3225, 6630, ui::twipsPerPixelX(),
-                                               ui::twipsPerPixelY());
+    const QRect expected =
+        ui::windowShapeRect(0, 0, 3225, 6630, ui::twipsPerPixelX(), ui::twipsPerPixelY());
     EXPECT_EQ(window.mask().boundingRect(), expected);
     EXPECT_FALSE(window.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(window.mask().contains(expected.center()));
