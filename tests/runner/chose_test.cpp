@@ -3,6 +3,7 @@
 #include "runner_fixture.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -64,6 +65,17 @@ TEST_F(StartWindow, ATopicFolderThatCannotBeMadeEndsTheProgram) {
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_FALSE(anyWindowOpen());
+}
+
+TEST_F(StartWindow, IsDraggedByItsBackgroundFrameAndLabels) {
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(dragsWindow(w, w->Frame1));
+    EXPECT_TRUE(dragsWindow(w, w->Label1_0));
+    EXPECT_TRUE(dragsWindow(w, w->Label1_1));
+    EXPECT_FALSE(dragsWindow(w, w->Text1));
+    EXPECT_FALSE(dragsWindow(w, w->Combo1));
+    EXPECT_FALSE(dragsWindow(w, w->Command1));
 }
 
 TEST_F(StartWindow, ShowsTheDesignedControls) {

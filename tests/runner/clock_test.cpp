@@ -7,9 +7,9 @@ TEST(Clock, FormatsDurationsAsHmmss) {
         qint64 seconds;
         const char* shown;
     } cases[] = {
-        {0, "0:00:00"},      {277, "0:04:37"},     {300, "0:05:00"},  {3599, "0:59:59"},
-        {3600, "1:00:00"},   {86399, "23:59:59"},  {90061, "25:01:01"}, // a run over a day
-        {-1, "0:00:00"},     {-3600, "0:00:00"},  // past the end of a countdown
+        {0, "0:00:00"},    {277, "0:04:37"},    {300, "0:05:00"},    {3599, "0:59:59"},
+        {3600, "1:00:00"}, {86399, "23:59:59"}, {90061, "25:01:01"}, // a run over a day
+        {-1, "0:00:00"},   {-3600, "0:00:00"},                       // past the end of a countdown
     };
     for (const auto& c : cases)
         EXPECT_EQ(runner::formatDuration(c.seconds), c.shown) << c.seconds;
@@ -20,15 +20,29 @@ TEST(Clock, ReadsShownDurationsAndLimitTexts) {
         const char* text;
         std::optional<qint64> seconds;
     } cases[] = {
-        {"0:04:37", 277},    {"00:05:00", 300},  {"00:00:00", 0},     {"23:59:59", 86399},
-        {"0:4:37", 277},     {" 00:00:10 ", 10},
+        {"0:04:37", 277},
+        {"00:05:00", 300},
+        {"00:00:00", 0},
+        {"23:59:59", 86399},
+        {"0:4:37", 277},
+        {" 00:00:10 ", 10},
         // Not a time: hours, minutes or seconds out of range, or no time at all.
-        {"99:00:00", {}},    {"24:00:00", {}},   {"00:60:00", {}},    {"00:00:60", {}},
-        {"Time", {}},        {"", {}},           {"00:05", {}},       {"00:00:00:00", {}},
-        {"-0:00:05", {}},    {"0:00:5x", {}},    {"001:00:00", {}},   {"1::00", {}},
+        {"99:00:00", {}},
+        {"24:00:00", {}},
+        {"00:60:00", {}},
+        {"00:00:60", {}},
+        {"Time", {}},
+        {"", {}},
+        {"00:05", {}},
+        {"00:00:00:00", {}},
+        {"-0:00:05", {}},
+        {"0:00:5x", {}},
+        {"001:00:00", {}},
+        {"1::00", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(runner::readDuration(QString::fromLatin1(c.text)), c.seconds) << '"' << c.text << '"';
+        EXPECT_EQ(runner::readDuration(QString::fromLatin1(c.text)), c.seconds)
+            << '"' << c.text << '"';
 }
 
 TEST(Clock, FormattedDurationsReadBack) {
@@ -51,12 +65,14 @@ TEST(Clock, ElapsedTimeCountsOnAcrossMidnight) {
         {evening.addMSecs(1000), 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(runner::elapsedSeconds(evening, c.now), c.elapsed) << c.now.toString().toStdString();
+        EXPECT_EQ(runner::elapsedSeconds(evening, c.now), c.elapsed)
+            << c.now.toString().toStdString();
 }
 
 TEST(Clock, TimeOfDayIs24HourWithTwoDigits) {
     EXPECT_EQ(runner::timeOfDay(QDateTime(QDate(2026, 12, 21), QTime(9, 5, 7))), "09:05:07");
-    EXPECT_EQ(runner::timeOfDay(QDateTime(QDate(2026, 12, 21), QTime(23, 59, 59, 900))), "23:59:59");
+    EXPECT_EQ(runner::timeOfDay(QDateTime(QDate(2026, 12, 21), QTime(23, 59, 59, 900))),
+              "23:59:59");
 }
 
 TEST(Clock, RemainingTimeNeedsBothTextsReadable) {
@@ -67,7 +83,7 @@ TEST(Clock, RemainingTimeNeedsBothTextsReadable) {
     } cases[] = {
         {"00:00:10", "0:00:00", 10}, {"00:00:10", "0:00:03", 7}, {"00:00:10", "0:00:10", 0},
         {"00:00:10", "0:00:12", -2}, // a late tick
-        {"99:00:00", "0:00:03", {}}, {"00:00:10", "Time", {}},  {"00:00:10", "", {}},
+        {"99:00:00", "0:00:03", {}}, {"00:00:10", "Time", {}},   {"00:00:10", "", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runner::remainingSeconds(c.limit, c.elapsed), c.remaining)

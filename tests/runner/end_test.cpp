@@ -83,6 +83,21 @@ TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+TEST_F(ResultsWindow, IsDraggedByItsBackgroundFrameAndNameLabels) {
+    finished(QStringLiteral("Ира"), {1}, 1);
+    frmEnd::open(state, desktop);
+    auto* w = window<frmEnd>("frmEnd");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(dragsWindow(w, w->Frame1));
+    EXPECT_TRUE(dragsWindow(w, w->Label4));
+    EXPECT_TRUE(dragsWindow(w, w->Label5));
+    // The captions and values inside the frame do not drag.
+    EXPECT_FALSE(dragsWindow(w, w->Label1));
+    EXPECT_FALSE(dragsWindow(w, w->lblAll));
+    EXPECT_FALSE(dragsWindow(w, w->lblTime));
+    EXPECT_FALSE(dragsWindow(w, w->Command1));
+}
+
 TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
     struct Case {
         const char* what;

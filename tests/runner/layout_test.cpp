@@ -60,9 +60,14 @@ TEST(MainLayout, MinimisedWindowGetsNoLayout) {
         float W, H;
         bool laidOut;
     } cases[] = {
-        {0, 0, false}, {-120, 0, false}, {0, -60, false}, {-1, -1, false},
+        {0, 0, false},
+        {-120, 0, false},
+        {0, -60, false},
+        {-1, -1, false},
         // Only both sizes gone mean minimised.
-        {0, 6900, true}, {9375, 0, true}, {1, 1, true},
+        {0, 6900, true},
+        {9375, 0, true},
+        {1, 1, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runner::layoutMain(c.W, c.H).has_value(), c.laidOut) << c.W << " x " << c.H;

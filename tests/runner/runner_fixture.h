@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -70,6 +71,24 @@ protected:
 inline void typeText(QWidget* widget, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Whether a press on target and a move of the mouse move window along.
+inline bool dragsWindow(QWidget* window, QWidget* target) {
+    const auto send = [target](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, target->mapFromGlobal(global), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    const QPoint before = window->pos();
+    const QPoint start = target->mapToGlobal(QPoint(2, 2));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(17, 9), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(17, 9), Qt::NoButton);
+    const bool moved = window->pos() == before + QPoint(17, 9);
+    window->move(before);
+    return moved;
 }
 
 // A base whose questions are given as records; title and flags as told.

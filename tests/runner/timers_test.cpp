@@ -107,11 +107,11 @@ struct TestRun {
 const QDateTime kMorning(QDate(2026, 12, 21), QTime(10, 0, 0));
 
 struct Step {
-    int advance;         // seconds on the clock before the round of ticks
-    const char* label6;  // elapsed test time
-    const char* label10; // remaining test time
-    const char* label11; // remaining question time
-    int question;        // question shown after the round; 0: the run has ended
+    int advance;             // seconds on the clock before the round of ticks
+    const char* label6;      // elapsed test time
+    const char* label10;     // remaining test time
+    const char* label11;     // remaining question time
+    int question;            // question shown after the round; 0: the run has ended
     bool elapsedTick = true; // false: only the countdowns tick this round
 };
 
@@ -208,7 +208,7 @@ const Scenario kScenarios[] = {
      3,
      QDateTime(QDate(2026, 12, 21), QTime(23, 59, 57)),
      {{0, "0:00:00", "0:00:10", "0:00:04", 1},
-      {3, "0:00:03", "0:00:07", "0:00:01", 1},  // 00:00:00 of the next day
+      {3, "0:00:03", "0:00:07", "0:00:01", 1}, // 00:00:00 of the next day
       {1, "0:00:04", "0:00:06", "0:00:00", 2},
       {4, "0:00:08", "0:00:02", "0:00:00", 3},
       {2, "", "", "", 0}},
@@ -327,7 +327,9 @@ TEST(Timers, RunAtTheLoadedIntervals) {
 
 namespace {
 
-QRect expected(const runner::TwipsRect& r) { return ui::twipsRect(r.left, r.top, r.width, r.height); }
+QRect expected(const runner::TwipsRect& r) {
+    return ui::twipsRect(r.left, r.top, r.width, r.height);
+}
 
 void expectLaidOutFor(const frmMain& w, const QSize& client) {
     const auto l = runner::layoutMain(static_cast<float>(client.width() * ui::twipsPerPixelX()),
