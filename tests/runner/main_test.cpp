@@ -127,6 +127,12 @@ TEST_F(TestWindow, LoadShowsQuestionOneWithVariantOneChosen) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+TEST_F(TestWindow, AnEmptyTitleLeavesTheSpaceBeforeTheCount) {
+    frmMain* w = load(baseWith({question("Q1", 1), question("Q2", 1)}, ""), "");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral(" (2)"));
+}
+
 TEST_F(TestWindow, LimitTextsComeFromLinesThreeAndFour) {
     bse::BaseData d;
     d.title = "T";
