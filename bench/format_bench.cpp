@@ -156,6 +156,20 @@ void BM_FullReadNoHints(benchmark::State& state) { fullRead(state, Kind::NoHints
 // What bsetool check does: the whole read, the questions counted, not kept.
 void BM_FullReadCounting(benchmark::State& state) { fullRead(state, Kind::WellFormed, false); }
 
+// The floor under a full read that keeps its questions: only making the array
+// of n question views (fresh memory, as each read makes it).
+void BM_QuestionArray(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<bse::QuestionView> questions;
+        questions.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            questions.emplace_back();
+        benchmark::DoNotOptimize(questions.data());
+    }
+    setBytes(state, base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)))->size());
+}
+
 void BM_ReadHeaderFile(benchmark::State& state) {
     const fs::path& folder = topicFolder();
     std::vector<fs::path> files;
@@ -217,16 +231,23 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
+// Work that waits on the file system is timed by the clock on the wall.
+void fileSizes(benchmark::internal::Benchmark* b) {
+    sizes(b);
+    b->UseRealTime();
+}
+
 BENCHMARK(BM_CountLinesMemchr)->Apply(sizes);
 BENCHMARK(BM_CountLinesStdCount)->Apply(sizes);
 BENCHMARK(BM_FullRead)->Apply(sizes);
 BENCHMARK(BM_FullReadNoHints)->Apply(sizes);
 BENCHMARK(BM_FullReadCounting)->Apply(sizes);
-BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Apply(sizes);
-BENCHMARK(BM_PlainWrite)->Apply(sizes);
-BENCHMARK(BM_PlainWriteFsync)->Apply(sizes);
+BENCHMARK(BM_QuestionArray)->Apply(sizes);
+BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Apply(fileSizes);
+BENCHMARK(BM_PlainWrite)->Apply(fileSizes);
+BENCHMARK(BM_PlainWriteFsync)->Apply(fileSizes);
 
 int writeBaseMode(int argc, char** argv) {
     if (argc < 4) {

@@ -4,17 +4,19 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <type_traits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace bse {
@@ -131,6 +133,22 @@ const char* findMarker(const char* from, const char* const end) {
     return end;
 }
 
+// Asks for huge pages under a large buffer that is about to be filled: on a
+// big base, faulting in fresh memory 4 KiB at a time costs more than the read.
+void preferHugePages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (at + size) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // advice only
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // The number of lines that hold the marker, found the way the scan finds them.
 std::size_t countMarkerLines(std::string_view bytes) {
     const char* const end = bytes.data() + bytes.size();
@@ -144,51 +162,114 @@ std::size_t countMarkerLines(std::string_view bytes) {
     return count;
 }
 
+// Room to reserve for the questions: the marker lines of the first 256 KiB,
+// scaled to the whole size with a margin. Reserved room that stays unused is
+// never touched, so it costs address space only.
+std::size_t estimateQuestions(std::string_view bytes) {
+    constexpr std::size_t kSample = 256 * 1024;
+    if (bytes.size() <= kSample)
+        return countMarkerLines(bytes);
+    const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
+    return static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size())) + 16;
+}
+
 // Calls onLine(line, holdsMarker) for each line of bytes, in order, the line
-// without its line end. The line ends are found 64 bytes at a time where the
-// processor allows; the markers by a search that runs ahead of the lines, so
-// both cost about one pass over the bytes.
+// without its line end. One pass finds the line ends and the '[' that may
+// start a marker, 64 bytes at a time where the processor allows.
 template <class OnLine>
 class LineScan {
 public:
     LineScan(std::string_view bytes, OnLine& onLine)
-        : begin_(bytes.data()), end_(begin_ + bytes.size()), lineStart_(begin_), onLine_(onLine),
-          nextMarker_(findMarker(begin_, end_)) {}
+        : begin_(bytes.data()), end_(begin_ + bytes.size()), lineStart_(begin_), onLine_(onLine) {}
 
     void run() {
         const char* p = begin_;
-#ifdef __SSE2__
-        const __m128i lf = _mm_set1_epi8('\n');
-        const auto mask16 = [&](const char* q) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-        };
-        for (; end_ - p >= 64; p += 64) {
-            std::uint64_t ends = mask16(p) | mask16(p + 16) << 16 | mask16(p + 32) << 32 | mask16(p + 48) << 48;
-            while (ends) {
-                lineTo(p + __builtin_ctzll(ends));
-                ends &= ends - 1;
-            }
-        }
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (__builtin_cpu_supports("avx2"))
+            p = blocksAvx2(p);
+        else
+            p = blocksSse2(p);
 #endif
-        for (; p < end_; ++p)
+        for (; p < end_; ++p) {
             if (*p == '\n')
                 lineTo(p);
+            else if (*p == '[')
+                atBracket(p);
+        }
         if (lineStart_ < end_) // a last line without a line end still counts
             lineTo(end_);
     }
 
 private:
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The bytes of one 64-byte block: where its LFs and its '[' stand.
+    BSE_INLINE void block(const char* p, std::uint64_t ends, std::uint64_t brackets) {
+        if (!brackets) {
+            for (; ends; ends &= ends - 1)
+                lineTo(p + __builtin_ctzll(ends));
+            return;
+        }
+        // Taken in byte order, so that a marker counts for its own line.
+        for (std::uint64_t hits = ends | brackets; hits; hits &= hits - 1) {
+            const int i = __builtin_ctzll(hits);
+            if (ends >> i & 1u)
+                lineTo(p + i);
+            else
+                atBracket(p + i);
+        }
+    }
+
+    static BSE_INLINE std::uint64_t mask16(const char* p, __m128i c) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
+    }
+
+    const char* blocksSse2(const char* p) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i bracket = _mm_set1_epi8('[');
+        for (; end_ - p >= 64; p += 64) {
+            std::uint64_t ends = 0, brackets = 0;
+            for (int i = 0; i < 4; ++i) {
+                ends |= mask16(p + 16 * i, lf) << (16 * i);
+                brackets |= mask16(p + 16 * i, bracket) << (16 * i);
+            }
+            block(p, ends, brackets);
+        }
+        return p;
+    }
+
+    __attribute__((target("avx2"))) const char* blocksAvx2(const char* p) {
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i bracket = _mm256_set1_epi8('[');
+        const auto mask = [](const __m256i& a, const __m256i& b, __m256i c)
+                              __attribute__((always_inline, target("avx2"))) {
+            const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, c)));
+            const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c)));
+            return std::uint64_t{lo} | std::uint64_t{hi} << 32;
+        };
+        for (; end_ - p >= 64; p += 64) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            block(p, mask(a, b, lf), mask(a, b, bracket));
+        }
+        return p;
+    }
+#endif
+
+    BSE_INLINE void atBracket(const char* q) {
+        if (!marker_ && static_cast<std::size_t>(end_ - q) >= kQuestionMarker.size() &&
+            std::memcmp(q, kQuestionMarker.data(), kQuestionMarker.size()) == 0)
+            marker_ = true;
+    }
+
     // The line from lineStart_ to e, where its LF (or the end) stands; one CR
     // before the LF belongs to the line end.
     BSE_INLINE void lineTo(const char* e) {
         const char* const next = e + 1;
-        const bool marker = nextMarker_ < e;
-        if (marker)
-            nextMarker_ = findMarker(e, end_);
         if (e > lineStart_ && e[-1] == '\r')
             --e;
-        onLine_(std::string_view(lineStart_, static_cast<std::size_t>(e - lineStart_)), marker);
+        onLine_(std::string_view(lineStart_, static_cast<std::size_t>(e - lineStart_)), marker_);
+        marker_ = false;
         lineStart_ = next;
     }
 
@@ -196,7 +277,7 @@ private:
     const char* const end_;
     const char* lineStart_;
     OnLine& onLine_;
-    const char* nextMarker_;
+    bool marker_ = false;
 };
 
 template <class OnLine>
@@ -299,7 +380,10 @@ public:
 
     // Room for the questions up front: growing the vector as they come would
     // copy them over and over on a large base.
-    void reserve(std::size_t questions) { questions_.reserve(questions); }
+    void reserve(std::size_t questions) {
+        questions_.reserve(questions);
+        preferHugePages(questions_.data(), questions_.capacity() * sizeof(QuestionView));
+    }
 
 private:
     struct Found {
@@ -420,7 +504,7 @@ ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions&
         return fail(Failure::FormatError, 0, "файл слишком велик");
     FullRead read(options);
     if (options.keepQuestions)
-        read.reserve(countMarkerLines(all));
+        read.reserve(estimateQuestions(all));
     forEachLine(all, [&](std::string_view line, bool marker) __attribute__((always_inline)) { read.line(line, marker); });
     return read.finish(std::move(bytes));
 }
@@ -473,32 +557,123 @@ void appendLimit(std::string& out, std::string_view key, const TimeParts& t) {
 
 } // namespace
 
-std::string formatBase(const BaseData& data) {
-    std::string out;
-    std::size_t size = 256 + data.title.size();
-    for (const auto& q : data.questions)
-        size += 64 + q.question.size() + q.hint.size() + q.answers[0].size() + q.answers[1].size() +
-                q.answers[2].size() + q.answers[3].size();
-    out.reserve(size);
+namespace {
+
+void appendHead(std::string& out, const BaseData& data) {
     appendLine(out, kHeader, "");
     appendLine(out, "//", data.title);
     appendLimit(out, "ALLTIME=", data.testLimit);
     appendLimit(out, "TIMEONQUESTION=", data.questionLimit);
-    for (const auto& q : data.questions) {
-        appendLine(out, kKeys[kQuestion], q.question);
-        for (int k = 0; k < 4; ++k)
-            appendLine(out, kKeys[kAnswer1 + k], q.answers[k]);
-        appendLine(out, kKeys[kHelp], q.hint);
-        appendLine(out, kKeys[kFlag], std::to_string(q.rightAnswer));
+}
+
+// A question record is written by copying into room already made: sizing it
+// first and copying its pieces costs far less than growing a string by them.
+class RecordBytes {
+public:
+    explicit RecordBytes(const BaseData::Record& q) : q_(q) {
+        numberEnd_ = std::to_chars(number_, number_ + sizeof number_, q.rightAnswer).ptr;
     }
-    const bool flags[] = {data.flags.ShowTime,         data.flags.ShowQuestionTime,
-                          data.flags.ShowQuestionTest, data.flags.ShowFalseAnswers,
-                          data.flags.ShowTrueAnswers,  data.flags.ShowNum};
+
+    std::size_t size() const {
+        std::size_t n = 7 * 2 + static_cast<std::size_t>(numberEnd_ - number_);
+        n += kKeys[kQuestion].size() + q_.question.size() + kKeys[kHelp].size() + q_.hint.size() +
+             kKeys[kFlag].size();
+        for (int k = 0; k < 4; ++k)
+            n += kKeys[kAnswer1 + k].size() + q_.answers[k].size();
+        return n;
+    }
+
+    // Writes size() bytes at p; returns the end.
+    char* put(char* p) const {
+        p = line(p, kKeys[kQuestion], q_.question);
+        for (int k = 0; k < 4; ++k)
+            p = line(p, kKeys[kAnswer1 + k], q_.answers[k]);
+        p = line(p, kKeys[kHelp], q_.hint);
+        return line(p, kKeys[kFlag], std::string_view(number_, static_cast<std::size_t>(numberEnd_ - number_)));
+    }
+
+private:
+    static char* copy(char* p, std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        return p + s.size();
+    }
+    static char* line(char* p, std::string_view key, std::string_view value) {
+        p = copy(copy(p, key), value);
+        *p++ = '\r';
+        *p++ = '\n';
+        return p;
+    }
+
+    const BaseData::Record& q_;
+    char number_[16];
+    char* numberEnd_;
+};
+
+void appendFlags(std::string& out, const Flags& f) {
+    const bool flags[] = {f.ShowTime,         f.ShowQuestionTime, f.ShowQuestionTest,
+                          f.ShowFalseAnswers, f.ShowTrueAnswers,  f.ShowNum};
     const std::string_view keys[] = {"SHOW_TIME=",         "SHOW_QUESTIONTIME=",
                                      "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=",
                                      "SHOW_TRUEANSWERS=",  "SHOW_NUM="};
     for (int k = 0; k < 6; ++k)
         appendLine(out, keys[k], flags[k] ? "True" : "False");
+}
+
+std::string headBytes(const BaseData& data) {
+    std::string out;
+    appendHead(out, data);
+    return out;
+}
+
+std::string flagBytes(const Flags& flags) {
+    std::string out;
+    appendFlags(out, flags);
+    return out;
+}
+
+// The bytes of formatBase handed to write in pieces of about kPiece bytes, so
+// that a save never holds a second copy of a large base in memory.
+constexpr std::size_t kPiece = 1 << 20;
+
+template <class Write>
+bool formatInPieces(const BaseData& data, Write&& write) {
+    std::string piece = headBytes(data);
+    std::size_t used = piece.size();
+    piece.resize(std::max(kPiece, used));
+    for (const auto& q : data.questions) {
+        const RecordBytes record(q);
+        const std::size_t size = record.size();
+        if (used + size > piece.size()) {
+            if (!write(std::string_view(piece.data(), used)))
+                return false;
+            used = 0;
+            if (size > piece.size())
+                piece.resize(size);
+        }
+        record.put(piece.data() + used);
+        used += size;
+    }
+    piece.resize(used);
+    piece += flagBytes(data.flags);
+    return write(std::string_view(piece));
+}
+
+} // namespace
+
+std::string formatBase(const BaseData& data) {
+    const std::string head = headBytes(data);
+    const std::string flags = flagBytes(data.flags);
+    std::size_t size = head.size() + flags.size();
+    for (const auto& q : data.questions)
+        size += RecordBytes(q).size();
+    std::string out;
+    out.reserve(size);
+    preferHugePages(out.data(), out.capacity());
+    out.resize(size);
+    char* p = std::copy(head.begin(), head.end(), out.data());
+    for (const auto& q : data.questions)
+        p = RecordBytes(q).put(p);
+    std::copy(flags.begin(), flags.end(), p);
     return out;
 }
 
@@ -545,7 +720,14 @@ mode_t newFileMode(const fs::path& target) {
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+namespace {
+
+// Replaces path with what write puts into a file descriptor, so that path
+// holds either its old content or all of the new, never a part: a temporary
+// file in the same folder, flushed to disk, renamed over path. write returns
+// false with errno set when it fails.
+template <class Write>
+std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
     fs::path target = path;
     std::error_code ec;
     // Saving through a link updates the file it names and keeps the link.
@@ -569,7 +751,7 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
         ::unlink(temp.c_str());
         return std::optional<std::string>(errnoText(e));
     };
-    if (::fchmod(fd, newFileMode(target)) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, newFileMode(target)) != 0 || !write(fd) || ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
         return abandon(e);
@@ -587,8 +769,16 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
+}
+
 std::optional<std::string> saveBase(const fs::path& path, const BaseData& data) {
-    return writeFileAtomically(path, formatBase(data));
+    return replaceAtomically(path, [&](int fd) {
+        return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
+    });
 }
 
 std::optional<std::string> writeFreshBase(const fs::path& path) {
@@ -606,8 +796,10 @@ std::optional<std::string> readFile(const fs::path& path, std::string& out) {
         return errnoText(e);
     }
     out.clear();
-    if (st.st_size > 0)
+    if (st.st_size > 0) {
         out.reserve(static_cast<std::size_t>(st.st_size));
+        preferHugePages(out.data(), out.capacity());
+    }
     char chunk[1 << 16];
     while (true) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -158,24 +158,56 @@ TEST(AtomicSave, FolderGoneOrTargetAFolderIsReported) {
     EXPECT_EQ(countEntries(dir.path()), 1u);
 }
 
-TEST(AtomicSave, WriteFailingMidwayLeavesTheOldFile) {
-    // A file size limit fails the write part-way, as a full disk does, and
-    // binds root too.
+namespace {
+
+// Saves data over a file of old bytes while a file size limit, which binds
+// root too, fails the write part-way as a full disk does.
+void expectSaveFailsUnderSizeLimit(const bse::BaseData& data, rlim_t limit) {
     testfs::TempDir dir;
     const fs::path target = dir / "base.bse";
     testfs::writeBytes(target, "old bytes\r\n");
-    bse::BaseData big = oneEmptyQuestion();
-    big.questions[0].question.assign(1 << 20, 'q');
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 4096;
+    small.rlim_cur = limit;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto failure = bse::saveBase(target, big);
+    const auto failure = bse::saveBase(target, data);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(testfs::readBytes(target), "old bytes\r\n");
     EXPECT_EQ(countEntries(dir.path()), 1u);
+}
+
+// A base of n questions whose texts are about size bytes each.
+bse::BaseData wideQuestions(int n, std::size_t size) {
+    bse::BaseData d;
+    d.title = "wide";
+    for (int i = 0; i < n; ++i)
+        d.questions.push_back({std::string(size, 'q') + std::to_string(i), {"a", "b", "c", "d"}, "h", 1 + i % 4});
+    return d;
+}
+
+} // namespace
+
+TEST(AtomicSave, WriteFailingMidwayLeavesTheOldFile) {
+    bse::BaseData big = oneEmptyQuestion();
+    big.questions[0].question.assign(1 << 20, 'q');
+    expectSaveFailsUnderSizeLimit(big, 4096);
+}
+
+TEST(AtomicSave, WriteFailingAfterSomeOfALargeBaseLeavesTheOldFile) {
+    // About 3 MiB of questions: the save writes them in pieces, the first
+    // ones succeed before the limit is hit.
+    expectSaveFailsUnderSizeLimit(wideQuestions(3000, 1000), 2 << 20);
+}
+
+TEST(Save, LargeBaseFileHoldsExactlyTheFormattedBytes) {
+    testfs::TempDir dir;
+    const bse::BaseData d = wideQuestions(5000, 700); // several pieces of writing
+    ASSERT_FALSE(bse::saveBase(dir / "big.bse", d));
+    const std::string bytes = testfs::readBytes(dir / "big.bse");
+    EXPECT_EQ(bytes, bse::formatBase(d));
+    EXPECT_GT(bytes.size(), 3u << 20);
 }
