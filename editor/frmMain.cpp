@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <algorithm>
+#include <limits>
 
 // The editor's icons live in a static library, so nothing would pull them
 // in without this call.
@@ -171,6 +173,8 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
                                double width, double height) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
+    // No limit of its own: a long text from the file is shown whole.
+    box->setMaxLength(std::numeric_limits<int>::max());
     place(box, left, top, width, height);
     return box;
 }
