@@ -18,6 +18,8 @@ struct FailureCase {
     Outcome outcome;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<FailureCase> failureCases() {
     const LineList q = record("Q", "a", "b", "c", "d", "h", "1");
     return {

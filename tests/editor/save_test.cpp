@@ -141,6 +141,8 @@ struct SaveAsCase {
     bool extensionMessage;
 };
 
+void PrintTo(const SaveAsCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveAsTest : public SaveTest, public testing::WithParamInterface<SaveAsCase> {};
 
 TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
