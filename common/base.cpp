@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <limits>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace bse {
 namespace fs = std::filesystem;
@@ -72,24 +77,36 @@ constexpr std::array<std::string_view, kKeyCount> kKeys = {
     "SHOW_num=",
 };
 
-Key classify(std::string_view line) {
-    if (line.empty())
+#define BSE_INLINE inline __attribute__((always_inline))
+
+// Whether line starts with key, ASCII letters ignoring case. The spelling the
+// writers use is tried first, as one comparison of known length.
+template <std::size_t N>
+BSE_INLINE bool hasKey(std::string_view line, const char (&key)[N]) {
+    constexpr std::size_t n = N - 1;
+    return line.size() >= n &&
+           (std::memcmp(line.data(), key, n) == 0 || startsWithKey(line, std::string_view(key, n)));
+}
+
+BSE_INLINE Key classify(std::string_view line) {
+    if (line.size() < 5) // the shortest keys, "HELP=" and "flag=", have 5 characters
         return kNoKey;
     switch (line[0]) {
     case '[':
-        return startsWithKey(line, kKeys[kQuestion]) ? kQuestion : kNoKey;
+        return hasKey(line, "[QUESTION]=") ? kQuestion : kNoKey;
     case 'A':
-    case 'a':
-        for (int k = kAnswer1; k <= kAnswer4; ++k)
-            if (startsWithKey(line, kKeys[k]))
-                return static_cast<Key>(k);
-        return kNoKey;
+    case 'a': {
+        if (line.size() < 8 || line[6] < '1' || line[6] > '4' || line[7] != '=')
+            return kNoKey;
+        const bool key = std::memcmp(line.data(), "ANSWER", 6) == 0 || startsWithKey(line, "ANSWER");
+        return key ? static_cast<Key>(kAnswer1 + (line[6] - '1')) : kNoKey;
+    }
     case 'H':
     case 'h':
-        return startsWithKey(line, kKeys[kHelp]) ? kHelp : kNoKey;
+        return hasKey(line, "HELP=") ? kHelp : kNoKey;
     case 'F':
     case 'f':
-        return startsWithKey(line, kKeys[kFlag]) ? kFlag : kNoKey;
+        return hasKey(line, "flag=") ? kFlag : kNoKey;
     case 'S':
     case 's':
         for (int k = kShowTime; k <= kShowNum; ++k)
@@ -101,38 +118,91 @@ Key classify(std::string_view line) {
     }
 }
 
-// Answers GetSet for the fixed keys without scanning: the lines that match
-// each key, in order, and a cursor per key. The read asks from start lines
-// that never go down, so every lookup is amortised constant time.
-class KeyIndex {
+// The first question marker at or after from, or end.
+const char* findMarker(const char* from, const char* const end) {
+    while (static_cast<std::size_t>(end - from) >= kQuestionMarker.size()) {
+        const auto* b = static_cast<const char*>(std::memchr(from, '[', end - from));
+        if (!b || static_cast<std::size_t>(end - b) < kQuestionMarker.size())
+            break;
+        if (std::memcmp(b, kQuestionMarker.data(), kQuestionMarker.size()) == 0)
+            return b;
+        from = b + 1;
+    }
+    return end;
+}
+
+// The number of lines that hold the marker, found the way the scan finds them.
+std::size_t countMarkerLines(std::string_view bytes) {
+    const char* const end = bytes.data() + bytes.size();
+    std::size_t count = 0;
+    for (const char* m = findMarker(bytes.data(), end); m != end; ++count) {
+        const auto* lf = static_cast<const char*>(std::memchr(m, '\n', end - m));
+        if (!lf)
+            return count + 1;
+        m = findMarker(lf + 1, end);
+    }
+    return count;
+}
+
+// Calls onLine(line, holdsMarker) for each line of bytes, in order, the line
+// without its line end. The line ends are found 64 bytes at a time where the
+// processor allows; the markers by a search that runs ahead of the lines, so
+// both cost about one pass over the bytes.
+template <class OnLine>
+class LineScan {
 public:
-    explicit KeyIndex(const Lines& lines) : lines_(lines) {
-        for (std::size_t n = 1; n <= lines.size(); ++n) {
-            const Key k = classify(lines[n]);
-            if (k != kNoKey)
-                matches_[k].push_back(static_cast<std::uint32_t>(n));
+    LineScan(std::string_view bytes, OnLine& onLine)
+        : begin_(bytes.data()), end_(begin_ + bytes.size()), lineStart_(begin_), onLine_(onLine),
+          nextMarker_(findMarker(begin_, end_)) {}
+
+    void run() {
+        const char* p = begin_;
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto mask16 = [&](const char* q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+        };
+        for (; end_ - p >= 64; p += 64) {
+            std::uint64_t ends = mask16(p) | mask16(p + 16) << 16 | mask16(p + 32) << 32 | mask16(p + 48) << 48;
+            while (ends) {
+                lineTo(p + __builtin_ctzll(ends));
+                ends &= ends - 1;
+            }
         }
-    }
-
-    // The line GetSet would take the value from, or 0 when none matches.
-    std::size_t find(Key key, std::size_t start) {
-        const auto& m = matches_[key];
-        std::size_t& c = cursor_[key];
-        while (c < m.size() && m[c] < start)
-            ++c;
-        return c < m.size() ? m[c] : 0;
-    }
-
-    std::string_view value(Key key, std::size_t start) {
-        const std::size_t n = find(key, start);
-        return n ? lines_[n].substr(kKeys[key].size()) : std::string_view{};
+#endif
+        for (; p < end_; ++p)
+            if (*p == '\n')
+                lineTo(p);
+        if (lineStart_ < end_) // a last line without a line end still counts
+            lineTo(end_);
     }
 
 private:
-    const Lines& lines_;
-    std::array<std::vector<std::uint32_t>, kKeyCount> matches_;
-    std::array<std::size_t, kKeyCount> cursor_{};
+    // The line from lineStart_ to e, where its LF (or the end) stands; one CR
+    // before the LF belongs to the line end.
+    BSE_INLINE void lineTo(const char* e) {
+        const char* const next = e + 1;
+        const bool marker = nextMarker_ < e;
+        if (marker)
+            nextMarker_ = findMarker(e, end_);
+        if (e > lineStart_ && e[-1] == '\r')
+            --e;
+        onLine_(std::string_view(lineStart_, static_cast<std::size_t>(e - lineStart_)), marker);
+        lineStart_ = next;
+    }
+
+    const char* const begin_;
+    const char* const end_;
+    const char* lineStart_;
+    OnLine& onLine_;
+    const char* nextMarker_;
 };
+
+template <class OnLine>
+void forEachLine(std::string_view bytes, OnLine&& onLine) {
+    LineScan<std::remove_reference_t<OnLine>>(bytes, onLine).run();
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -189,7 +259,11 @@ TimeParts timeParts(std::string_view line, std::size_t hoursAt) {
             std::string(mid(line, hoursAt + 6, 2))};
 }
 
-std::string quoted(std::string_view bytes) { return "\"" + utf8FromCp1251(bytes) + "\""; }
+std::string quoted(std::string_view bytes) {
+    std::string out = "\"";
+    out.append(utf8FromCp1251(bytes)).append("\"");
+    return out;
+}
 
 ReadResult fail(Failure f, std::size_t line, std::string detail) {
     ReadResult r;
@@ -197,112 +271,158 @@ ReadResult fail(Failure f, std::size_t line, std::string detail) {
     return r;
 }
 
-// Line numbers of the lines that hold the question marker, exact case.
-std::vector<std::uint32_t> markerLines(std::string_view bytes, const Lines& lines,
-                                       const ReadOptions& options) {
-    std::vector<std::uint32_t> found;
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    std::size_t line = 1;
-    std::size_t lineEnd = 0; // offset just past line `line`
-    const char* p = begin;
-    while (p < end) {
-        const void* hit = memmem(p, end - p, kQuestionMarker.data(), kQuestionMarker.size());
-        if (!hit)
-            break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-        // Walk to the line holding `at`; lines are short, so this is one pass.
-        while (true) {
-            const std::string_view l = lines[line];
-            lineEnd = static_cast<std::size_t>(l.data() - begin) + l.size();
-            if (at < lineEnd)
-                break;
-            ++line;
-        }
-        found.push_back(static_cast<std::uint32_t>(line));
-        if (options.onMarkerLine)
-            options.onMarkerLine();
-        if (line == lines.size())
-            break;
-        ++line;
-        p = lines[line].data();
+// The full read in one pass over the lines. GetSet from a marker line takes
+// the first line from there on that holds the key; so a key line gives its
+// value to every question that started at or before it and has none for that
+// key yet, and the questions waiting for a key are always the last ones.
+class FullRead {
+public:
+    explicit FullRead(const ReadOptions& options) : options_(options) {}
+
+    BSE_INLINE void line(std::string_view text, bool marker) {
+        ++lineCount_;
+        if (lineCount_ <= first_.size())
+            first_[lineCount_ - 1] = text;
+        if (marker)
+            startQuestion();
+        const Key k = classify(text);
+        if (k == kNoKey)
+            return;
+        const std::string_view value = text.substr(kKeys[k].size());
+        if (k >= kShowTime)
+            showLine(k, value);
+        else
+            recordLine(k, value);
     }
-    return found;
+
+    ReadResult finish(std::shared_ptr<const std::string> bytes);
+
+    // Room for the questions up front: growing the vector as they come would
+    // copy them over and over on a large base.
+    void reserve(std::size_t questions) { questions_.reserve(questions); }
+
+private:
+    struct Found {
+        std::size_t line = 0; // 0: none
+        std::string_view value;
+    };
+
+    void startQuestion() {
+        if (questionCount_ == waiting_[kFlag])
+            firstFlaglessMarker_ = lineCount_;
+        ++questionCount_;
+        lastMarker_ = lineCount_;
+        show_.fill({});
+        if (options_.keepQuestions)
+            questions_.emplace_back();
+        if (options_.onMarkerLine)
+            options_.onMarkerLine();
+    }
+
+    static std::string_view& text(QuestionView& q, Key k) {
+        if (k == kQuestion)
+            return q.text;
+        return k == kHelp ? q.hint : q.answers[k - kAnswer1];
+    }
+
+    BSE_INLINE void recordLine(Key k, std::string_view value) {
+        std::size_t& from = waiting_[k];
+        if (from == questionCount_)
+            return;
+        if (k == kFlag) {
+            const auto number = parseAnswerNumber(value);
+            if (!number && !badFlag_.line)
+                badFlag_ = {lineCount_, value};
+            if (number && options_.keepQuestions)
+                for (std::size_t i = from; i < questionCount_; ++i)
+                    questions_[i].rightAnswer = *number;
+        } else if (options_.keepQuestions) {
+            for (std::size_t i = from; i < questionCount_; ++i)
+                text(questions_[i], k) = value;
+        }
+        from = questionCount_;
+    }
+
+    // The display flags are looked up from the last marker line: each keeps
+    // the first line of its key since the latest marker.
+    void showLine(Key k, std::string_view value) {
+        Found& f = show_[k - kShowTime];
+        if (!f.line && questionCount_)
+            f = {lineCount_, value};
+    }
+
+    const ReadOptions& options_;
+    std::size_t lineCount_ = 0;
+    std::array<std::string_view, 4> first_;
+    std::size_t questionCount_ = 0;
+    std::size_t lastMarker_ = 0;
+    std::vector<QuestionView> questions_;
+    std::array<std::size_t, kShowTime> waiting_{}; // per record key: the first question without its line
+    std::size_t firstFlaglessMarker_ = 0;          // marker line of question waiting_[kFlag]
+    Found badFlag_;                                // the first "flag=" line that is not a number
+    std::array<Found, kShowNum - kShowTime + 1> show_;
+};
+
+ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
+    if (lineCount_ == 0)
+        return fail(Failure::EmptyFile, 0, "в файле нет ни одной строки");
+    if (questionCount_ == 0)
+        return fail(Failure::NoQuestions, 0, "ни одна строка не содержит \"[QUESTION]\"");
+    if (first_[0].find(kHeader) == std::string_view::npos)
+        return fail(Failure::WrongHeader, 1, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"");
+    for (std::size_t n = 2; n <= 4; ++n)
+        if (lineCount_ < n)
+            return fail(Failure::FormatError, n, "нет строки " + std::to_string(n));
+    // The questions are checked in order: the first one whose "flag=" line is
+    // bad got it before any question that found none.
+    if (badFlag_.line)
+        return fail(Failure::FormatError, badFlag_.line,
+                    "значение \"flag=\" " + quoted(badFlag_.value) + " не целое число от 0 до 255");
+    if (waiting_[kFlag] < questionCount_)
+        return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
+
+    ReadResult r;
+    Base& b = r.base;
+    bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
+                           &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
+                           &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
+    for (int k = 0; k < 6; ++k) {
+        const Key key = static_cast<Key>(kShowTime + k);
+        const std::string upperKey = k == 5 ? "SHOW_NUM=" : std::string(kKeys[key]);
+        const Found& f = show_[k];
+        if (!f.line)
+            return fail(Failure::FormatError, lastMarker_,
+                        "после последнего вопроса нет строки \"" + upperKey + "\"");
+        const auto value = parseFlag(f.value);
+        if (!value)
+            return fail(Failure::FormatError, f.line,
+                        "значение \"" + upperKey + "\" " + quoted(f.value) + " не True, False и не число");
+        *flags[k] = *value;
+    }
+    b.lineCount = lineCount_;
+    b.title = mid(first_[1], 3);
+    b.testLimitText = mid(first_[2], 9, 8);
+    b.questionLimitText = mid(first_[3], 16, 8);
+    b.testLimitParts = timeParts(first_[2], 9);
+    b.questionLimitParts = timeParts(first_[3], 16);
+    b.questionCount = questionCount_;
+    b.questions = std::move(questions_);
+    b.bytes = std::move(bytes);
+    return r;
 }
 
 } // namespace
 
 ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
     const std::string_view all = *bytes;
-    Lines lines;
-    try {
-        lines = Lines(all);
-    } catch (const std::length_error&) {
+    // Line numbers and offsets are kept in 32 bits elsewhere (Lines).
+    if (all.size() >= std::numeric_limits<std::uint32_t>::max())
         return fail(Failure::FormatError, 0, "файл слишком велик");
-    }
-    if (lines.size() == 0)
-        return fail(Failure::EmptyFile, 0, "в файле нет ни одной строки");
-    const std::vector<std::uint32_t> markers = markerLines(all, lines, options);
-    if (markers.empty())
-        return fail(Failure::NoQuestions, 0, "ни одна строка не содержит \"[QUESTION]\"");
-    if (lines[1].find(kHeader) == std::string_view::npos)
-        return fail(Failure::WrongHeader, 1, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"");
-    for (std::size_t n = 2; n <= 4; ++n)
-        if (lines.size() < n)
-            return fail(Failure::FormatError, n, "нет строки " + std::to_string(n));
-
-    ReadResult r;
-    Base& b = r.base;
-    b.lineCount = lines.size();
-    b.title = mid(lines[2], 3);
-    b.testLimitText = mid(lines[3], 9, 8);
-    b.questionLimitText = mid(lines[4], 16, 8);
-    b.testLimitParts = timeParts(lines[3], 9);
-    b.questionLimitParts = timeParts(lines[4], 16);
-    b.questionCount = markers.size();
+    FullRead read(options);
     if (options.keepQuestions)
-        b.questions.reserve(markers.size());
-
-    KeyIndex index(lines);
-    for (const std::uint32_t s : markers) {
-        QuestionView q;
-        q.text = index.value(kQuestion, s);
-        for (int k = 0; k < 4; ++k)
-            q.answers[k] = index.value(static_cast<Key>(kAnswer1 + k), s);
-        q.hint = index.value(kHelp, s);
-        const std::size_t flagLine = index.find(kFlag, s);
-        if (!flagLine)
-            return fail(Failure::FormatError, s, "после вопроса нет строки \"flag=\"");
-        const std::string_view flag = lines[flagLine].substr(kKeys[kFlag].size());
-        const auto number = parseAnswerNumber(flag);
-        if (!number)
-            return fail(Failure::FormatError, flagLine,
-                        "значение \"flag=\" " + quoted(flag) + " не целое число от 0 до 255");
-        q.rightAnswer = *number;
-        if (options.keepQuestions)
-            b.questions.push_back(q);
-    }
-
-    const std::size_t last = markers.back();
-    bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
-                           &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
-                           &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
-    for (int k = 0; k < 6; ++k) {
-        const Key key = static_cast<Key>(kShowTime + k);
-        const std::size_t n = index.find(key, last);
-        const std::string upperKey = k == 5 ? "SHOW_NUM=" : std::string(kKeys[key]);
-        if (!n)
-            return fail(Failure::FormatError, last,
-                        "после последнего вопроса нет строки \"" + upperKey + "\"");
-        const std::string_view text = lines[n].substr(kKeys[key].size());
-        const auto value = parseFlag(text);
-        if (!value)
-            return fail(Failure::FormatError, n,
-                        "значение \"" + upperKey + "\" " + quoted(text) + " не True, False и не число");
-        *flags[k] = *value;
-    }
-    b.bytes = std::move(bytes);
-    return r;
+        read.reserve(countMarkerLines(all));
+    forEachLine(all, [&](std::string_view line, bool marker) __attribute__((always_inline)) { read.line(line, marker); });
+    return read.finish(std::move(bytes));
 }
 
 ReadResult readBase(std::string_view bytes, const ReadOptions& options) {
@@ -439,7 +559,9 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
     if (fs::is_directory(target, ec))
         return errnoText(EISDIR);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tempName = ".";
+    tempName.append(target.filename().string()).append(".XXXXXX");
+    std::string temp = (folder / tempName).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return errnoText(errno);
@@ -504,27 +626,52 @@ std::optional<std::string> readFile(const fs::path& path, std::string& out) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
-                                                         std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path)) {
-        reason = errnoText(fs::is_directory(path) ? EISDIR : errno);
+namespace {
+
+// The bytes of a file from its start to at least its count-th line end (all
+// of it when it has fewer lines); nothing and the reason when it cannot be read.
+std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        reason = errnoText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
     std::size_t ends = 0;
     char chunk[4096];
-    while (ends < count && in) {
-        in.read(chunk, sizeof chunk);
-        const std::string_view got(chunk, static_cast<std::size_t>(in.gcount()));
-        ends += static_cast<std::size_t>(std::count(got.begin(), got.end(), '\n'));
-        bytes.append(got);
+    while (ends < count) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = errnoText(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        const auto got = static_cast<std::size_t>(n);
+        ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
+        bytes.append(chunk, got);
     }
-    if (in.bad()) {
-        reason = errnoText(errno);
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
+                                                         std::string& reason) {
+    const auto bytes = leadingBytes(path, count, reason);
+    if (!bytes)
         return std::nullopt;
-    }
-    const Lines lines(bytes);
+    const Lines lines(*bytes);
     std::vector<std::string> result;
     for (std::size_t n = 1; n <= lines.size() && n <= count; ++n)
         result.emplace_back(lines[n]);
@@ -547,18 +694,17 @@ HeaderRead readHeader(std::string_view bytes) {
 }
 
 HeaderRead readHeaderFile(const fs::path& path) {
+    // The header read goes over the file's own bytes: lines rebuilt from the
+    // split lines would lose a CR that stands before the line end.
     std::string reason;
-    const auto lines = readLeadingLines(path, 2, reason);
-    if (!lines) {
+    const auto bytes = leadingBytes(path, 2, reason);
+    if (!bytes) {
         HeaderRead h;
         h.kind = HeaderRead::Failed;
         h.reason = reason;
         return h;
     }
-    std::string bytes;
-    for (const auto& l : *lines)
-        bytes.append(l).append("\n");
-    return readHeader(bytes);
+    return readHeader(*bytes);
 }
 
 namespace {

@@ -26,12 +26,20 @@ TEST(HeaderRead, DecidesFromTheFirstTwoLines) {
         {"notABase", "hello\r\nworld\r\n", bse::HeaderRead::NotBase, ""},
         {"headerOnly", "[VarnekonBaseFile.2.0]\r\n", bse::HeaderRead::Failed, ""},
         {"headerNoEnd", "[VarnekonBaseFile.2.0]", bse::HeaderRead::Failed, ""},
+        {"crBeforeLineEnd", "[VarnekonBaseFile.2.0]\r\r\n//Geo\r\n", bse::HeaderRead::NotBase, ""},
+        {"crInLine2", "[VarnekonBaseFile.2.0]\r\n//Geo\r\r\n", bse::HeaderRead::Topic, "Geo\r"},
     };
+    testfs::TempDir dir;
     for (const Case& c : cases) {
         const auto h = bse::readHeader(c.bytes);
         EXPECT_EQ(h.kind, c.kind) << c.name;
         EXPECT_EQ(h.title, c.title) << c.name;
         EXPECT_EQ(h.kind == bse::HeaderRead::Failed, !h.reason.empty()) << c.name;
+        // The same bytes in a file give the same answer.
+        testfs::writeBytes(dir / c.name, c.bytes);
+        const auto f = bse::readHeaderFile(dir / c.name);
+        EXPECT_EQ(f.kind, c.kind) << c.name << " (file)";
+        EXPECT_EQ(f.title, c.title) << c.name << " (file)";
     }
 }
 

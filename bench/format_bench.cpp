@@ -1,0 +1,258 @@
+// Benchmarks of the format library over generated bases: full read, header
+// read over a folder, save, and the bare costs they are held against.
+//
+//   bench_format [benchmark flags]                   run the benchmarks
+//   bench_format --write-base FILE N [--no-hints]    write a generated base of N questions
+#include "base.h"
+#include "bench_bases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { WellFormed, NoHints };
+
+using Bytes = std::shared_ptr<const std::string>;
+
+const Bytes& base(Kind kind, std::size_t n) {
+    static std::map<std::pair<Kind, std::size_t>, Bytes> cache;
+    Bytes& b = cache[{kind, n}];
+    if (!b)
+        b = std::make_shared<const std::string>(kind == Kind::WellFormed
+                                                    ? benchbase::wellFormed(n)
+                                                    : benchbase::withoutHintsAndAnswer3(n));
+    return b;
+}
+
+const bse::BaseData& data(std::size_t n) {
+    static std::map<std::size_t, bse::BaseData> cache;
+    auto it = cache.find(n);
+    if (it == cache.end())
+        it = cache.emplace(n, benchbase::data(n)).first;
+    return it->second;
+}
+
+// A scratch folder for the benchmarks' files, removed at exit.
+class Scratch {
+public:
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "bench_format.XXXXXX").string();
+        if (!::mkdtemp(t.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        path_ = t;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+bool writeBytes(const fs::path& path, std::string_view bytes, bool sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ok = n > 0;
+        if (ok)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (sync)
+        ok = ok && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+constexpr std::size_t kFolderBases = 10000;
+
+// A folder of 10,000 small bases, made once.
+const fs::path& topicFolder() {
+    static const fs::path folder = [] {
+        const fs::path f = scratch().path() / "Tests";
+        fs::create_directory(f);
+        bse::BaseData d = data(20);
+        for (std::size_t i = 0; i < kFolderBases; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "topic%05zu.bse", i);
+            d.title = "Topic " + std::to_string(i);
+            writeBytes(f / name, bse::formatBase(d), false);
+        }
+        return f;
+    }();
+    return folder;
+}
+
+void setBytes(benchmark::State& state, std::size_t perIteration) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * perIteration));
+}
+
+// Baselines: only finding the line ends of the same bytes.
+void BM_CountLinesMemchr(benchmark::State& state) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t lines = 0;
+        const char* p = b.data();
+        const char* const end = p + b.size();
+        while (p < end) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            ++lines;
+            p = lf ? lf + 1 : end;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    setBytes(state, b.size());
+}
+
+void BM_CountLinesStdCount(benchmark::State& state) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto lines = std::count(b.begin(), b.end(), '\n');
+        benchmark::DoNotOptimize(lines);
+    }
+    setBytes(state, b.size());
+}
+
+void fullRead(benchmark::State& state, Kind kind, bool keep) {
+    const Bytes& b = base(kind, static_cast<std::size_t>(state.range(0)));
+    bse::ReadOptions options;
+    options.keepQuestions = keep;
+    for (auto _ : state) {
+        const bse::ReadResult r = bse::readBase(b, options);
+        if (!r) {
+            state.SkipWithError("the generated base does not read");
+            return;
+        }
+        benchmark::DoNotOptimize(r.base.questionCount);
+    }
+    setBytes(state, b->size());
+}
+
+void BM_FullRead(benchmark::State& state) { fullRead(state, Kind::WellFormed, true); }
+void BM_FullReadNoHints(benchmark::State& state) { fullRead(state, Kind::NoHints, true); }
+// What bsetool check does: the whole read, the questions counted, not kept.
+void BM_FullReadCounting(benchmark::State& state) { fullRead(state, Kind::WellFormed, false); }
+
+void BM_ReadHeaderFile(benchmark::State& state) {
+    const fs::path& folder = topicFolder();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto _ : state) {
+        std::size_t topics = 0;
+        for (const fs::path& f : files)
+            topics += bse::readHeaderFile(f).kind == bse::HeaderRead::Topic;
+        benchmark::DoNotOptimize(topics);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
+}
+
+void BM_ListTopics(benchmark::State& state) {
+    const fs::path& folder = topicFolder();
+    for (auto _ : state) {
+        const bse::TopicListing l = bse::listTopics(folder);
+        if (l.failure || l.topics.size() != kFolderBases) {
+            state.SkipWithError("the topic folder does not list");
+            return;
+        }
+        benchmark::DoNotOptimize(l.topics.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFolderBases));
+}
+
+void BM_Save(benchmark::State& state) {
+    const bse::BaseData& d = data(static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().path() / "save.bse";
+    for (auto _ : state) {
+        if (auto reason = bse::saveBase(file, d)) {
+            state.SkipWithError(reason->c_str());
+            return;
+        }
+    }
+    setBytes(state, static_cast<std::size_t>(fs::file_size(file)));
+}
+
+// Baselines for the save: the same bytes, already made, written in one go,
+// with and without flushing them to disk as the save does.
+void plainWrite(benchmark::State& state, bool sync) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().path() / "plain.bse";
+    for (auto _ : state) {
+        if (!writeBytes(file, b, sync)) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    setBytes(state, b.size());
+}
+
+void BM_PlainWrite(benchmark::State& state) { plainWrite(state, false); }
+void BM_PlainWriteFsync(benchmark::State& state) { plainWrite(state, true); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CountLinesMemchr)->Apply(sizes);
+BENCHMARK(BM_CountLinesStdCount)->Apply(sizes);
+BENCHMARK(BM_FullRead)->Apply(sizes);
+BENCHMARK(BM_FullReadNoHints)->Apply(sizes);
+BENCHMARK(BM_FullReadCounting)->Apply(sizes);
+BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_PlainWrite)->Apply(sizes);
+BENCHMARK(BM_PlainWriteFsync)->Apply(sizes);
+
+int writeBaseMode(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s --write-base FILE N [--no-hints]\n", argv[0]);
+        return 2;
+    }
+    const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
+    const bool noHints = argc > 4 && std::strcmp(argv[4], "--no-hints") == 0;
+    const std::string bytes = noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
+    if (auto reason = bse::writeFileAtomically(argv[2], bytes)) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], reason->c_str());
+        return 1;
+    }
+    std::printf("%s: %zu questions, %zu bytes\n", argv[2], n, bytes.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--write-base") == 0)
+        return writeBaseMode(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

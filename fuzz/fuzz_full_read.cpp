@@ -1,0 +1,90 @@
+// Fuzzes the full read: it must agree with the literal line-by-line read, and
+// a base it reads must survive a save and a second read unchanged.
+#include "base.h"
+#include "lines.h"
+#include "reference_read.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_full_read: %s\n", what);
+        std::abort();
+    }
+}
+
+bool holdsMarker(std::string_view s) { return s.find(bse::kQuestionMarker) != std::string_view::npos; }
+
+// formatBase writes each text on one line at a fixed place, so the read gives
+// the texts back unless a text holds a question marker (it would start a
+// question of its own) or a time part is not two characters wide.
+bool survivesSave(const bse::BaseData& d) {
+    if (holdsMarker(d.title))
+        return false;
+    for (const bse::TimeParts* t : {&d.testLimit, &d.questionLimit})
+        for (const std::string* p : {&t->hours, &t->minutes, &t->seconds})
+            if (p->size() != 2)
+                return false;
+    for (const auto& q : d.questions) {
+        if (holdsMarker(q.question) || holdsMarker(q.hint))
+            return false;
+        for (const auto& a : q.answers)
+            if (holdsMarker(a))
+                return false;
+    }
+    return true;
+}
+
+void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r, std::size_t markerCalls) {
+    const reference::Outcome expected = reference::read(bytes);
+    const reference::Outcome got = reference::fromFastRead(r);
+    require(got.failure == expected.failure, "failure differs from the literal read");
+    if (expected.failure)
+        return;
+    require(got.data == expected.data, "data differ from the literal read");
+    require(got.testLimitText == expected.testLimitText, "test limit text differs");
+    require(got.questionLimitText == expected.questionLimitText, "question limit text differs");
+    require(got.questionCount == expected.questionCount, "question count differs");
+    require(r.base.questions.size() == r.base.questionCount, "kept questions differ from the count");
+    require(markerCalls == r.base.questionCount, "marker callback count differs from the count");
+    require(r.base.lineCount == bse::Lines(bytes).size(), "line count differs");
+}
+
+void checkRoundTrip(const bse::Base& base) {
+    const bse::BaseData data = bse::toData(base);
+    if (!survivesSave(data))
+        return;
+    const bse::ReadResult again = bse::readBase(bse::formatBase(data));
+    require(static_cast<bool>(again), "a saved base does not read back");
+    require(bse::toData(again.base) == data, "a saved base reads back different");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::size_t markerCalls = 0;
+    bse::ReadOptions options;
+    options.onMarkerLine = [&] { ++markerCalls; };
+    const bse::ReadResult r = bse::readBase(bytes, options);
+    checkAgainstReference(bytes, r, markerCalls);
+
+    bse::ReadOptions counting;
+    counting.keepQuestions = false;
+    const bse::ReadResult c = bse::readBase(bytes, counting);
+    require(static_cast<bool>(c) == static_cast<bool>(r), "counting read fails differently");
+    if (r) {
+        require(c.base.questionCount == r.base.questionCount && c.base.questions.empty(),
+                "counting read counts differently");
+        checkRoundTrip(r.base);
+    } else {
+        require(c.error->failure == r.error->failure && c.error->line == r.error->line,
+                "counting read reports a different failure");
+    }
+    return 0;
+}

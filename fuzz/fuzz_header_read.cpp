@@ -1,0 +1,111 @@
+// Fuzzes the header read, the line splitting and the key lookup against
+// plain restatements of their rules; the file read must match the byte read.
+#include "base.h"
+#include "lines.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_header_read: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The lines, each with its own line end, give back the bytes.
+void checkLines(std::string_view bytes, const bse::Lines& lines) {
+    std::size_t at = 0;
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+        const std::string_view l = lines[n];
+        require(l.data() == bytes.data() + at, "a line does not start where the last one ended");
+        require(l.find('\n') == std::string_view::npos, "a line holds a line feed");
+        at += l.size();
+        if (bytes.substr(at, 2) == "\r\n")
+            at += 2;
+        else if (bytes.substr(at, 1) == "\n" || (at + 1 == bytes.size() && bytes[at] == '\r'))
+            at += 1; // a last line may end in a CR LF cut short after its CR
+        else
+            require(at == bytes.size(), "a line ends before a line end");
+    }
+    require(at == bytes.size(), "the lines do not cover the bytes");
+}
+
+// GetSet against its rule: the first line from start whose prefix is the key.
+void checkGetSet(const bse::Lines& lines, std::string_view key, std::size_t start) {
+    std::string_view expected;
+    for (std::size_t n = start < 1 ? 1 : start; n <= lines.size(); ++n) {
+        const std::string_view l = lines[n];
+        if (l.size() >= key.size() && upper(l.substr(0, key.size())) == upper(key)) {
+            expected = l.substr(key.size());
+            break;
+        }
+    }
+    require(bse::GetSet(lines, key, start) == expected, "GetSet differs from its rule");
+}
+
+void checkHeader(std::string_view bytes, const bse::Lines& lines, const bse::HeaderRead& h) {
+    const bool listed = lines.size() >= 1 && upper(lines[1]) == "[VARNEKONBASEFILE.2.0]";
+    if (!listed) {
+        require(h.kind == bse::HeaderRead::NotBase, "a file without the header is taken");
+        return;
+    }
+    if (lines.size() < 2) {
+        require(h.kind == bse::HeaderRead::Failed, "a header without line 2 is taken");
+        return;
+    }
+    require(h.kind == bse::HeaderRead::Topic, "a file with the header is not taken");
+    const std::string_view line2 = lines[2];
+    require(h.title == (line2.size() > 2 ? line2.substr(2) : std::string_view{}), "wrong title");
+    (void)bytes;
+}
+
+// The same bytes through a file: readHeaderFile must agree with readHeader.
+void checkFileRead(std::string_view bytes, const bse::HeaderRead& h) {
+    const int fd = memfd_create("fuzz_header", 0);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done == bytes.size()) {
+        const bse::HeaderRead f = bse::readHeaderFile("/proc/self/fd/" + std::to_string(fd));
+        require(f.kind == h.kind && f.title == h.title, "the file read differs from the byte read");
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const bse::Lines lines(bytes);
+    checkLines(bytes, lines);
+    const bse::HeaderRead h = bse::readHeader(bytes);
+    checkHeader(bytes, lines, h);
+    checkFileRead(bytes, h);
+    static constexpr std::string_view keys[] = {"[QUESTION]=", "ANSWER3=", "HELP=", "flag=", "SHOW_num="};
+    const std::size_t start = size ? data[0] % 8 : 0;
+    for (std::string_view key : keys)
+        checkGetSet(lines, key, start);
+    return 0;
+}
