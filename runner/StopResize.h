@@ -1,0 +1,40 @@
+#pragma once
+// Keeps a window from being sized below (or above) given outer sizes in
+// pixels. Serves one window at a time: HookMinSize, then UnhookMinSize.
+#include <cstdint>
+
+class QWidget;
+
+namespace runner {
+
+struct TrackPoint {
+    std::int32_t x = 0, y = 0;
+    bool operator==(const TrackPoint&) const = default;
+};
+
+// The platform's record of a window's tracking limits: five points.
+struct MinMaxInfo {
+    TrackPoint ptReserved;
+    TrackPoint ptMaxSize;
+    TrackPoint ptMaxPosition;
+    TrackPoint ptMinTrackSize;
+    TrackPoint ptMaxTrackSize;
+    bool operator==(const MinMaxInfo&) const = default;
+};
+static_assert(sizeof(MinMaxInfo) == 40);
+
+struct TrackLimits {
+    float MinTrackWidth = 0, MinTrackHeight = 0, MaxTrackWidth = 0, MaxTrackHeight = 0;
+};
+
+// The record with the tracking sizes that limits set (each rounded, a half to
+// the even neighbour); a limit of 0 leaves its field as it was.
+MinMaxInfo applyTrackLimits(MinMaxInfo info, const TrackLimits& limits);
+
+// Limits the outer size of window; 0 leaves a limit as the window had it.
+void HookMinSize(QWidget& window, float MinTrackWidth, float MinTrackHeight, float MaxTrackWidth,
+                 float MaxTrackHeight);
+// Gives the hooked window back the limits it had before HookMinSize.
+void UnhookMinSize();
+
+} // namespace runner

@@ -1,0 +1,27 @@
+#pragma once
+// The arithmetic of the test window's clocks, in whole seconds.
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace runner {
+
+// A duration as H:mm:ss: hours without a leading zero, 0:04:37. A negative
+// duration (a countdown past its end) shows as 0:00:00.
+QString formatDuration(qint64 seconds);
+
+// A shown duration or a limit text ("0:04:37", "00:05:00") in seconds;
+// nothing for a text that is not a time of day (hours 99, "Time", "").
+std::optional<qint64> readDuration(const QString& text);
+
+// Whole seconds from start to now. Measured on the dates, so a run that
+// crosses midnight counts on instead of turning negative.
+qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now);
+
+// The 24-hour time of day hh:mm:ss of a moment.
+QString timeOfDay(const QDateTime& moment);
+
+// limitText minus elapsedText; nothing when either cannot be read.
+std::optional<qint64> remainingSeconds(const QString& limitText, const QString& elapsedText);
+
+} // namespace runner

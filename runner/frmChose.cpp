@@ -1,0 +1,256 @@
+#include "frmChose.h"
+
+#include "desktop.h"
+#include "forms.h"
+#include "frmMain.h"
+#include "keys.h"
+#include "look.h"
+#include "pictures.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace runner {
+
+namespace {
+
+const QColor kPurple(128, 0, 128);
+
+std::filesystem::path toFsPath(const QString& p) { return QFile::encodeName(p).toStdString(); }
+
+} // namespace
+
+void frmChose::open(mdlConst& state, ui::Desktop& desktop, bool modal) {
+    auto* w = new frmChose(state, desktop);
+    if (modal)
+        w->setWindowModality(Qt::ApplicationModal);
+    if (w->Form_Load()) {
+        w->show();
+        w->Text1->setFocus();
+    } else if (!w->handingOver_) {
+        w->deleteLater(); // the program is ending
+    }
+}
+
+frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), state_(state), desktop_(desktop) {
+    setObjectName(QStringLiteral("frmChose"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("   Выбор темы для тестирования"));
+    setWindowIcon(programIcon());
+    setBackground(*this, kPurple);
+    resize(ui::twipsSize(6630, 3225));
+    createControls();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmChose::createControls() {
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    setBackground(*Frame1, kPurple);
+    Frame1->setGeometry(ui::twipsRect(120, 0, 6375, 2535));
+
+    Label1_1 = new QLabel(
+        QStringLiteral("Добро пожаловать в программу Test. Пожалуйста введите Ваше имя."), Frame1);
+    Label1_1->setObjectName(QStringLiteral("Label1(1)"));
+    Label1_1->setAlignment(Qt::AlignCenter);
+    Label1_1->setWordWrap(true);
+    setTextColour(*Label1_1, QColor(192, 255, 192));
+    Label1_1->setFont(designFont("Times New Roman", 14.25, true));
+    Label1_1->setGeometry(ui::twipsRect(0, 240, 6375, 735));
+
+    Text1 = new QLineEdit(QStringLiteral("Тестируемый"), Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAlignment(Qt::AlignCenter);
+    Text1->setMaxLength(100);
+    setBaseColour(*Text1, Qt::white);
+    Text1->setFont(designFont("Comic Sans MS", 11.25, true));
+    Text1->setGeometry(ui::twipsRect(120, 1200, 6135, 375));
+    Text1->installEventFilter(this);
+
+    Label1_0 = new QLabel(QStringLiteral("Выберите желаемую тему для тестирования"), Frame1);
+    Label1_0->setObjectName(QStringLiteral("Label1(0)"));
+    Label1_0->setAlignment(Qt::AlignCenter);
+    setTextColour(*Label1_0, Qt::white);
+    Label1_0->setFont(designFont("MS Sans Serif", 8.25, true));
+    Label1_0->setGeometry(ui::twipsRect(120, 1680, 6135, 255));
+
+    Combo1 = new QComboBox(Frame1);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(false);
+    setBaseColour(*Combo1, QColor(255, 192, 192));
+    Combo1->setGeometry(ui::twipsRect(120, 2040, 6135, 315));
+
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setToolTip(QStringLiteral("Принять"));
+    Command1->setIcon(pictureIcon(QStringLiteral("accept")));
+    Command1->setIconSize(QSize(24, 24));
+    Command1->setGeometry(ui::twipsRect(3840, 2640, 1335, 495));
+    connect(Command1, &QPushButton::clicked, this, &frmChose::Command1_Click);
+
+    cmdClose = new QPushButton(this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setToolTip(QStringLiteral("Выход"));
+    cmdClose->setIcon(pictureIcon(QStringLiteral("exit")));
+    cmdClose->setIconSize(QSize(24, 24));
+    cmdClose->setGeometry(ui::twipsRect(5160, 2640, 1335, 495));
+    connect(cmdClose, &QPushButton::clicked, this, &frmChose::cmdClose_Click);
+
+    ui::dragFrom(*this, {this, Frame1, Label1_0, Label1_1});
+}
+
+QString frmChose::instanceLockPath(const QString& programDir) {
+    const QByteArray key =
+        QCryptographicHash::hash(QDir(programDir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("varnekon-test-%1.lock")
+                                               .arg(QString::fromLatin1(key)));
+}
+
+bool frmChose::Form_Load() {
+    if (desktop_.ending())
+        return false;
+    TestsFolder = joinPath(state_.ProgramDir, QStringLiteral("Tests/"));
+    if (!QFileInfo(TestsFolder).isDir() && !QDir().mkdir(TestsFolder)) {
+        // Without its topic folder the program cannot go on.
+        desktop_.message(this, QStringLiteral("Не удаётся создать папку %1").arg(TestsFolder),
+                         ui::Icon::Critical);
+        desktop_.quit(1);
+        return false;
+    }
+    ui::MakeWindowShape(0, 0, 3225, 6630, 50, 50, *this);
+
+    if (!acquireInstance()) {
+        desktop_.message(this, QStringLiteral("Программа Varnekon Test уже запущена !!!"),
+                         ui::Icon::Warning);
+        desktop_.quit(0);
+        return false;
+    }
+    if (!state_.CommandLine.isEmpty() && !state_.CommandLineTaken) {
+        state_.CommandLineTaken = true;
+        takeCommandLine();
+        return !handingOver_ && !desktop_.ending();
+    }
+    listTopics();
+    return !desktop_.ending();
+}
+
+bool frmChose::acquireInstance() {
+    if (state_.InstanceLock && state_.InstanceLock->isLocked())
+        return true; // this copy holds it already: the window loaded again
+    auto lock = std::make_unique<QLockFile>(instanceLockPath(state_.ProgramDir));
+    // Held for the life of the process: never stale by age, only when its
+    // owner is gone.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    state_.InstanceLock = std::move(lock);
+    return true;
+}
+
+void frmChose::takeCommandLine() {
+    std::string reason;
+    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2, reason);
+    if (!lines) {
+        fail(QString::fromStdString(reason));
+        return;
+    }
+    if (lines->size() < 2) {
+        fail(QStringLiteral("Ввод за пределами конца файла"));
+        return;
+    }
+    const std::string& line2 = (*lines)[1];
+    state_.TopicTitle = ui::fromCp1251(line2.size() > 2 ? std::string_view(line2).substr(2) : "");
+    state_.BasePath = state_.CommandLine;
+    state_.LearnerName = Text1->text();
+    handOver();
+}
+
+void frmChose::listTopics() {
+    setCursor(Qt::WaitCursor);
+    const bse::TopicListing listing = bse::listTopics(toFsPath(TestsFolder));
+    for (const bse::Topic& t : listing.topics) {
+        Combo1->addItem(ui::fromCp1251(t.title));
+        TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
+    }
+    if (listing.failure) {
+        fail(QString::fromStdString(*listing.failure));
+        return;
+    }
+    if (Combo1->count() > 0)
+        Combo1->setCurrentIndex(0);
+    else
+        Command1->setEnabled(false);
+    unsetCursor();
+    Text1->setSelection(0, Text1->text().size());
+}
+
+void frmChose::fail(const QString& description) {
+    desktop_.message(this, description, ui::Icon::Critical);
+    unsetCursor();
+    Command1->setEnabled(false);
+}
+
+void frmChose::Command1_Click() {
+    if (desktop_.ending() || handingOver_)
+        return;
+    const int i = Combo1->currentIndex();
+    if (i < 0)
+        return;
+    state_.TopicTitle = Combo1->itemText(i);
+    state_.BasePath = TestsFolder + TopicFiles[static_cast<std::size_t>(i)];
+    state_.LearnerName = Text1->text();
+    handOver();
+}
+
+void frmChose::cmdClose_Click() {
+    if (desktop_.ending())
+        return;
+    close();
+}
+
+void frmChose::Text1_KeyPress(int KeyAscii) {
+    if (desktop_.ending())
+        return;
+    if (KeyAscii == 13 && Command1->isEnabled())
+        Command1_Click();
+}
+
+bool frmChose::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Text1_KeyPress(13);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmChose::handOver() {
+    handingOver_ = true;
+    close();
+    frmMain::open(state_, desktop_);
+}
+
+void frmChose::closeEvent(QCloseEvent* event) {
+    // Closed without handing over: no window is left, so the program ends.
+    if (!handingOver_)
+        desktop_.quit(0);
+    event->accept();
+}
+
+} // namespace runner

@@ -1,0 +1,67 @@
+#pragma once
+// The start window: the learner's name and the choice of a topic from Tests/,
+// or straight on to the test window with a base path from the command line.
+#include "mdlConst.h"
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ui {
+class Desktop;
+}
+
+namespace runner {
+
+class frmChose : public QWidget {
+public:
+    // Loads a start window and shows it unless its Load handed over or ended
+    // the program. Loaded again after a rejected base, it is shown modal.
+    static void open(mdlConst& state, ui::Desktop& desktop, bool modal = false);
+
+    frmChose(mdlConst& state, ui::Desktop& desktop);
+
+    // Handlers.
+    bool Form_Load(); // true when the window is to be shown
+    void Command1_Click();
+    void cmdClose_Click();
+    void Text1_KeyPress(int KeyAscii);
+
+    // The lock file that tells a second copy that this program folder's runner runs.
+    static QString instanceLockPath(const QString& programDir);
+
+    QGroupBox* Frame1;
+    QLabel* Label1_1;
+    QLineEdit* Text1;
+    QLabel* Label1_0;
+    QComboBox* Combo1;
+    QPushButton* Command1;
+    QPushButton* cmdClose;
+
+    QString TestsFolder;
+    std::vector<QString> TopicFiles; // file name of each entry of Combo1
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    bool acquireInstance();
+    void takeCommandLine();
+    void listTopics();
+    void fail(const QString& description);
+    void handOver();
+
+    mdlConst& state_;
+    ui::Desktop& desktop_;
+    bool handingOver_ = false;
+};
+
+} // namespace runner

@@ -1,0 +1,62 @@
+#pragma once
+// The results window: the totals of the finished run, and its line appended
+// to the result log before the window shows.
+#include "mdlConst.h"
+
+#include <QWidget>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace ui {
+class Desktop;
+}
+
+namespace runner {
+
+class frmEnd : public QWidget {
+public:
+    // Loads the results window and shows it once the log line is written.
+    static void open(mdlConst& state, ui::Desktop& desktop);
+
+    frmEnd(mdlConst& state, ui::Desktop& desktop);
+
+    bool Form_Load(); // true when the window is to be shown
+    void BtnEnh1_Click();
+    void Command1_Click();
+
+    // Appends the run's line to the log; the reason when it could not.
+    std::optional<QString> SaveResult();
+
+    QLabel* Label4;
+    QLabel* Label5;
+    QGroupBox* Frame1;
+    QLabel *Label1, *lblAll, *Label2, *lblTrue, *Label3, *lblFalse, *Label6, *lblTime;
+    QPushButton* BtnEnh1;
+    QPushButton* Command1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    QLabel* createValue(const char* name, int left, int top, int width);
+
+    mdlConst& state_;
+    ui::Desktop& desktop_;
+};
+
+// The log line of a finished run (without its line end), in UTF-8 text.
+QString resultLine(const QString& learnerName, const std::vector<std::int16_t>& givenAnswers,
+                   int questionCount, int rightCount);
+
+// Where the log lies in a program folder.
+QString resultLogPath(const QString& programDir);
+
+// Appends line to the log at path as Windows-1251 with CR LF, first deleting
+// a log of 100 lines or more; the reason on failure, the log as it was.
+std::optional<QString> appendResult(const QString& path, const QString& line);
+
+} // namespace runner

@@ -1,0 +1,541 @@
+#include "frmMain.h"
+
+#include "StopResize.h"
+#include "clock.h"
+#include "desktop.h"
+#include "frmChose.h"
+#include "frmEnd.h"
+#include "keys.h"
+#include "layout.h"
+#include "look.h"
+#include "pictures.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace runner {
+
+namespace {
+
+// While a long base is read, pending events run this often at most, so
+// that they cost little next to the read itself.
+constexpr qint64 kEventSliceMs = 25;
+
+const QColor kDarkBlue(0, 0, 192);
+
+QString number(long long n) { return QString::number(n); }
+
+} // namespace
+
+void frmMain::open(mdlConst& state, ui::Desktop& desktop) {
+    auto* w = new frmMain(state, desktop);
+    if (!w->Form_Load())
+        return; // the window closed itself, or the program is ending
+    if (const QScreen* screen = w->screen())
+        w->move(screen->availableGeometry().center() - w->frameGeometry().center() + w->pos());
+    w->show();
+}
+
+frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
+    : QWidget(nullptr, Qt::Window), state_(state), desktop_(desktop) {
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Тест"));
+    setWindowIcon(programIcon());
+    // The client area the controls were placed in.
+    resize(ui::twipsSize(9375, 6900));
+    createControls();
+    connectClocks();
+    pressOnEnter(*this, *cmdNext);
+}
+
+void frmMain::createControls() {
+    const QFont frameCaption = designFont("Times New Roman", 15.75, true);
+
+    Frame1 = new QGroupBox(QStringLiteral("Вопрос"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFont(frameCaption);
+    setTextColour(*Frame1, QColor(0, 0, 255));
+    Frame1->setGeometry(ui::twipsRect(120, 0, 9255, 1455));
+
+    Text1 = new QTextEdit(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setReadOnly(true);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setBaseColour(*Text1, QColor(255, 224, 192));
+    Text1->setFont(designFont("Times New Roman", 14.25, true));
+    Text1->setToolTip(QStringLiteral("Вопрос, на который требуется дать ответ"));
+    Text1->setGeometry(ui::twipsRect(240, 360, 8775, 975));
+
+    Frame2 = new QGroupBox(QStringLiteral("Варианты ответов"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setFont(frameCaption);
+    setTextColour(*Frame2, QColor(0, 0, 255));
+    Frame2->setGeometry(ui::twipsRect(120, 1560, 9255, 3855));
+
+    createVariant(1, "Frame3", QStringLiteral("а)"), 360, "Opt1", "txtA",
+                  QStringLiteral("Вариант а)"));
+    createVariant(2, "Frame4", QStringLiteral("б)"), 1320, "Opt2", "txtB",
+                  QStringLiteral("Вариант б)"));
+    createVariant(3, "Frame5", QStringLiteral("в)"), 2160, "Opt3", "txtC",
+                  QStringLiteral("Вариант в)"));
+    createVariant(4, "Frame6", QStringLiteral("г)"), 3000, "Opt4", "txtD",
+                  QStringLiteral("Вариант г)"));
+
+    FramePos = createCounterFrame("FramePos", QStringLiteral("№"), 120, 5520);
+    Label5 = createCounterLabel(FramePos, "Label5", QStringLiteral("Nummer"), 1935,
+                                QStringLiteral("Номер текущего вопроса"));
+    FrameTime = createCounterFrame("FrameTime", QStringLiteral("Время:"), 120, 6240);
+    Label6 = createCounterLabel(FrameTime, "Label6", QStringLiteral("Time"), 1935,
+                                QStringLiteral("Время"));
+    FrameTestTime = createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), 2400, 5520);
+    Label10 = createCounterLabel(FrameTestTime, "Label10", QStringLiteral("0:00:00"), 1980,
+                                 QStringLiteral("Время на тест"));
+    FrameQuestTime =
+        createCounterFrame("FrameQuestTime", QStringLiteral("Время на вопрос:"), 2400, 6240);
+    Label11 = createCounterLabel(FrameQuestTime, "Label11", QStringLiteral("0:00:00"), 1935,
+                                 QStringLiteral("Время на вопрос"));
+    FrameTrue = createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), 4680, 5520);
+    lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), 1935,
+                                 QStringLiteral("Количество правильных ответов"));
+    FrameFalse =
+        createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"), 4680, 6240);
+    lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), 1935,
+                                  QStringLiteral("Количество неправильных ответов"));
+
+    // The covers, drawn over the value each display flag may hide.
+    QGroupBox* const coverFrames[] = {nullptr,       FrameTime, FrameQuestTime, FrameTestTime,
+                                      FrameFalse,    FrameTrue, FramePos};
+    for (int i = 1; i <= 6; ++i) {
+        auto* cover = new QLabel(coverFrames[i]);
+        cover->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        cover->setFrameShape(QFrame::Box);
+        cover->setAutoFillBackground(true);
+        cover->setToolTip(QStringLiteral("Номер текущего вопроса"));
+        cover->setGeometry(ui::twipsRect(120, 240, 1935, 300));
+        cover->raise();
+        cover->hide();
+        Label1[static_cast<std::size_t>(i)] = cover;
+    }
+
+    const QFont buttonFont = designFont("Comic Sans MS", 9.75, true);
+    cmdNext = new QPushButton(this);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdNext->setIcon(pictureIcon(QStringLiteral("next")));
+    cmdNext->setIconSize(QSize(48, 24));
+    cmdNext->setFont(buttonFont);
+    cmdNext->setDefault(true);
+    cmdNext->setToolTip(QStringLiteral("Следующий вопрос"));
+    cmdNext->setGeometry(ui::twipsRect(7920, 5520, 1455, 495));
+    connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
+
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setIcon(pictureIcon(QStringLiteral("cancel")));
+    cmdCancel->setIconSize(QSize(24, 24));
+    cmdCancel->setFont(buttonFont);
+    cmdCancel->setAutoDefault(false);
+    cmdCancel->setToolTip(QStringLiteral("Выход из теста"));
+    cmdCancel->setGeometry(ui::twipsRect(7920, 6000, 1455, 495));
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
+
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setScaledContents(true);
+    Image3->setPixmap(picture(QStringLiteral("question"), QSize(48, 48)));
+    Image3->setGeometry(ui::twipsRect(7080, 5640, 360, 360));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFrameShape(QFrame::Box);
+    Image1->setPixmap(picture(QStringLiteral("box"), QSize(17, 17)));
+    Image1->setGeometry(ui::twipsRect(9120, 6600, 315, 315));
+    Image1->hide();
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setFrameShape(QFrame::Box);
+    Image2->setPixmap(picture(QStringLiteral("tick"), QSize(17, 17)));
+    Image2->setGeometry(ui::twipsRect(8760, 6600, 315, 315));
+    Image2->hide();
+
+    LabelD = new QLabel(this);
+    LabelD->setObjectName(QStringLiteral("LabelD"));
+    LabelD->setGeometry(ui::twipsRect(6960, 6000, 735, 375));
+    LabelD->hide();
+
+    const auto timer = [this](const char* name, int ms) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(ms);
+        return t;
+    };
+    Timer1 = timer("Timer1", 100);
+    Timer2 = timer("Timer2", 300);
+    Timer3 = timer("Timer3", 300);
+}
+
+void frmMain::createVariant(int k, const char* frameName, const QString& caption, int top,
+                            const char* optName, const char* textName, const QString& tip) {
+    auto* frame = new QGroupBox(caption, Frame2);
+    frame->setObjectName(QString::fromLatin1(frameName));
+    frame->setFont(QWidget::font());
+    setTextColour(*frame, Qt::black);
+    frame->setGeometry(ui::twipsRect(120, top, 9015, 735));
+
+    auto* opt = new QLabel(frame);
+    opt->setObjectName(QString::fromLatin1(optName));
+    opt->setFrameShape(QFrame::Box);
+    opt->setAlignment(Qt::AlignCenter);
+    opt->setGeometry(ui::twipsRect(120, 240, 315, 315));
+    onClick(*opt, [this, k] { Opt_Click(k); });
+
+    auto* text = new QTextEdit(frame);
+    text->setObjectName(QString::fromLatin1(textName));
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setBaseColour(*text, Qt::white);
+    text->setToolTip(tip);
+    text->setGeometry(ui::twipsRect(480, 240, 8415, 375));
+    onClick(*text->viewport(), [this, k] { txt_Click(k); });
+
+    QGroupBox** frames[] = {&Frame3, &Frame4, &Frame5, &Frame6};
+    QLabel** opts[] = {&Opt1, &Opt2, &Opt3, &Opt4};
+    QTextEdit** texts[] = {&txtA, &txtB, &txtC, &txtD};
+    *frames[k - 1] = frame;
+    *opts[k - 1] = opt;
+    *texts[k - 1] = text;
+}
+
+QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption, int left,
+                                       int top) {
+    auto* frame = new QGroupBox(caption, this);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFont(designFont("Times New Roman", 9.75, false));
+    setTextColour(*frame, kDarkBlue);
+    frame->setGeometry(ui::twipsRect(left, top, 2175, 615));
+    return frame;
+}
+
+QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
+                                    int width, const QString& tip) {
+    auto* label = new QLabel(text, frame);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::Box);
+    setTextColour(*label, Qt::red);
+    label->setFont(designFont("System", 9.75, true));
+    label->setToolTip(tip);
+    label->setGeometry(ui::twipsRect(120, 240, width, 300));
+    return label;
+}
+
+QGroupBox* frmMain::variantFrame(int k) const {
+    QGroupBox* const frames[] = {Frame3, Frame4, Frame5, Frame6};
+    return frames[k - 1];
+}
+QLabel* frmMain::optImage(int k) const {
+    QLabel* const opts[] = {Opt1, Opt2, Opt3, Opt4};
+    return opts[k - 1];
+}
+QTextEdit* frmMain::variantText(int k) const {
+    QTextEdit* const texts[] = {txtA, txtB, txtC, txtD};
+    return texts[k - 1];
+}
+
+bool frmMain::running() const { return loaded_ && leaving_ == Leaving::No && !desktop_.ending(); }
+
+void frmMain::restartQuestionClock() {
+    QuestionStartMoment = desktop_.now();
+    QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
+    // The question countdown must not read the last question's elapsed time
+    // before Timer1 has rewritten it.
+    LabelD->setText(formatDuration(0));
+}
+
+bool frmMain::Form_Load() {
+    if (desktop_.ending())
+        return false;
+    Timer1->start();
+    Timer2->start();
+    Timer3->start();
+    TestStartMoment = QuestionStartMoment = desktop_.now();
+    TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
+    state_.CurrentQuestion = 1;
+    OptionsCls();
+    HookMinSize(*this, 641, 489, 0, 0);
+    Opt_Click(1);
+    if (!readBase())
+        return false;
+
+    const bse::Base& base = state_.Base;
+    state_.GivenAnswers.assign(state_.Base.questionCount + 1, 0);
+    TestLimitText = ui::fromCp1251(base.testLimitText);
+    QuestionLimitText = ui::fromCp1251(base.questionLimitText);
+    state_.NoTestLimit = TestLimitText == QLatin1String("00:00:00");
+    state_.NoQuestionLimit = QuestionLimitText == QLatin1String("00:00:00");
+    Label10->setText(TestLimitText);
+    Label11->setText(QuestionLimitText);
+
+    state_.ShowTime = base.flags.ShowTime;
+    state_.ShowQuestionTime = base.flags.ShowQuestionTime;
+    state_.ShowQuestionTest = base.flags.ShowQuestionTest;
+    state_.ShowFalseAnswers = base.flags.ShowFalseAnswers;
+    state_.ShowTrueAnswers = base.flags.ShowTrueAnswers;
+    state_.ShowNum = base.flags.ShowNum;
+    const bool shown[] = {false,
+                          state_.ShowTime,
+                          state_.ShowQuestionTime,
+                          state_.ShowQuestionTest,
+                          state_.ShowFalseAnswers,
+                          state_.ShowTrueAnswers,
+                          state_.ShowNum};
+    for (std::size_t i = 1; i <= 6; ++i)
+        Label1[i]->setVisible(!shown[i]);
+
+    loaded_ = true;
+    ShowQuestion(1);
+    return true;
+}
+
+// Reads the whole base into the state, letting pending events run now and
+// then; false after a failure was reported.
+bool frmMain::readBase() {
+    state_.QuestionCount = 0;
+    state_.Base = {};
+    LineCount = 0;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    bse::ReadOptions options;
+    options.onMarkerLine = [this, &sinceEvents] {
+        if (sinceEvents.elapsed() < kEventSliceMs || desktop_.ending())
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+    };
+    bse::ReadResult read =
+        bse::readBaseFile(QFile::encodeName(state_.BasePath).toStdString(), options);
+    if (desktop_.ending())
+        return false;
+    LineCount = read.base.lineCount;
+    if (read.error) {
+        failLoad(read.error->failure);
+        return false;
+    }
+    state_.Base = std::move(read.base);
+    state_.QuestionCount = static_cast<int>(state_.Base.questionCount);
+    setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(state_.QuestionCount) +
+                   QStringLiteral(")"));
+    return true;
+}
+
+void frmMain::failLoad(bse::Failure failure) {
+    desktop_.message(this, QString::fromUtf8(bse::message(failure).data(),
+                                             static_cast<qsizetype>(bse::message(failure).size())),
+                     ui::Icon::Critical);
+    if (failure == bse::Failure::WrongHeader) {
+        // Back to a fresh start window, so that another topic can be chosen.
+        leaving_ = Leaving::ToStart;
+        close();
+        frmChose::open(state_, desktop_, true);
+        return;
+    }
+    desktop_.quit(1);
+    close();
+}
+
+void frmMain::OptionsCls() {
+    for (int k = 1; k <= 4; ++k) {
+        optImage(k)->setPixmap(Image1->pixmap());
+        state_.Chosen(k) = false;
+    }
+}
+
+void frmMain::SetPicture() {
+    for (int k = 1; k <= 4; ++k) {
+        if (state_.Chosen(k)) {
+            optImage(k)->setPixmap(Image2->pixmap());
+            return;
+        }
+    }
+}
+
+void frmMain::ShowQuestion(int q) {
+    for (int k = 1; k <= 4; ++k) {
+        variantText(k)->setEnabled(true);
+        optImage(k)->setEnabled(true);
+    }
+    Text1->setPlainText(state_.Questions(q));
+    for (int k = 1; k <= 4; ++k) {
+        const QString T = state_.Answer(k, q);
+        if (T.toUpper() == QLatin1String("NONE")) {
+            variantText(k)->clear();
+            variantText(k)->setEnabled(false);
+            optImage(k)->setEnabled(false);
+        } else {
+            variantText(k)->setPlainText(T);
+        }
+    }
+    Image3->setToolTip(state_.Hints(q));
+    lblTrue->setText(number(state_.RightCount));
+    lblFalse->setText(number(q - state_.RightCount - 1));
+    Label5->setText(number(q));
+}
+
+void frmMain::Opt_Click(int Index) {
+    if (desktop_.ending() || leaving_ != Leaving::No)
+        return;
+    if (state_.Chosen(Index))
+        return;
+    OptionsCls();
+    state_.Chosen(Index) = true;
+    SetPicture();
+}
+
+void frmMain::txt_Click(int Index) { Opt_Click(Index); }
+
+void frmMain::cmdNext_Click() { LeaveQuestion(); }
+
+void frmMain::LeaveQuestion() {
+    if (!running())
+        return;
+    const int q = state_.CurrentQuestion;
+    restartQuestionClock();
+    const auto uq = static_cast<std::size_t>(q);
+    for (int k = 1; k <= 4; ++k) {
+        if (state_.RightAnswer(q) == k && state_.Chosen(k)) {
+            ++state_.RightCount;
+            state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
+        }
+    }
+    for (int k = 1; k <= 4; ++k) {
+        if (state_.Chosen(k))
+            state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
+    }
+    if (q == state_.QuestionCount) {
+        EndWithResults();
+        return;
+    }
+    ++state_.CurrentQuestion;
+    ShowQuestion(state_.CurrentQuestion);
+}
+
+void frmMain::EndWithResults() {
+    if (!running())
+        return;
+    state_.ResultTime = Label6->text();
+    leaving_ = Leaving::ToResults;
+    close();
+    frmEnd::open(state_, desktop_);
+}
+
+void frmMain::cmdCancel_Click() {
+    if (!running())
+        return;
+    const ui::Answer a =
+        desktop_.message(this, QStringLiteral("Вы уверены, что хотите прекратить тестирование?"),
+                         ui::Icon::Information, ui::Buttons::YesNo);
+    // The clocks run on while the box is open and may have ended the run.
+    if (a == ui::Answer::Yes && running())
+        close();
+}
+
+void frmMain::connectClocks() {
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
+}
+
+void frmMain::Timer1_Timer() {
+    // Runs while the base is read too; the start moments are set by then.
+    if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
+        return;
+    const QDateTime now = desktop_.now();
+    Label6->setText(formatDuration(elapsedSeconds(TestStartMoment, now)));
+    LabelD->setText(formatDuration(elapsedSeconds(QuestionStartMoment, now)));
+}
+
+// The countdowns read the times as shown: a text that is not a time (the
+// design text "Time", a malformed limit) makes the tick change nothing.
+void frmMain::Timer2_Timer() {
+    if (!running() || state_.NoTestLimit)
+        return;
+    const auto remaining = remainingSeconds(TestLimitText, Label6->text());
+    if (!remaining)
+        return;
+    Label10->setText(formatDuration(*remaining));
+    if (*remaining <= 0)
+        EndWithResults();
+}
+
+void frmMain::Timer3_Timer() {
+    if (!running() || state_.NoQuestionLimit)
+        return;
+    const auto remaining = remainingSeconds(QuestionLimitText, LabelD->text());
+    if (!remaining)
+        return;
+    Label11->setText(formatDuration(*remaining));
+    if (*remaining <= 0)
+        LeaveQuestion();
+}
+
+void frmMain::Form_Resize() {
+    if (isMinimized())
+        return;
+    const auto l = layoutMain(static_cast<float>(width() * ui::twipsPerPixelX()),
+                              static_cast<float>(height() * ui::twipsPerPixelY()));
+    if (!l)
+        return;
+    const auto place = [](QWidget* w, const TwipsRect& r) {
+        w->setGeometry(ui::twipsRect(r.left, r.top, r.width, r.height));
+    };
+    place(Frame1, l->Frame1);
+    place(Text1, l->Text1);
+    place(Frame2, l->Frame2);
+    place(Frame3, l->Frame3);
+    place(Frame4, l->Frame4);
+    place(Frame5, l->Frame5);
+    place(Frame6, l->Frame6);
+    place(txtA, l->txtA);
+    place(txtB, l->txtB);
+    place(txtC, l->txtC);
+    place(txtD, l->txtD);
+    place(FramePos, l->FramePos);
+    place(FrameTime, l->FrameTime);
+    place(FrameTestTime, l->FrameTestTime);
+    place(FrameQuestTime, l->FrameQuestTime);
+    place(FrameTrue, l->FrameTrue);
+    place(FrameFalse, l->FrameFalse);
+    place(cmdNext, l->cmdNext);
+    place(cmdCancel, l->cmdCancel);
+    place(Image3, l->Image3);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
+    UnhookMinSize();
+    // Closed without the results or a new start window: the program ends.
+    if (leaving_ == Leaving::No)
+        desktop_.quit(0);
+    if (leaving_ == Leaving::No)
+        leaving_ = Leaving::Closed;
+    event->accept();
+}
+
+} // namespace runner

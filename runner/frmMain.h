@@ -1,0 +1,116 @@
+#pragma once
+// The test window: loads the chosen base and takes the learner through its
+// questions one by one.
+#include "mdlConst.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+
+namespace ui {
+class Desktop;
+}
+
+namespace runner {
+
+class frmMain : public QWidget {
+public:
+    // Loads a test window for state.BasePath and shows it when the load succeeds.
+    static void open(mdlConst& state, ui::Desktop& desktop);
+
+    frmMain(mdlConst& state, ui::Desktop& desktop);
+
+    // Handlers.
+    bool Form_Load(); // true when the base was loaded and the window is to be shown
+    void Opt_Click(int Index); // a click on the mark of variant Index (1 to 4)
+    void txt_Click(int Index); // a click on the text of variant Index
+    void cmdNext_Click();
+    void cmdCancel_Click();
+    // The clocks: elapsed times (Timer1), the test countdown that ends the run
+    // (Timer2) and the question countdown that leaves the question (Timer3).
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    // Lays the controls out for the client size; a minimised window keeps its layout.
+    void Form_Resize();
+
+    // Procedures of the window.
+    void OptionsCls();
+    void SetPicture();
+    void ShowQuestion(int q);
+    // Leaves the current question: scores it, then shows the next one or ends
+    // the run with the results. The next-question button and the question
+    // time-out both come here.
+    void LeaveQuestion();
+    // Ends the run with the results: ResultTime from Label6, this window
+    // closes, the results window follows.
+    void EndWithResults();
+    // True from a successful load until the window starts to close and while
+    // the program is not ending; handlers do nothing otherwise.
+    bool running() const;
+
+    // Fields of the window.
+    QString TestLimitText;
+    QString QuestionLimitText;
+    QString TestStartTime;
+    QString QuestionStartTime;
+    // The same moments with their dates: elapsed times are measured on these,
+    // so a run that crosses midnight counts on.
+    QDateTime TestStartMoment;
+    QDateTime QuestionStartMoment;
+    std::size_t LineCount = 0;
+
+    // Controls.
+    QGroupBox* Frame1;
+    QTextEdit* Text1;
+    QGroupBox* Frame2;
+    QGroupBox *Frame3, *Frame4, *Frame5, *Frame6;
+    QLabel *Opt1, *Opt2, *Opt3, *Opt4;
+    QTextEdit *txtA, *txtB, *txtC, *txtD;
+    QGroupBox *FramePos, *FrameTime, *FrameTestTime, *FrameQuestTime, *FrameTrue, *FrameFalse;
+    QLabel *Label5, *Label6, *Label10, *Label11, *lblTrue, *lblFalse;
+    std::array<QLabel*, 7> Label1{}; // cover labels Label1(1) to Label1(6); [0] unused
+    QPushButton* cmdNext;
+    QPushButton* cmdCancel;
+    QLabel* Image3;
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* LabelD;
+    QTimer *Timer1, *Timer2, *Timer3;
+
+    QGroupBox* variantFrame(int k) const;
+    QLabel* optImage(int k) const;
+    QTextEdit* variantText(int k) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Leaving { No, ToResults, ToStart, Closed };
+
+    void createControls();
+    QGroupBox* createCounterFrame(const char* name, const QString& caption, int left, int top);
+    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
+                               int width, const QString& tip);
+    void createVariant(int k, const char* frameName, const QString& caption, int top,
+                       const char* optName, const char* textName, const QString& tip);
+    bool readBase();
+    void failLoad(bse::Failure failure);
+    void connectClocks();
+    void restartQuestionClock();
+
+    mdlConst& state_;
+    ui::Desktop& desktop_;
+    bool loaded_ = false;
+    Leaving leaving_ = Leaving::No;
+};
+
+} // namespace runner

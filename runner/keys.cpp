@@ -1,0 +1,73 @@
+#include "keys.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace runner {
+
+namespace {
+
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget& widget, std::function<void()> action)
+        : QObject(&widget), widget_(widget), action_(std::move(action)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!widget_.isEnabled())
+            return false; // a disabled control takes no clicks
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = true;
+        } else if (event->type() == QEvent::MouseButtonRelease && pressed_) {
+            pressed_ = false;
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (widget_.rect().contains(e->position().toPoint()))
+                action_();
+        }
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    std::function<void()> action_;
+    bool pressed_ = false;
+};
+
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QWidget& window, QAbstractButton& button) : QObject(&window), button_(&button) {
+        window.installEventFilter(this);
+        for (QWidget* child : window.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        if (button_ && button_->isEnabled())
+            button_->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> button_;
+};
+
+} // namespace
+
+void onClick(QWidget& widget, std::function<void()> action) {
+    new ClickFilter(widget, std::move(action));
+}
+
+void pressOnEnter(QWidget& window, QAbstractButton& button) { new EnterFilter(window, button); }
+
+} // namespace runner

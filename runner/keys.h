@@ -1,0 +1,18 @@
+#pragma once
+// Small event hooks the runner's windows share.
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
+namespace runner {
+
+// action runs on a click of widget with any button: a press and a release on it.
+void onClick(QWidget& widget, std::function<void()> action);
+
+// Enter or Return clicks button wherever the keyboard focus is in window
+// (window and its children as they are at the call), as a dialog's default
+// button would; button must be enabled for it.
+void pressOnEnter(QWidget& window, QAbstractButton& button);
+
+} // namespace runner

@@ -1,0 +1,291 @@
+#include "frmChose.h"
+#include "frmMain.h"
+#include "runner_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace runnertest;
+using runner::frmChose;
+using runner::frmMain;
+
+namespace {
+
+const std::string kHeader = "[VarnekonBaseFile.2.0]";
+
+// The first lines of a file as the start window reads them, and any rest.
+std::string lines(std::initializer_list<std::string_view> l) { return testfs::cp1251Lines(l); }
+
+class StartWindow : public RunnerFixture {
+protected:
+    frmChose* load() {
+        frmChose::open(state, desktop);
+        return window<frmChose>("frmChose");
+    }
+    QStringList topics(frmChose* w) const {
+        QStringList out;
+        for (int i = 0; i < w->Combo1->count(); ++i)
+            out << w->Combo1->itemText(i);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(StartWindow, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(tests()));
+    EXPECT_EQ(w->Combo1->count(), 0);
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_TRUE(desktop.messages.empty());
+
+    QTest::keyClick(w->Text1, Qt::Key_Return); // Enter does nothing with Accept disabled
+    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(desktop.endCount, 0);
+
+    w->cmdClose->click();
+    EXPECT_EQ(desktop.endCount, 1);
+}
+
+TEST_F(StartWindow, ShowsTheDesignedControls) {
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("   Выбор темы для тестирования"));
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("Тестируемый"));
+    EXPECT_EQ(w->Text1->maxLength(), 100);
+    EXPECT_EQ(w->Text1->selectedText(), QStringLiteral("Тестируемый"));
+    EXPECT_EQ(w->Command1->toolTip(), QStringLiteral("Принять"));
+    EXPECT_EQ(w->cmdClose->toolTip(), QStringLiteral("Выход"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label1(1)"))->text(),
+              QStringLiteral("Добро пожаловать в программу Test. Пожалуйста введите Ваше имя."));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label1(0)"))->text(),
+              QStringLiteral("Выберите желаемую тему для тестирования"));
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(128, 0, 128));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(w->mask().isEmpty());
+    EXPECT_FALSE(w->mask().contains(QPoint(0, 0))); // a rounded corner
+}
+
+TEST_F(StartWindow, ListsTopicsByTheirHeaderAndTitle) {
+    struct File {
+        const char* name;
+        std::string bytes;
+        const char* title; // nullptr: not listed
+    };
+    const std::string base = testfs::sampleBase(1);
+    const File files[] = {
+        {"a_lower.bse", lines({"[varnekonbasefile.2.0]", "T=Строчный"}), "Строчный"},
+        {"b_space.bse", lines({" [VarnekonBaseFile.2.0]", "T=Пробел"}), nullptr},
+        {"c_empty.bse", "", nullptr},
+        {"d_text.bse", lines({"просто текст", "T=Не база"}), nullptr},
+        {"e_short.bse", lines({kHeader, "T"}), ""},
+        {"f_same.bse", lines({kHeader, "T=Одна тема", "x"}), "Одна тема"},
+        {"g_same.bse", lines({kHeader, "T=Одна тема"}), "Одна тема"},
+        {"h_other.txt", lines({kHeader, "T=Не тот тип"}), nullptr},
+        {"i_trailing.bse", lines({kHeader + " ", "T=Хвост"}), nullptr},
+    };
+    QStringList expectedTitles, expectedFiles;
+    for (const File& f : files) {
+        writeTopic(f.name, f.bytes);
+        if (f.title) {
+            expectedTitles << QString::fromUtf8(f.title);
+            expectedFiles << QString::fromLatin1(f.name);
+        }
+    }
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(topics(w), expectedTitles);
+    QStringList files_;
+    for (const QString& f : w->TopicFiles)
+        files_ << f;
+    EXPECT_EQ(files_, expectedFiles);
+    EXPECT_EQ(w->Combo1->currentIndex(), 0);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(StartWindow, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
+    writeTopic("one.bse", baseWith({question("Q", 1)}, "Тема"));
+    writeTopic("two.bse", baseWith({question("Q", 1), question("Q", 1)}, "Тема"));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    w->Combo1->setCurrentIndex(1);
+    typeText(w->Text1, QStringLiteral("Иван"));
+    QTest::keyClick(w->Text1, Qt::Key_Return);
+    EXPECT_EQ(state.BasePath, qpath(tests() / "two.bse"));
+    EXPECT_EQ(state.TopicTitle, QStringLiteral("Тема"));
+    EXPECT_EQ(state.LearnerName, QStringLiteral("Иван")); // typing replaced the selected name
+    EXPECT_EQ(window<frmChose>("frmChose"), nullptr);
+    auto* m = window<frmMain>("frmMain");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("Тема (2)"));
+}
+
+TEST_F(StartWindow, AnEmptyNameIsPassedOn) {
+    writeTopic("one.bse", baseWith({question("Q", 1)}));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    w->Text1->clear();
+    w->Command1->click();
+    EXPECT_EQ(state.LearnerName, QString());
+    EXPECT_NE(window<frmMain>("frmMain"), nullptr);
+}
+
+TEST_F(StartWindow, AHeaderWithNothingAfterItStopsTheListing) {
+    writeTopic("a.bse", baseWith({question("Q", 1)}, "Первая"));
+    writeTopic("b.bse", kHeader); // no line end, no line 2
+    writeTopic("c.bse", baseWith({question("Q", 1)}, "Третья"));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(topics(w), QStringList{QStringLiteral("Первая")});
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("b.bse")));
+    EXPECT_FALSE(w->Command1->isEnabled());
+    QTest::keyClick(w->Text1, Qt::Key_Return);
+    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(desktop.endCount, 0);
+}
+
+TEST_F(StartWindow, CommandLinePathGoesStraightToTheTestWindow) {
+    std::filesystem::create_directories(dir / "my bases");
+    const auto path = dir / "my bases" / "geo base.bse";
+    testfs::writeBytes(path, baseWith({question("Q", 1), question("Q", 2), question("Q", 3)},
+                                      "География"));
+    state.CommandLine = qpath(path);
+    frmChose::open(state, desktop);
+    EXPECT_EQ(window<frmChose>("frmChose"), nullptr); // never shown
+    EXPECT_EQ(state.BasePath, qpath(path));
+    EXPECT_EQ(state.TopicTitle, QStringLiteral("География"));
+    EXPECT_EQ(state.LearnerName, QStringLiteral("Тестируемый"));
+    auto* m = window<frmMain>("frmMain");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("География (3)"));
+}
+
+TEST_F(StartWindow, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
+    writeTopic("listed.bse", baseWith({question("Q", 1)}));
+    testfs::writeBytes(dir / "one_line.bse", lines({kHeader}));
+    struct Case {
+        const char* what;
+        QString commandLine;
+    };
+    const Case cases[] = {
+        {"missing file", qpath(dir / "missing.bse")},
+        {"one line", qpath(dir / "one_line.bse")},
+        {"in quotes", QLatin1Char('"') + qpath(dir / "one_line.bse") + QLatin1Char('"')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        state.CommandLine = c.commandLine;
+        state.CommandLineTaken = false;
+        frmChose::open(state, desktop);
+        auto* w = window<frmChose>("frmChose");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+        EXPECT_EQ(w->Combo1->count(), 0); // the topics are not listed
+        EXPECT_FALSE(w->Command1->isEnabled());
+        EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+        EXPECT_EQ(desktop.endCount, 0);
+    }
+}
+
+TEST_F(StartWindow, ARejectedCommandLineBaseLeadsToTheTopicList) {
+    writeTopic("listed.bse", baseWith({question("Q", 1)}, "Из папки"));
+    const auto path = dir / "lower.bse";
+    std::string bytes = baseWith({question("Q", 1)}, "Со строки");
+    bytes.replace(0, kHeader.size(), "[varnekonbasefile.2.0]");
+    testfs::writeBytes(path, bytes);
+    state.CommandLine = qpath(path);
+
+    frmChose::open(state, desktop);
+    EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неверная кодировка базы!")});
+    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    auto* w = window<frmChose>("frmChose");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isModal());
+    EXPECT_EQ(topics(w), QStringList{QStringLiteral("Из папки")});
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("Тестируемый"));
+    EXPECT_EQ(desktop.endCount, 0);
+
+    w->Command1->click();
+    auto* m = window<frmMain>("frmMain");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("Из папки (1)"));
+}
+
+TEST_F(StartWindow, ASecondCopyIsRefusedBeforeAnyWindowShows) {
+    writeTopic("listed.bse", baseWith({question("Q", 1)}));
+    QLockFile running(frmChose::instanceLockPath(state.ProgramDir));
+    ASSERT_TRUE(running.tryLock(0));
+    for (const QString& commandLine : {QString(), qpath(tests() / "listed.bse")}) {
+        freshProgram();
+        runner::mdlConst second;
+        second.ProgramDir = state.ProgramDir;
+        second.CommandLine = commandLine;
+        frmChose::open(second, desktop);
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Программа Varnekon Test уже запущена !!!"));
+        EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
+        EXPECT_EQ(desktop.endCount, 1);
+        EXPECT_FALSE(anyWindowOpen());
+        closeAll();
+    }
+}
+
+TEST_F(StartWindow, TheLockOfAKilledCopyDoesNotBlock) {
+    const QString lockPath = frmChose::instanceLockPath(state.ProgramDir);
+    // A lock file left by a process that is gone.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    QFile stale(lockPath);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(child) + "\ntest\n" + QSysInfo::machineHostName().toUtf8() +
+                "\n");
+    stale.close();
+
+    frmChose* w = load();
+    EXPECT_NE(w, nullptr);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.endCount, 0);
+}
+
+TEST_F(StartWindow, TheRunningCopyKeepsItsLock) {
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(state.InstanceLock && state.InstanceLock->isLocked());
+    QLockFile other(frmChose::instanceLockPath(state.ProgramDir));
+    EXPECT_FALSE(other.tryLock(0));
+}
+
+TEST_F(StartWindow, NoHandlerRunsOnceTheProgramEnds) {
+    writeTopic("listed.bse", baseWith({question("Q", 1)}));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    desktop.quit();
+    w->Command1_Click();
+    w->Text1_KeyPress(13);
+    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_TRUE(state.BasePath.isEmpty());
+}
+
+TEST(ProgramFolder, JoinsWithOneSlashAlsoAtTheRoot) {
+    EXPECT_EQ(runner::joinPath(QStringLiteral("/"), QStringLiteral("Tests/")),
+              QStringLiteral("/Tests/"));
+    EXPECT_EQ(runner::joinPath(QStringLiteral("/opt/quiz"), QStringLiteral("Tests/")),
+              QStringLiteral("/opt/quiz/Tests/"));
+}

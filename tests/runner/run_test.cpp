@@ -1,0 +1,66 @@
+#include "frmChose.h"
+#include "frmEnd.h"
+#include "frmMain.h"
+#include "runner_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace runnertest;
+
+TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
+    writeTopic("a_arith.bse", baseWith({question("1+1?", 1)}, "Арифметика"));
+    writeTopic("b_geo.bse",
+               baseWith({question("Столица Франции?", 2, {"Лион", "Париж", "Ницца", "none"}),
+                         question("Самая длинная река?", 1, {"Нил", "Волга", "Дон", "Обь"}),
+                         question("Где Эверест?", 3, {"Альпы", "Анды", "Гималаи", "Урал"})},
+                        "География"));
+    testfs::writeBytes(dir / "Result.res", testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0"}));
+
+    runner::frmChose::open(state, desktop);
+    auto* start = window<runner::frmChose>("frmChose");
+    ASSERT_NE(start, nullptr);
+    typeText(start->Text1, QStringLiteral("Анна Петрова"));
+    start->Combo1->setCurrentIndex(start->Combo1->findText(QStringLiteral("География")));
+    QTest::keyClick(start->Text1, Qt::Key_Return);
+
+    auto* test = window<runner::frmMain>("frmMain");
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->windowTitle(), QStringLiteral("География (3)"));
+    // Question 1: Париж, right.
+    EXPECT_EQ(test->Text1->toPlainText(), QStringLiteral("Столица Франции?"));
+    QTest::mouseClick(test->Opt2, Qt::LeftButton);
+    QTest::mouseClick(test->cmdNext, Qt::LeftButton);
+    // Question 2: Волга, wrong.
+    EXPECT_EQ(test->Label5->text(), QStringLiteral("2"));
+    EXPECT_EQ(test->lblTrue->text(), QStringLiteral("1"));
+    QTest::mouseClick(test->txtB->viewport(), Qt::LeftButton);
+    QTest::keyClick(test->txtB, Qt::Key_Return);
+    // Question 3: Гималаи, right.
+    EXPECT_EQ(test->lblFalse->text(), QStringLiteral("1"));
+    QTest::mouseClick(test->Opt3, Qt::LeftButton);
+    test->Label6->setText(QStringLiteral("0:01:05")); // the elapsed time as last shown
+    QTest::mouseClick(test->cmdNext, Qt::LeftButton);
+
+    EXPECT_EQ(window<runner::frmMain>("frmMain"), nullptr);
+    auto* end = window<runner::frmEnd>("frmEnd");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->Label5->text(), QStringLiteral("Анна Петрова"));
+    EXPECT_EQ(end->lblAll->text(), QStringLiteral("3"));
+    EXPECT_EQ(end->lblTrue->text(), QStringLiteral("2"));
+    EXPECT_EQ(end->lblFalse->text(), QStringLiteral("1"));
+    EXPECT_EQ(end->lblTime->text(), QStringLiteral("0:01:05"));
+    EXPECT_EQ(testfs::readBytes(dir / "Result.res"),
+              testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0",
+                                   "Анна Петрова=   2  2  3  True= 2  False= 1"}));
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.endCount, 0);
+
+    end->Command1->click();
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_FALSE(anyWindowOpen());
+}

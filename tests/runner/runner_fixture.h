@@ -1,0 +1,95 @@
+#pragma once
+// A runner in a temporary program folder with a scripted desktop: its state,
+// its windows found by name, and bases written in the folder.
+#include "base.h"
+#include "mdlConst.h"
+#include "scripted_desktop.h"
+#include "testfs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace runnertest {
+
+class RunnerFixture : public ::testing::Test {
+protected:
+    testfs::TempDir dir;
+    testui::ScriptedDesktop desktop;
+    runner::mdlConst state;
+
+    RunnerFixture() { state.ProgramDir = QFile::decodeName(dir.path().c_str()); }
+    ~RunnerFixture() override { closeAll(); }
+
+    // The open (visible) top-level window named name, or null.
+    template <class W> W* window(const char* name) const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible())
+                return dynamic_cast<W*>(w);
+        return nullptr;
+    }
+    bool anyWindowOpen() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frm")) && w->isVisible())
+                return true;
+        return false;
+    }
+
+    std::filesystem::path tests() const { return dir / "Tests"; }
+    // Writes bytes as Tests/name (the folder made when missing).
+    std::filesystem::path writeTopic(const std::string& name, std::string_view bytes) {
+        std::filesystem::create_directories(tests());
+        testfs::writeBytes(tests() / name, bytes);
+        return tests() / name;
+    }
+    QString qpath(const std::filesystem::path& p) const { return QFile::decodeName(p.c_str()); }
+
+    // Between the cases of a table: no windows, a desktop that has not ended
+    // the program, no instance lock held.
+    void freshProgram() {
+        closeAll();
+        desktop = testui::ScriptedDesktop();
+        state.InstanceLock.reset();
+    }
+
+    static void closeAll() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frm")))
+                delete w;
+    }
+};
+
+// Types text into widget key by key, Cyrillic included.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A base whose questions are given as records; title and flags as told.
+inline std::string baseWith(std::vector<bse::BaseData::Record> questions,
+                            std::string_view titleUtf8 = "Проба",
+                            bse::Flags flags = {true, true, true, true, true, true}) {
+    bse::BaseData d;
+    d.title = bse::cp1251FromUtf8(titleUtf8);
+    d.flags = flags;
+    d.questions = std::move(questions);
+    return bse::formatBase(d);
+}
+
+// A question with texts given in UTF-8.
+inline bse::BaseData::Record question(std::string_view text, int right,
+                                      std::array<std::string_view, 4> answers = {"a", "b", "c", "d"},
+                                      std::string_view hint = "") {
+    bse::BaseData::Record r;
+    r.question = bse::cp1251FromUtf8(text);
+    for (std::size_t k = 0; k < 4; ++k)
+        r.answers[k] = bse::cp1251FromUtf8(answers[k]);
+    r.rightAnswer = right;
+    r.hint = bse::cp1251FromUtf8(hint);
+    return r;
+}
+
+} // namespace runnertest

@@ -1,0 +1,390 @@
+// The test window's clocks, driven by a scripted clock: each round of ticks
+// runs Timer1, then Timer2 and Timer3, as the intervals order them.
+#include "frmEnd.h"
+#include "frmMain.h"
+#include "layout.h"
+
+#include "scripted_desktop.h"
+#include "testfs.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using runner::frmMain;
+
+namespace {
+
+bse::TimeParts parts(const std::string& hhmmss) {
+    return {hhmmss.substr(0, 2), hhmmss.substr(3, 2), hhmmss.substr(6, 2)};
+}
+
+// A base of n questions whose right answer is variant 2, with the given limits.
+std::string baseWithLimits(int n, const std::string& testLimit, const std::string& questionLimit) {
+    bse::BaseData d;
+    d.title = "Clocks";
+    d.testLimit = parts(testLimit);
+    d.questionLimit = parts(questionLimit);
+    d.flags = {true, true, true, true, true, true};
+    for (int i = 1; i <= n; ++i) {
+        const std::string s = std::to_string(i);
+        d.questions.push_back({"Q" + s, {"a" + s, "b" + s, "c" + s, "d" + s}, "h" + s, 2});
+    }
+    return bse::formatBase(d);
+}
+
+QWidget* resultsWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmEnd") && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+int resultsWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->objectName() == QLatin1String("frmEnd") ? 1 : 0;
+    return n;
+}
+
+// One loaded test window over a base in a temporary program folder.
+struct TestRun {
+    testfs::TempDir dir;
+    testui::ScriptedDesktop desktop;
+    runner::mdlConst state;
+    QPointer<frmMain> window;
+
+    TestRun(const std::string& base, const QDateTime& start) {
+        testfs::writeBytes(dir / "clocks.bse", base);
+        state.ProgramDir = QString::fromStdString(dir.path().string());
+        state.BasePath = QString::fromStdString((dir / "clocks.bse").string());
+        state.TopicTitle = QStringLiteral("Clocks");
+        state.LearnerName = QStringLiteral("L");
+        desktop.clock = start;
+        window = new frmMain(state, desktop);
+        loaded = window->Form_Load();
+        if (loaded) {
+            // The tests tick by hand.
+            window->Timer1->stop();
+            window->Timer2->stop();
+            window->Timer3->stop();
+        }
+    }
+    ~TestRun() {
+        // The windows of this run, the results window among them.
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+    }
+
+    void round(bool elapsedTick = true) {
+        if (!window)
+            return;
+        if (elapsedTick)
+            window->Timer1_Timer();
+        window->Timer2_Timer();
+        window->Timer3_Timer();
+    }
+    bool ended() const { return resultsWindow() != nullptr; }
+    QString label(const char* name) const {
+        return window ? window->findChild<QLabel*>(name)->text() : QStringLiteral("<closed>");
+    }
+
+    bool loaded = false;
+};
+
+const QDateTime kMorning(QDate(2026, 12, 21), QTime(10, 0, 0));
+
+struct Step {
+    int advance;         // seconds on the clock before the round of ticks
+    const char* label6;  // elapsed test time
+    const char* label10; // remaining test time
+    const char* label11; // remaining question time
+    int question;        // question shown after the round; 0: the run has ended
+    bool elapsedTick = true; // false: only the countdowns tick this round
+};
+
+struct Scenario {
+    const char* name;
+    const char* testLimit;
+    const char* questionLimit;
+    int questions;
+    QDateTime start;
+    std::vector<Step> steps;
+    const char* resultTime; // after the last step, when the run has ended
+    std::vector<int> given; // GivenAnswers 1..n at the end
+};
+
+const Scenario kScenarios[] = {
+    {"test limit 0:00:10, learner idle",
+     "00:00:10",
+     "00:00:00",
+     3,
+     kMorning,
+     {{0, "0:00:00", "0:00:10", "00:00:00", 1},
+      {1, "0:00:01", "0:00:09", "00:00:00", 1},
+      {1, "0:00:02", "0:00:08", "00:00:00", 1},
+      {7, "0:00:09", "0:00:01", "00:00:00", 1},
+      {1, "", "", "", 0}},
+     "0:00:10",
+     {0, 0, 0}},
+    {"question limit 0:00:05 over three questions",
+     "00:00:00",
+     "00:00:05",
+     3,
+     kMorning,
+     {{0, "0:00:00", "00:00:00", "0:00:05", 1},
+      {4, "0:00:04", "00:00:00", "0:00:01", 1},
+      {1, "0:00:05", "00:00:00", "0:00:00", 2},
+      {1, "0:00:06", "00:00:00", "0:00:04", 2},
+      {4, "0:00:10", "00:00:00", "0:00:00", 3},
+      {2, "0:00:12", "00:00:00", "0:00:03", 3},
+      {3, "", "", "", 0}},
+     "0:00:15",
+     {1, 1, 1}},
+    {"both limits zero",
+     "00:00:00",
+     "00:00:00",
+     2,
+     kMorning,
+     {{0, "0:00:00", "00:00:00", "00:00:00", 1},
+      {10, "0:00:10", "00:00:00", "00:00:00", 1},
+      {3600, "1:00:10", "00:00:00", "00:00:00", 1}},
+     nullptr,
+     {0, 0}},
+    {"limits with hours 99 never expire, other clocks run on",
+     "99:00:00",
+     "99:00:00",
+     2,
+     kMorning,
+     {{0, "0:00:00", "99:00:00", "99:00:00", 1}, {7200, "2:00:00", "99:00:00", "99:00:00", 1}},
+     nullptr,
+     {0, 0}},
+    {"hours 99 on the test, the question limit still applies",
+     "99:00:00",
+     "00:00:05",
+     2,
+     kMorning,
+     {{0, "0:00:00", "99:00:00", "0:00:05", 1},
+      {5, "0:00:05", "99:00:00", "0:00:00", 2},
+      {5, "", "", "", 0}},
+     "0:00:10",
+     {1, 1}},
+    {"a late tick still ends the test",
+     "00:00:10",
+     "00:00:00",
+     3,
+     kMorning,
+     {{0, "0:00:00", "0:00:10", "00:00:00", 1}, {25, "", "", "", 0}},
+     "0:00:25",
+     {0, 0, 0}},
+    {"a late tick leaves one question, not two",
+     "00:00:00",
+     "00:00:05",
+     3,
+     kMorning,
+     {{0, "0:00:00", "00:00:00", "0:00:05", 1},
+      {12, "0:00:12", "00:00:00", "0:00:00", 2},
+      // A countdown that comes again before Timer1 reads the new question's clock.
+      {0, "0:00:12", "00:00:00", "0:00:05", 2, false},
+      {0, "0:00:12", "00:00:00", "0:00:05", 2},
+      {1, "0:00:13", "00:00:00", "0:00:04", 2}},
+     nullptr,
+     {1, 0, 0}},
+    {"a run across midnight counts on and its limit applies",
+     "00:00:10",
+     "00:00:04",
+     3,
+     QDateTime(QDate(2026, 12, 21), QTime(23, 59, 57)),
+     {{0, "0:00:00", "0:00:10", "0:00:04", 1},
+      {3, "0:00:03", "0:00:07", "0:00:01", 1},  // 00:00:00 of the next day
+      {1, "0:00:04", "0:00:06", "0:00:00", 2},
+      {4, "0:00:08", "0:00:02", "0:00:00", 3},
+      {2, "", "", "", 0}},
+     "0:00:10",
+     {1, 1, 0}},
+};
+
+} // namespace
+
+TEST(Timers, Scenarios) {
+    for (const Scenario& s : kScenarios) {
+        SCOPED_TRACE(s.name);
+        TestRun run(baseWithLimits(s.questions, s.testLimit, s.questionLimit), s.start);
+        ASSERT_TRUE(run.loaded);
+        int stepNo = 0;
+        for (const Step& step : s.steps) {
+            SCOPED_TRACE("step " + std::to_string(++stepNo));
+            run.desktop.advance(step.advance);
+            run.round(step.elapsedTick);
+            if (step.question == 0) {
+                EXPECT_TRUE(run.ended());
+                EXPECT_TRUE(run.window.isNull() || !run.window->isVisible());
+                continue;
+            }
+            ASSERT_FALSE(run.ended());
+            EXPECT_EQ(run.state.CurrentQuestion, step.question);
+            EXPECT_EQ(run.label("Label6"), step.label6);
+            EXPECT_EQ(run.label("Label10"), step.label10);
+            EXPECT_EQ(run.label("Label11"), step.label11);
+        }
+        if (s.resultTime) {
+            EXPECT_EQ(run.state.ResultTime, s.resultTime);
+            EXPECT_EQ(run.state.RightCount, 0); // variant 1 stayed chosen; 2 is right
+        }
+        ASSERT_EQ(run.state.GivenAnswers.size(), s.given.size() + 1);
+        for (std::size_t q = 1; q <= s.given.size(); ++q)
+            EXPECT_EQ(run.state.GivenAnswers[q], s.given[q - 1]) << "question " << q;
+    }
+}
+
+TEST(Timers, TestTimeOutShowsResultsWithRightAnswersSoFarAndWritesTheLog) {
+    TestRun run(baseWithLimits(3, "00:00:10", "00:00:00"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    run.round();
+    run.desktop.advance(3);
+    run.round();
+    run.window->Opt_Click(2); // right
+    run.window->cmdNext_Click();
+    for (int i = 0; i < 7; ++i) {
+        run.desktop.advance(1);
+        run.round();
+    }
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(run.state.ResultTime, "0:00:10");
+    EXPECT_EQ(run.state.RightCount, 1);
+    QWidget* results = resultsWindow();
+    EXPECT_EQ(results->findChild<QLabel*>("lblTrue")->text(), "1");
+    EXPECT_EQ(results->findChild<QLabel*>("lblFalse")->text(), "2"); // never reached counts wrong
+    EXPECT_EQ(results->findChild<QLabel*>("lblTime")->text(), "0:00:10");
+    EXPECT_EQ(testfs::readBytes(run.dir / "Result.res"), "L=   2  0  0  True= 1  False= 2\r\n");
+}
+
+TEST(Timers, CountdownsBeforeTheFirstElapsedTickChangeNothing) {
+    TestRun run(baseWithLimits(2, "00:00:10", "00:00:05"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    run.desktop.advance(30);
+    run.window->Timer2_Timer();
+    run.window->Timer3_Timer();
+    EXPECT_EQ(run.label("Label6"), "Time");
+    EXPECT_EQ(run.label("Label10"), "00:00:10");
+    EXPECT_EQ(run.label("Label11"), "00:00:05");
+    EXPECT_EQ(run.state.CurrentQuestion, 1);
+    EXPECT_FALSE(run.ended());
+}
+
+TEST(Timers, NoTickActsOnceTheRunHasEnded) {
+    TestRun run(baseWithLimits(2, "00:00:10", "00:00:05"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    run.round();
+    run.desktop.advance(10);
+    frmMain* w = run.window;
+    run.round(); // the test limit ends the run first
+    ASSERT_TRUE(run.ended());
+    const auto given = run.state.GivenAnswers;
+    const QString result = run.state.ResultTime;
+    run.desktop.advance(60);
+    w->Timer1_Timer(); // the window is closed but not yet deleted
+    w->Timer2_Timer();
+    w->Timer3_Timer();
+    EXPECT_EQ(resultsWindows(), 1);
+    EXPECT_EQ(run.state.GivenAnswers, given);
+    EXPECT_EQ(run.state.ResultTime, result);
+    EXPECT_EQ(w->Label6->text(), "0:00:10");
+}
+
+TEST(Timers, NoTickActsOnceTheProgramIsEnding) {
+    TestRun run(baseWithLimits(2, "00:00:10", "00:00:05"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    run.round();
+    run.desktop.quit(0);
+    run.desktop.advance(30);
+    run.round();
+    EXPECT_EQ(run.label("Label6"), "0:00:00");
+    EXPECT_EQ(run.label("Label10"), "0:00:10");
+    EXPECT_EQ(run.state.CurrentQuestion, 1);
+    EXPECT_FALSE(run.ended());
+}
+
+TEST(Timers, RunAtTheLoadedIntervals) {
+    TestRun run(baseWithLimits(1, "00:00:00", "00:00:00"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.window->Timer1->interval(), 100);
+    EXPECT_EQ(run.window->Timer2->interval(), 300);
+    EXPECT_EQ(run.window->Timer3->interval(), 300);
+}
+
+namespace {
+
+QRect expected(const runner::TwipsRect& r) { return ui::twipsRect(r.left, r.top, r.width, r.height); }
+
+void expectLaidOutFor(const frmMain& w, const QSize& client) {
+    const auto l = runner::layoutMain(static_cast<float>(client.width() * ui::twipsPerPixelX()),
+                                      static_cast<float>(client.height() * ui::twipsPerPixelY()));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(w.Frame1->geometry(), expected(l->Frame1));
+    EXPECT_EQ(w.Text1->geometry(), expected(l->Text1));
+    EXPECT_EQ(w.Frame2->geometry(), expected(l->Frame2));
+    EXPECT_EQ(w.Frame6->geometry(), expected(l->Frame6));
+    EXPECT_EQ(w.txtD->geometry(), expected(l->txtD));
+    EXPECT_EQ(w.FrameFalse->geometry(), expected(l->FrameFalse));
+    EXPECT_EQ(w.cmdNext->geometry(), expected(l->cmdNext));
+    EXPECT_EQ(w.cmdCancel->geometry(), expected(l->cmdCancel));
+    EXPECT_EQ(w.Image3->geometry(), expected(l->Image3));
+}
+
+} // namespace
+
+TEST(Resize, EveryResizeLaysTheWindowOut) {
+    TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    frmMain& w = *run.window;
+    for (const QSize client : {QSize(800, 600), QSize(1000, 600), QSize(800, 900)}) {
+        w.resize(client);
+        w.Form_Resize();
+        SCOPED_TRACE(std::to_string(client.width()) + "x" + std::to_string(client.height()));
+        expectLaidOutFor(w, w.size());
+    }
+}
+
+TEST(Resize, TheResizeEventLaysOutAShownWindow) {
+    TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    frmMain& w = *run.window;
+    w.show();
+    w.resize(900, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(900, 700));
+    expectLaidOutFor(w, w.size());
+}
+
+TEST(Resize, MinimisedWindowIsLeftAloneAndRestoringLaysItOut) {
+    TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
+    ASSERT_TRUE(run.loaded);
+    frmMain& w = *run.window;
+    w.resize(800, 600);
+    w.Form_Resize();
+    const QRect frame1 = w.Frame1->geometry();
+    const QRect next = w.cmdNext->geometry();
+
+    w.setWindowState(Qt::WindowMinimized);
+    w.resize(1000, 900);
+    w.Form_Resize();
+    EXPECT_EQ(w.Frame1->geometry(), frame1);
+    EXPECT_EQ(w.cmdNext->geometry(), next);
+
+    w.setWindowState(Qt::WindowNoState);
+    w.Form_Resize();
+    expectLaidOutFor(w, QSize(1000, 900));
+}
