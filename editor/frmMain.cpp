@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "baseModel.h"
+#include "frmAbout.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -554,7 +555,13 @@ void frmMain::mnuFileDelete_Click() {}
 void frmMain::mnuFileOptions_Click() {}
 void frmMain::mnuFileExit_Click() {}
 
-void frmMain::mnuHelpAbout_Click() {}
+void frmMain::mnuHelpAbout_Click() {
+    if (desktop_.ending())
+        return;
+    ui::frmAbout about(ui::frmAbout::Variant::Editor, programDir, windowIcon(), this);
+    about.setWindowModality(Qt::ApplicationModal);
+    runModal(about);
+}
 
 void frmMain::Toolbar1_ButtonClick(const QString& key) {
     if (key == QLatin1String("new"))

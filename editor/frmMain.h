@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "mdlConst.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -34,6 +35,11 @@ public:
     // Set by whoever starts the editor: shows the base chooser modally. The
     // load asks for it after a wrong header, once this window has closed.
     std::function<void()> showChooser;
+    // The program's folder, where the About box finds "AboutTest.txt".
+    QString programDir;
+    // Runs a modal dialog of this window (the About box); tests replace it
+    // so that nothing waits on a real modal loop.
+    std::function<int(QDialog&)> runModal = [](QDialog& dialog) { return dialog.exec(); };
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.

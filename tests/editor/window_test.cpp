@@ -4,11 +4,15 @@
 #include "twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QToolBar>
+#include "frmAbout.h"
 
 namespace editortest {
 namespace {
@@ -185,6 +189,46 @@ TEST_F(EditorTest, TheToolbarMatchesItsKeyExactly) {
     const bse::ReadResult r = bse::readBaseFile(dir / "base.bse");
     ASSERT_TRUE(r);
     EXPECT_EQ(r.base.questions[0].text, "changed");
+}
+
+} // namespace
+} // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
+    openSample(1);
+    testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"Редактор тестов"}));
+    w->programDir = QString::fromStdString(dir.path().string());
+    struct Seen {
+        ui::frmAbout::Variant variant;
+        Qt::WindowModality modality;
+        QString text;
+        bool parentIsEditor;
+    };
+    std::vector<Seen> seen;
+    w->runModal = [&](QDialog& d) {
+        auto* about = qobject_cast<ui::frmAbout*>(&d);
+        EXPECT_NE(about, nullptr);
+        if (about)
+            seen.push_back({about->variant(), about->windowModality(),
+                            about->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+                            about->parentWidget() == w.get()});
+        return 0;
+    };
+    w->mnuHelpAbout->trigger();
+    w->findChild<QAction*>(QStringLiteral("Toolbar1_about"))->trigger();
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w.get(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.variant, ui::frmAbout::Variant::Editor);
+        EXPECT_EQ(s.modality, Qt::ApplicationModal);
+        EXPECT_EQ(s.text.trimmed(), QStringLiteral("Редактор тестов"));
+        EXPECT_TRUE(s.parentIsEditor);
+    }
+    EXPECT_EQ(w->mnuHelpAbout->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
 }
 
 } // namespace
