@@ -72,15 +72,17 @@ BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);
 void BM_EditorLoad(benchmark::State& state) {
     SilentDesktop desktop;
     for (auto _ : state) {
-        editor::mdlConst m;
-        m.BasePath = QString::fromStdString(basePath().string());
-        editor::frmMain w(m, desktop);
-        if (w.Form_Load() != editor::frmMain::LoadOutcome::Loaded)
+        auto m = std::make_unique<editor::mdlConst>();
+        m->BasePath = QString::fromStdString(basePath().string());
+        auto w = std::make_unique<editor::frmMain>(*m, desktop);
+        if (w->Form_Load() != editor::frmMain::LoadOutcome::Loaded)
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(m.QuestionCount);
+        benchmark::DoNotOptimize(m->QuestionCount);
         state.PauseTiming(); // closing and freeing are not the load
-        w.state().SkipSavePrompt = true;
-        w.close();
+        m->SkipSavePrompt = true;
+        w->close();
+        w.reset();
+        m.reset();
         state.ResumeTiming();
     }
 }

@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kHintLength = 1000;
 constexpr qint64 kEventsEveryMs = 50;
+constexpr int kMarkersPerClockLook = 64;
 
 void place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(ui::twipsRect(left, top, width, height));
@@ -314,9 +315,10 @@ frmMain::LoadOutcome frmMain::Form_Load() {
     // so it is asked a few times a second.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
+    int markers = 0;
     bse::ReadOptions options;
-    options.onMarkerLine = [&sinceEvents] {
-        if (sinceEvents.elapsed() < kEventsEveryMs)
+    options.onMarkerLine = [&sinceEvents, &markers] {
+        if (++markers % kMarkersPerClockLook != 0 || sinceEvents.elapsed() < kEventsEveryMs)
             return;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceEvents.restart();
