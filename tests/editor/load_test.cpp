@@ -143,6 +143,16 @@ TEST_F(EditorTest, AHintContainingTheMarkerAddsAQuestionFromThatLineOn) {
     EXPECT_EQ(listTexts(), (QStringList{"1", "2", "3"}));
 }
 
+TEST_F(EditorTest, AMarkerWithBlanksInFrontTakesTheTextOfTheNextQuestionLine) {
+    LineList first = record("Q1", "a", "b", "c", "d", "h", "1");
+    first[0] = "  [QUESTION]=indented";
+    ASSERT_EQ(open(baseOf(first + record("Q2", "e", "f", "g", "h", "h2", "2"))), Outcome::Loaded);
+    ASSERT_EQ(m.QuestionCount, 2);
+    EXPECT_EQ(m.Questions[0], "Q2");
+    EXPECT_EQ(m.Answer1[0], "a");
+    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("Q2"));
+}
+
 TEST_F(EditorTest, AMissingAnswerLineIsTakenFromALaterQuestion) {
     LineList first = record("Q1", "a", "b", "c", "d", "h", "1");
     LineList last = record("Q2", "e", "f", "g", "h", "h", "1");
