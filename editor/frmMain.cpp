@@ -88,6 +88,12 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
+    // The places below were laid out for an 8-point dialog font; a larger
+    // desktop font would cut the labels short.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+
     // The client area below the menu bar; every place below is relative to it.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
