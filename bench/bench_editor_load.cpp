@@ -24,7 +24,8 @@ std::string largeBase(int n) {
         const std::string s = std::to_string(i);
         bse::BaseData::Record r;
         r.question = "Question number " + s + " of the large base, asked in full";
-        r.answers = {"first answer " + s, "second answer " + s, "third answer " + s, i % 7 ? "fourth " + s : "none"};
+        r.answers = {"first answer " + s, "second answer " + s, "third answer " + s,
+                     i % 7 ? "fourth " + s : "none"};
         r.hint = "a hint for question " + s;
         r.rightAnswer = 1 + i % 4;
         d.questions.push_back(std::move(r));
@@ -35,7 +36,8 @@ std::string largeBase(int n) {
 // The base file, written once for the whole run.
 const fs::path& basePath() {
     static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("bench-editor-" + std::to_string(::getpid()) + ".bse");
+        fs::path p =
+            fs::temp_directory_path() / ("bench-editor-" + std::to_string(::getpid()) + ".bse");
         if (auto failure = bse::writeFileAtomically(p, largeBase(kQuestions)))
             throw std::runtime_error(*failure);
         return p;
@@ -49,7 +51,8 @@ public:
     ui::Answer message(QWidget*, const QString&, ui::Icon, ui::Buttons, const QString&) override {
         return ui::Answer::No;
     }
-    std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override {
+    std::optional<QString> input(QWidget*, const QString&, const QString&,
+                                 const QString&) override {
         return std::nullopt;
     }
     std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override {
@@ -142,4 +145,3 @@ int main(int argc, char** argv) {
     fs::remove(basePath(), ec);
     return 0;
 }
-

@@ -6,8 +6,7 @@ namespace editor {
 
 namespace {
 
-template <typename F>
-void forEachArray(mdlConst& m, F f) {
+template <typename F> void forEachArray(mdlConst& m, F f) {
     f(m.Questions);
     f(m.Answer1);
     f(m.Answer2);
@@ -78,7 +77,8 @@ bse::BaseData toBaseData(const mdlConst& m) {
 
 void insertBlankQuestion(mdlConst& m, int at) {
     const auto pos = static_cast<std::ptrdiff_t>(at - 1);
-    forEachArray(m, [pos](std::vector<std::string>& a) { a.insert(a.begin() + pos, std::string()); });
+    forEachArray(m,
+                 [pos](std::vector<std::string>& a) { a.insert(a.begin() + pos, std::string()); });
     m.RightAnswer[static_cast<std::size_t>(pos)] = "1";
 }
 

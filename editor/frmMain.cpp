@@ -10,24 +10,26 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QElapsedTimer>
-#include <QHeaderView>
-#include <QTableView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QToolBar>
 #include <algorithm>
 #include <limits>
 
 // The editor's icons live in a static library, so nothing would pull them
 // in without this call.
-static void initEditorResources() { Q_INIT_RESOURCE(editor); }
+static void initEditorResources() {
+    Q_INIT_RESOURCE(editor);
+}
 
 namespace editor {
 
@@ -45,7 +47,9 @@ std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-std::size_t slot(int question) { return static_cast<std::size_t>(question - 1); }
+std::size_t slot(int question) {
+    return static_cast<std::size_t>(question - 1);
+}
 
 // Keeps the busy pointer up for the life of the object.
 class BusyPointer {
@@ -125,8 +129,8 @@ void frmMain::createMenus() {
     file->setObjectName(QStringLiteral("mnuFile"));
     mnuFile = file->menuAction();
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("Создать"), QKeySequence(Qt::CTRL | Qt::Key_N),
-         &frmMain::mnuFileNew_Click);
+    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("Создать"),
+         QKeySequence(Qt::CTRL | Qt::Key_N), &frmMain::mnuFileNew_Click);
     item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("Открыть"),
          QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
     separator(file, mnuFileSep3, "mnuFileSep3");
@@ -192,21 +196,21 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
 
 void frmMain::createQuestionArea(QWidget* client) {
     auto frame = [](QWidget* parent, const char* name, const QString& caption, double left,
-                     double top, double width, double height) {
+                    double top, double width, double height) {
         auto* f = new QGroupBox(caption, parent);
         f->setObjectName(QString::fromLatin1(name));
         place(f, left, top, width, height);
         return f;
     };
     auto label = [](QWidget* parent, const char* name, const QString& caption, double left,
-                     double top, double width, double height) {
+                    double top, double width, double height) {
         auto* l = new QLabel(caption, parent);
         l->setObjectName(QString::fromLatin1(name));
         place(l, left, top, width, height);
         return l;
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption, double left,
-                      double top, double width, double height) {
+                     double top, double width, double height) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QString::fromLatin1(name));
         place(b, left, top, width, height);
@@ -244,8 +248,8 @@ void frmMain::createQuestionArea(QWidget* client) {
     cmbPravOtv = new QComboBox(Frame1);
     cmbPravOtv->setObjectName(QStringLiteral("cmbPravOtv"));
     cmbPravOtv->setEditable(false);
-    cmbPravOtv->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                          QStringLiteral("4")});
+    cmbPravOtv->addItems(
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     place(cmbPravOtv, 1800, 5040, 1575, 315);
 
     Label3 = label(Frame1, "Label3", QStringLiteral("Подсказка"), 3600, 5040, 855, 255);
@@ -287,10 +291,14 @@ void frmMain::createQuestionArea(QWidget* client) {
 
 QLineEdit* frmMain::answerBox(int j) const {
     switch (j) {
-    case 1: return Text1;
-    case 2: return Text2;
-    case 3: return Text3;
-    default: return Text4;
+    case 1:
+        return Text1;
+    case 2:
+        return Text2;
+    case 3:
+        return Text3;
+    default:
+        return Text4;
     }
 }
 
@@ -305,6 +313,7 @@ void frmMain::setCaptionFromPath() {
 // ---- The load ----
 
 frmMain::LoadOutcome frmMain::Form_Load() {
+    layout()->activate(); // the fixed size, before centring
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
     show();
@@ -405,8 +414,8 @@ void frmMain::Load_question() {
 void frmMain::Save_question() {
     for (int j = 1; j <= 4; ++j)
         if (Check1[static_cast<std::size_t>(j)]->isChecked())
-            answerBox(j)->setText(QString::fromLatin1(bse::kNoAnswer.data(),
-                                                      static_cast<qsizetype>(bse::kNoAnswer.size())));
+            answerBox(j)->setText(QString::fromLatin1(
+                bse::kNoAnswer.data(), static_cast<qsizetype>(bse::kNoAnswer.size())));
     const std::size_t i = slot(m_.CurrentQuestion);
     m_.Questions[i] = ui::toCp1251(txtQuestion->text());
     for (int j = 1; j <= 4; ++j)

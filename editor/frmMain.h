@@ -94,8 +94,8 @@ private:
     void createMenus();
     void createToolBar();
     void createQuestionArea(QWidget* client);
-    QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top,
-                          double width, double height);
+    QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top, double width,
+                          double height);
     void setCaptionFromPath();
     void showError(const QString& text, const QString& title = QString::fromLatin1(kProgramTitle));
     void failLoad(const QString& text);

@@ -88,7 +88,8 @@ TEST_F(EditorTest, TheHintAloneIsLimitedToAThousandCharacters) {
 
 TEST_F(EditorTest, ALongerHintFromTheFileIsKeptWhole) {
     const std::string hint(1500, 'h');
-    ASSERT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", hint, "1") + record("Q2", "a", "b", "c", "d", "x", "1"))),
+    ASSERT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", hint, "1") +
+                          record("Q2", "a", "b", "c", "d", "x", "1"))),
               Outcome::Loaded);
     w->cmdNext->click();
     EXPECT_EQ(m.Hints[0], hint);
@@ -156,7 +157,8 @@ TEST_F(EditorTest, TheProgramsOwnSelectionNeitherSavesNorLoads) {
 }
 
 TEST_F(EditorTest, AnOutOfRangeCorrectAnswerShowsNoEntryAndIsKept) {
-    ASSERT_EQ(open(baseOf(record("Q1", "a", "b", "c", "d", "h", "7") + record("Q2", "a", "b", "c", "d", "h", "0") +
+    ASSERT_EQ(open(baseOf(record("Q1", "a", "b", "c", "d", "h", "7") +
+                          record("Q2", "a", "b", "c", "d", "h", "0") +
                           record("Q3", "a", "b", "c", "d", "h", "2"))),
               Outcome::Loaded);
     EXPECT_EQ(w->cmbPravOtv->currentIndex(), -1);
@@ -203,7 +205,8 @@ TEST_F(EditorTest, AddingAtTheEndAppends) {
     EXPECT_EQ(m.Questions[2], "Q3");
     EXPECT_FALSE(w->cmdNext->isEnabled());
     EXPECT_EQ(selectedEntry(), QStringLiteral("4"));
-    for (auto* a : {&m.Questions, &m.Answer1, &m.Answer2, &m.Answer3, &m.Answer4, &m.RightAnswer, &m.Hints})
+    for (auto* a :
+         {&m.Questions, &m.Answer1, &m.Answer2, &m.Answer3, &m.Answer4, &m.RightAnswer, &m.Hints})
         EXPECT_EQ(a->size(), 4u);
 }
 

@@ -10,8 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableView>
 #include <QPushButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -35,9 +35,9 @@ inline std::string bytesOf(const LineList& lines) {
     return out;
 }
 
-inline const LineList kFlagLines{"SHOW_TIME=True",          "SHOW_QUESTIONTIME=False",
-                                 "SHOW_QUESTIONTEST=True",  "SHOW_FALSEANSWERS=False",
-                                 "SHOW_TRUEANSWERS=True",   "SHOW_NUM=False"};
+inline const LineList kFlagLines{"SHOW_TIME=True",         "SHOW_QUESTIONTIME=False",
+                                 "SHOW_QUESTIONTEST=True", "SHOW_FALSEANSWERS=False",
+                                 "SHOW_TRUEANSWERS=True",  "SHOW_NUM=False"};
 
 // A base: the four header lines, the given question lines and the six
 // display flag lines.
@@ -54,7 +54,7 @@ inline LineList record(const std::string& q, const std::string& a1, const std::s
                        const std::string& a3, const std::string& a4, const std::string& hint,
                        const std::string& flag) {
     return {"[QUESTION]=" + q, "ANSWER1=" + a1, "ANSWER2=" + a2, "ANSWER3=" + a3,
-            "ANSWER4=" + a4,   "HELP=" + hint,   "flag=" + flag};
+            "ANSWER4=" + a4,   "HELP=" + hint,  "flag=" + flag};
 }
 
 class EditorTest : public testing::Test {
@@ -69,7 +69,8 @@ protected:
         return QString::fromStdString((dir / name).string());
     }
 
-    editor::frmMain::LoadOutcome open(const std::string& bytes, std::string_view name = "base.bse") {
+    editor::frmMain::LoadOutcome open(const std::string& bytes,
+                                      std::string_view name = "base.bse") {
         testfs::writeBytes(dir / name, bytes);
         return openPath(pathOf(name));
     }
@@ -113,6 +114,8 @@ protected:
 };
 
 // Windows-1251 bytes of a UTF-8 literal, for comparing model texts.
-inline std::string cp(std::string_view utf8) { return bse::cp1251FromUtf8(utf8); }
+inline std::string cp(std::string_view utf8) {
+    return bse::cp1251FromUtf8(utf8);
+}
 
 } // namespace editortest

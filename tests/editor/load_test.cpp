@@ -9,7 +9,8 @@ namespace {
 
 using Outcome = editor::frmMain::LoadOutcome;
 
-const QString kFormatError = QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0");
+const QString kFormatError =
+    QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0");
 
 struct FailureCase {
     const char* name;
@@ -18,7 +19,9 @@ struct FailureCase {
     Outcome outcome;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<FailureCase> failureCases() {
     const LineList q = record("Q", "a", "b", "c", "d", "h", "1");
@@ -29,20 +32,27 @@ std::vector<FailureCase> failureCases() {
         {"header in lower case", baseOf(q, "[varnekonbasefile.2.0]"),
          QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
         {"header on line 2 only",
-         bytesOf(LineList{"x", "[VarnekonBaseFile.2.0]", "ALLTIME=00:00:00", "TIMEONQUESTION=00:00:00"} + q +
-                 kFlagLines),
+         bytesOf(LineList{"x", "[VarnekonBaseFile.2.0]", "ALLTIME=00:00:00",
+                          "TIMEONQUESTION=00:00:00"} +
+                 q + kFlagLines),
          QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
         {"wrong header before a bad flag", baseOf(record("Q", "a", "b", "c", "d", "h", "300"), "x"),
          QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
-        {"flag 300", baseOf(record("Q", "a", "b", "c", "d", "h", "300")), kFormatError, Outcome::Ended},
-        {"flag empty", baseOf(record("Q", "a", "b", "c", "d", "h", "")), kFormatError, Outcome::Ended},
-        {"flag a letter", baseOf(record("Q", "a", "b", "c", "d", "h", "x")), kFormatError, Outcome::Ended},
-        {"display flags missing", bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
-                                                   "TIMEONQUESTION=00:00:00"} + q),
+        {"flag 300", baseOf(record("Q", "a", "b", "c", "d", "h", "300")), kFormatError,
+         Outcome::Ended},
+        {"flag empty", baseOf(record("Q", "a", "b", "c", "d", "h", "")), kFormatError,
+         Outcome::Ended},
+        {"flag a letter", baseOf(record("Q", "a", "b", "c", "d", "h", "x")), kFormatError,
+         Outcome::Ended},
+        {"display flags missing",
+         bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
+                          "TIMEONQUESTION=00:00:00"} +
+                 q),
          kFormatError, Outcome::Ended},
         {"display flags before the last question",
-         bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00", "TIMEONQUESTION=00:00:00"} + q +
-                 kFlagLines + q),
+         bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
+                          "TIMEONQUESTION=00:00:00"} +
+                 q + kFlagLines + q),
          kFormatError, Outcome::Ended},
     };
 }
@@ -158,7 +168,8 @@ TEST_F(EditorTest, AMissingAnswerLineIsTakenFromALaterQuestion) {
     LineList last = record("Q2", "e", "f", "g", "h", "h", "1");
     first.erase(first.begin() + 3); // ANSWER3= of question 1
     last.erase(last.begin() + 3);
-    ASSERT_EQ(open(baseOf(first + record("Qm", "x", "y", "z", "w", "h", "1") + last)), Outcome::Loaded);
+    ASSERT_EQ(open(baseOf(first + record("Qm", "x", "y", "z", "w", "h", "1") + last)),
+              Outcome::Loaded);
     EXPECT_EQ(m.Answer3[0], "z");
     EXPECT_EQ(m.Answer3[2], "");
 }
@@ -180,7 +191,8 @@ TEST_F(EditorTest, TimePartsAreTakenByPosition) {
 }
 
 TEST_F(EditorTest, AShortTimeLineGivesShortParts) {
-    ASSERT_EQ(open(bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=0", "TIMEONQUESTION=00:00:00"} +
+    ASSERT_EQ(open(bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=0",
+                                    "TIMEONQUESTION=00:00:00"} +
                            record("Q", "a", "b", "c", "d", "h", "1") + kFlagLines)),
               Outcome::Loaded);
     EXPECT_EQ(m.TestHours, "0");
@@ -189,8 +201,9 @@ TEST_F(EditorTest, AShortTimeLineGivesShortParts) {
 }
 
 TEST_F(EditorTest, DisplayFlagsAcceptAnyLetterCase) {
-    const LineList flags{"show_time=true", "SHOW_QUESTIONTIME=True", "Show_QuestionTest=TRUE",
-                         "SHOW_FALSEANSWERS=FALSE", "SHOW_TRUEANSWERS=1", "SHOW_NUM=0"};
+    const LineList flags{"show_time=true",         "SHOW_QUESTIONTIME=True",
+                         "Show_QuestionTest=TRUE", "SHOW_FALSEANSWERS=FALSE",
+                         "SHOW_TRUEANSWERS=1",     "SHOW_NUM=0"};
     ASSERT_EQ(open(bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
                                     "TIMEONQUESTION=00:00:00"} +
                            record("Q", "a", "b", "c", "d", "h", "1") + flags)),
@@ -207,7 +220,8 @@ TEST_F(EditorTest, ALoadReplacesWhatAnEarlierBaseLeft) {
     openSample(5);
     const QString first = m.BasePath;
     w.reset();
-    ASSERT_EQ(open(baseOf(record("Only", "a", "b", "c", "d", "h", "1")), "other.bse"), Outcome::Loaded);
+    ASSERT_EQ(open(baseOf(record("Only", "a", "b", "c", "d", "h", "1")), "other.bse"),
+              Outcome::Loaded);
     EXPECT_NE(m.BasePath, first);
     EXPECT_EQ(m.QuestionCount, 1);
     EXPECT_EQ(m.Questions.size(), 1u);

@@ -35,7 +35,8 @@ protected:
         bse::BaseData d = editor::toBaseData(m);
         for (int j = 1; j <= 4; ++j)
             if (mark(j)->isChecked())
-                d.questions[static_cast<std::size_t>(m.CurrentQuestion - 1)].answers[static_cast<std::size_t>(j - 1)] = "none";
+                d.questions[static_cast<std::size_t>(m.CurrentQuestion - 1)]
+                    .answers[static_cast<std::size_t>(j - 1)] = "none";
         return d;
     }
     std::string savedBytes() const { return testfs::readBytes(fs::path(m.BasePath.toStdString())); }
@@ -94,8 +95,8 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
     }
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[1], "//" + std::string(100, 'T'));
-    const std::vector<std::string> record{"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=",
-                                          "ANSWER4=",    "HELP=",    "flag=1"};
+    const std::vector<std::string> record{
+        "[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP=", "flag=1"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 11), record);
     for (std::size_t k = 11; k < 17; ++k)
         EXPECT_TRUE(lines[k].ends_with("=False")) << lines[k];
@@ -141,7 +142,9 @@ struct SaveAsCase {
     bool extensionMessage;
 };
 
-void PrintTo(const SaveAsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveAsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveAsTest : public SaveTest, public testing::WithParamInterface<SaveAsCase> {};
 
@@ -172,7 +175,8 @@ TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
         EXPECT_EQ(w->windowTitle(), oldTitle);
         if (c.extensionMessage) {
             ASSERT_EQ(desktop.messages.size(), 1u);
-            EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Пожалуйста выберите файл с расширением *.bse"));
+            EXPECT_EQ(desktop.messages[0].text,
+                      QStringLiteral("Пожалуйста выберите файл с расширением *.bse"));
             EXPECT_EQ(desktop.messages[0].title, QStringLiteral("Varnekon Test"));
             EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
         } else {
@@ -190,12 +194,13 @@ TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveAsTest,
-    testing::Values(SaveAsCase{"Capitals", QStringLiteral("Sub/Physics.BSE"), "Sub/physics.bse", false},
-                    SaveAsCase{"CyrillicCapitals", QStringLiteral("Sub/Физика.Bse"), "Sub/физика.bse", false},
-                    SaveAsCase{"NoExtension", QStringLiteral("physics"), nullptr, true},
-                    SaveAsCase{"AnotherLastExtension", QStringLiteral("physics.bse.txt"), nullptr, true},
-                    SaveAsCase{"Cancelled", std::nullopt, nullptr, false},
-                    SaveAsCase{"EmptyName", QString(), nullptr, false}),
+    testing::Values(
+        SaveAsCase{"Capitals", QStringLiteral("Sub/Physics.BSE"), "Sub/physics.bse", false},
+        SaveAsCase{"CyrillicCapitals", QStringLiteral("Sub/Физика.Bse"), "Sub/физика.bse", false},
+        SaveAsCase{"NoExtension", QStringLiteral("physics"), nullptr, true},
+        SaveAsCase{"AnotherLastExtension", QStringLiteral("physics.bse.txt"), nullptr, true},
+        SaveAsCase{"Cancelled", std::nullopt, nullptr, false},
+        SaveAsCase{"EmptyName", QString(), nullptr, false}),
     [](const testing::TestParamInfo<SaveAsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "twips.h"
 
+#include "frmAbout.h"
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
-#include "frmAbout.h"
 
 namespace editortest {
 namespace {
@@ -212,9 +212,10 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
         auto* about = qobject_cast<ui::frmAbout*>(&d);
         EXPECT_NE(about, nullptr);
         if (about)
-            seen.push_back({about->variant(), about->windowModality(),
-                            about->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
-                            about->parentWidget() == w.get()});
+            seen.push_back(
+                {about->variant(), about->windowModality(),
+                 about->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+                 about->parentWidget() == w.get()});
         return 0;
     };
     w->mnuHelpAbout->trigger();
