@@ -1,0 +1,565 @@
+#include "frmMain.h"
+
+#include "baseModel.h"
+#include "questionList.h"
+#include "text.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <algorithm>
+#include <limits>
+
+// The editor's icons live in a static library, so nothing would pull them
+// in without this call.
+static void initEditorResources() { Q_INIT_RESOURCE(editor); }
+
+namespace editor {
+
+namespace {
+
+constexpr int kHintLength = 1000;
+
+void place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(ui::twipsRect(left, top, width, height));
+}
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+std::size_t slot(int question) { return static_cast<std::size_t>(question - 1); }
+
+// Keeps the busy pointer up for the life of the object.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+} // namespace
+
+QString qtFileFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype k = 0; k + 1 < parts.size(); k += 2) {
+        const QString description = parts[k].trimmed();
+        const QString pattern = parts[k + 1].trimmed();
+        if (description.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString lowerCaseFileName(const QString& path) {
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/')) + 1;
+    return path.left(cut) + path.mid(cut).toLower();
+}
+
+frmMain::frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent), m_(state), desktop_(desktop) {
+    initEditorResources();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/editor/icons/quizwright.svg")));
+    // A fixed dialog border: a close box, no minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    // The client area below the menu bar; every place below is relative to it.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ui::twipsSize(9960, 6825));
+    setCentralWidget(client);
+
+    createMenus();
+    createToolBar();
+    createQuestionArea(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createMenus() {
+    auto item = [this](QMenu* menu, QAction*& action, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, void (frmMain::*handler)()) {
+        action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    auto separator = [](QMenu* menu, QAction*& action, const char* name) {
+        action = menu->addSeparator();
+        action->setObjectName(QString::fromLatin1(name));
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile = file->menuAction();
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("Создать"), QKeySequence(Qt::CTRL | Qt::Key_N),
+         &frmMain::mnuFileNew_Click);
+    item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("Открыть"),
+         QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
+    separator(file, mnuFileSep3, "mnuFileSep3");
+    item(file, mnuFileSave, "mnuFileSave", QStringLiteral("Сохранить"),
+         QKeySequence(Qt::CTRL | Qt::Key_S), &frmMain::mnuFileSave_Click);
+    item(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("Сохранить как..."), QKeySequence(),
+         &frmMain::mnuFileSaveAs_Click);
+    item(file, mnuFileDelete, "mnuFileDelete", QStringLiteral("Удалить"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuFileDelete_Click);
+    separator(file, mnuFileSep1, "mnuFileSep1");
+    item(file, mnuFileOptions, "mnuFileOptions", QStringLiteral("Настройка теста"),
+         QKeySequence(Qt::Key_F5), &frmMain::mnuFileOptions_Click);
+    separator(file, mnuFileSep2, "mnuFileSep2");
+    item(file, mnuFileExit, "mnuFileExit", QStringLiteral("Выход"), QKeySequence(Qt::Key_F12),
+         &frmMain::mnuFileExit_Click);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp = help->menuAction();
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    item(help, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("О программе"),
+         QKeySequence(Qt::CTRL | Qt::Key_H), &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::createToolBar() {
+    // Docked along the top of the client area over its full width.
+    Toolbar1 = new QToolBar(centralWidget());
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setIconSize(QSize(16, 16));
+    auto button = [this](const char* key, const QString& caption, const QString& tip) {
+        QAction* a = Toolbar1->addAction(
+            QIcon(QStringLiteral(":/editor/icons/%1.svg").arg(QLatin1String(key))), caption);
+        a->setObjectName(QStringLiteral("Toolbar1_") + QLatin1String(key));
+        a->setData(QString::fromLatin1(key));
+        a->setToolTip(tip);
+    };
+    button("new", QStringLiteral("Создать"), QStringLiteral("Создать новую базу"));
+    button("open", QStringLiteral("Открыть"), QStringLiteral("Открыть существующую базу"));
+    Toolbar1->addSeparator();
+    button("save", QStringLiteral("Сохранить"),
+           QStringLiteral("Сохранить текущую базу на жесткий диск"));
+    button("del", QStringLiteral("Удалить"), QStringLiteral("Удалить эту базу с жесткого диска"));
+    Toolbar1->addSeparator();
+    button("options", QStringLiteral("Настройка"), QStringLiteral("Отрегулировать параметры базы"));
+    button("about", QStringLiteral("О программе"), QStringLiteral("Информация о разработчике"));
+    connect(Toolbar1, &QToolBar::actionTriggered, this,
+            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+    Toolbar1->setGeometry(0, 0, centralWidget()->width(), Toolbar1->sizeHint().height());
+}
+
+QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, double top,
+                               double width, double height) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    // No limit of its own: a long text from the file is shown whole.
+    box->setMaxLength(std::numeric_limits<int>::max());
+    place(box, left, top, width, height);
+    return box;
+}
+
+void frmMain::createQuestionArea(QWidget* client) {
+    auto frame = [](QWidget* parent, const char* name, const QString& caption, double left,
+                     double top, double width, double height) {
+        auto* f = new QGroupBox(caption, parent);
+        f->setObjectName(QString::fromLatin1(name));
+        place(f, left, top, width, height);
+        return f;
+    };
+    auto label = [](QWidget* parent, const char* name, const QString& caption, double left,
+                     double top, double width, double height) {
+        auto* l = new QLabel(caption, parent);
+        l->setObjectName(QString::fromLatin1(name));
+        place(l, left, top, width, height);
+        return l;
+    };
+    auto button = [](QWidget* parent, const char* name, const QString& caption, double left,
+                      double top, double width, double height) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        place(b, left, top, width, height);
+        return b;
+    };
+
+    Frame1 = frame(client, "Frame1", QString(), 120, 720, 9735, 5535);
+    Frame2 = frame(Frame1, "Frame2", QStringLiteral("Вопрос"), 240, 240, 9255, 855);
+    txtQuestion = addTextBox(Frame2, "txtQuestion", 120, 360, 9015, 285);
+    Label1 = label(Frame1, "Label1", QStringLiteral("Варианты ответов:"), 240, 1200, 7815, 375);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    Frame3 = frame(Frame1, "Frame3", QStringLiteral("а)"), 240, 1560, 3855, 1215);
+    Frame4 = frame(Frame1, "Frame4", QStringLiteral("в)"), 4200, 1560, 3855, 1215);
+    Frame5 = frame(Frame1, "Frame5", QStringLiteral("б)"), 240, 3240, 3855, 1335);
+    Frame6 = frame(Frame1, "Frame6", QStringLiteral("г)"), 4200, 3240, 3855, 1335);
+    Text1 = addTextBox(Frame3, "Text1", 120, 480, 3615, 285);
+    Text3 = addTextBox(Frame4, "Text3", 120, 480, 3615, 285);
+    Text2 = addTextBox(Frame5, "Text2", 120, 480, 3615, 285);
+    Text4 = addTextBox(Frame6, "Text4", 120, 480, 3615, 285);
+
+    // Mark j sits under the frame of variant j; the four share one name and
+    // are told apart by their Index, created in index order.
+    const double markPlace[5][2] = {{0, 0}, {240, 2880}, {240, 4680}, {4200, 2880}, {4200, 4680}};
+    for (int j = 1; j <= 4; ++j) {
+        auto* box = new QCheckBox(QStringLiteral("Нет ответа"), Frame1);
+        box->setObjectName(QStringLiteral("Check1"));
+        box->setProperty("Index", j);
+        place(box, markPlace[j][0], markPlace[j][1], 1815, 255);
+        connect(box, &QCheckBox::clicked, this, [this, j] { Check1_Click(j); });
+        Check1[static_cast<std::size_t>(j)] = box;
+    }
+
+    Label2 = label(Frame1, "Label2", QStringLiteral("Правильный ответ:"), 240, 5040, 1575, 255);
+    cmbPravOtv = new QComboBox(Frame1);
+    cmbPravOtv->setObjectName(QStringLiteral("cmbPravOtv"));
+    cmbPravOtv->setEditable(false);
+    cmbPravOtv->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                          QStringLiteral("4")});
+    place(cmbPravOtv, 1800, 5040, 1575, 315);
+
+    Label3 = label(Frame1, "Label3", QStringLiteral("Подсказка"), 3600, 5040, 855, 255);
+    txtHelp = addTextBox(Frame1, "txtHelp", 4560, 5040, 2655, 285);
+    txtHelp->setMaxLength(kHintLength);
+
+    cmdBack = button(Frame1, "cmdBack", QStringLiteral("<"), 7320, 5040, 375, 375);
+    cmdNext = button(Frame1, "cmdNext", QStringLiteral(">"), 7680, 5040, 375, 375);
+    connect(cmdBack, &QPushButton::clicked, this, &frmMain::cmdBack_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
+
+    listModel_ = new QuestionList(this);
+    List1 = new QListView(Frame1);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setUniformItemSizes(true);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setModel(listModel_);
+    place(List1, 8160, 1680, 1455, 3765);
+    connect(List1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &frmMain::List1_Click);
+
+    cmdNew = button(client, "cmdNew", QStringLiteral("Добавить"), 7680, 6360, 1095, 375);
+    cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
+    connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+}
+
+QLineEdit* frmMain::answerBox(int j) const {
+    switch (j) {
+    case 1: return Text1;
+    case 2: return Text2;
+    case 3: return Text3;
+    default: return Text4;
+    }
+}
+
+void frmMain::showError(const QString& text, const QString& title) {
+    desktop_.message(this, text, ui::Icon::Critical, ui::Buttons::Ok, title);
+}
+
+void frmMain::setCaptionFromPath() {
+    setWindowTitle(m_.BasePath + QString::fromLatin1(kCaptionSuffix));
+}
+
+// ---- The load ----
+
+frmMain::LoadOutcome frmMain::Form_Load() {
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    show();
+    m_.SkipSavePrompt = false;
+    m_.IsUntitled = false;
+    cmbPravOtv->setCurrentIndex(0);
+    m_.QuestionCount = 1;
+    m_.CurrentQuestion = 1;
+    m_.ListClickGuard = false;
+
+    // Pending window events run while a long file is read, but no input:
+    // nothing may act on the model before the load has finished.
+    bse::ReadOptions options;
+    options.onMarkerLine = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    loading_ = true;
+    const bse::ReadResult read = bse::readBaseFile(fsPath(m_.BasePath), options);
+    loading_ = false;
+
+    if (read.error) {
+        const QString text = QString::fromUtf8(bse::message(read.error->failure));
+        switch (read.error->failure) {
+        case bse::Failure::EmptyFile:
+        case bse::Failure::NoQuestions:
+            showError(text);
+            desktop_.quit();
+            return LoadOutcome::Ended;
+        case bse::Failure::WrongHeader: {
+            showError(text);
+            m_.SkipSavePrompt = true;
+            const std::function<void()> chooser = showChooser;
+            close();
+            if (chooser)
+                chooser();
+            return LoadOutcome::ChooserShown;
+        }
+        case bse::Failure::FormatError:
+            break;
+        }
+        showError(text);
+        m_.SkipSavePrompt = true;
+        close();
+        desktop_.quit();
+        return LoadOutcome::Ended;
+    }
+
+    fillFromBase(m_, read.base);
+    editList([this] { listModel_->reset(m_.QuestionCount); });
+    Load_question();
+    setCaptionFromPath();
+    return LoadOutcome::Loaded;
+}
+
+// ---- One question between the controls and the model ----
+
+void frmMain::Load_question() {
+    for (int j = 1; j <= 4; ++j)
+        Check1[static_cast<std::size_t>(j)]->setChecked(false);
+    cmdNext->setEnabled(true);
+    cmdBack->setEnabled(true);
+    const std::size_t i = slot(m_.CurrentQuestion);
+    txtQuestion->setText(ui::fromCp1251(m_.Questions[i]));
+    for (int j = 1; j <= 4; ++j) {
+        std::string& answer = answers(m_, j)[i];
+        if (answer == bse::kNoAnswer) {
+            // The same handling as the author's click, so the last free
+            // variant cannot be switched off here either.
+            Check1[static_cast<std::size_t>(j)]->setChecked(true);
+            Check1_Click(j);
+            answer.clear();
+        }
+    }
+    for (int j = 1; j <= 4; ++j)
+        answerBox(j)->setText(ui::fromCp1251(answers(m_, j)[i]));
+    // A stored number outside 1 to 4 selects no entry; Save_question then
+    // keeps it as it is.
+    cmbPravOtv->setCurrentIndex(cmbPravOtv->findText(ui::fromCp1251(m_.RightAnswer[i])));
+    const QString hint = ui::fromCp1251(m_.Hints[i]);
+    // A longer hint from the file is shown whole rather than cut on the way.
+    txtHelp->setMaxLength(std::max<int>(kHintLength, static_cast<int>(hint.size())));
+    txtHelp->setText(hint);
+    if (m_.CurrentQuestion == m_.QuestionCount)
+        cmdNext->setEnabled(false);
+    if (m_.CurrentQuestion <= 1)
+        cmdBack->setEnabled(false);
+    selectListEntry(m_.CurrentQuestion);
+}
+
+void frmMain::Save_question() {
+    for (int j = 1; j <= 4; ++j)
+        if (Check1[static_cast<std::size_t>(j)]->isChecked())
+            answerBox(j)->setText(QString::fromLatin1(bse::kNoAnswer.data(),
+                                                      static_cast<qsizetype>(bse::kNoAnswer.size())));
+    const std::size_t i = slot(m_.CurrentQuestion);
+    m_.Questions[i] = ui::toCp1251(txtQuestion->text());
+    for (int j = 1; j <= 4; ++j)
+        answers(m_, j)[i] = ui::toCp1251(answerBox(j)->text());
+    m_.Hints[i] = ui::toCp1251(txtHelp->text());
+    if (cmbPravOtv->currentIndex() >= 0)
+        m_.RightAnswer[i] = ui::toCp1251(cmbPravOtv->currentText());
+}
+
+// The program's own selection: the guard keeps List1_Click from acting on
+// it, and is lowered afterwards in case the list reported no change.
+void frmMain::selectListEntry(int number) {
+    m_.ListClickGuard = true;
+    const QModelIndex index = listModel_->index(number - 1);
+    List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    List1->scrollTo(index);
+    m_.ListClickGuard = false;
+}
+
+void frmMain::editList(const std::function<void()>& change) {
+    m_.ListClickGuard = true;
+    change();
+    m_.ListClickGuard = false;
+}
+
+// ---- Browsing, the marks, add and delete ----
+
+void frmMain::cmdBack_Click() {
+    if (desktop_.ending() || m_.CurrentQuestion <= 1)
+        return;
+    Save_question();
+    --m_.CurrentQuestion;
+    Load_question();
+}
+
+void frmMain::cmdNext_Click() {
+    if (desktop_.ending() || m_.CurrentQuestion >= m_.QuestionCount)
+        return;
+    Save_question();
+    ++m_.CurrentQuestion;
+    Load_question();
+}
+
+void frmMain::List1_Click() {
+    if (m_.ListClickGuard) {
+        m_.ListClickGuard = false;
+        return;
+    }
+    const QModelIndex current = List1->currentIndex();
+    if (desktop_.ending() || !current.isValid())
+        return;
+    Save_question();
+    m_.CurrentQuestion = current.row() + 1;
+    Load_question();
+}
+
+void frmMain::Check1_Click(int index) {
+    for (int j = 1; j <= 4; ++j)
+        if (!Check1[static_cast<std::size_t>(j)]->isChecked())
+            return;
+    showError(QStringLiteral("Хотябы один из ответов должен быть доступен"));
+    Check1[static_cast<std::size_t>(index)]->setChecked(false);
+}
+
+void frmMain::cmdNew_Click() {
+    if (desktop_.ending())
+        return;
+    ++m_.QuestionCount;
+    editList([this] { listModel_->appendEntry(); });
+    Save_question();
+    ++m_.CurrentQuestion;
+    insertBlankQuestion(m_, m_.CurrentQuestion);
+    Load_question();
+}
+
+void frmMain::cmdDelete_Click() {
+    if (desktop_.ending())
+        return;
+    BusyPointer busy;
+    if (m_.QuestionCount == 1) {
+        showError(QStringLiteral("Нельзя удалить последний вопрос!"));
+        return;
+    }
+    removeQuestion(m_, m_.CurrentQuestion);
+    --m_.QuestionCount;
+    if (m_.CurrentQuestion > m_.QuestionCount)
+        --m_.CurrentQuestion;
+    editList([this] { listModel_->removeLastEntry(); });
+    Load_question();
+}
+
+// ---- Saving ----
+
+bool frmMain::Save_Base() {
+    Save_question();
+    const std::optional<std::string> failure = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
+    if (failure) {
+        showError(QStringLiteral("Не удаётся сохранить файл %1\n%2")
+                      .arg(m_.BasePath, QString::fromLocal8Bit(failure->c_str())));
+        Load_question();
+        return false;
+    }
+    setCaptionFromPath();
+    Load_question();
+    return true;
+}
+
+bool frmMain::SaveCommand() {
+    if (m_.IsUntitled)
+        return SaveAsCommand();
+    return Save_Base();
+}
+
+bool frmMain::SaveAsCommand() {
+    const std::optional<QString> chosen = desktop_.saveFileName(
+        this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
+    if (!chosen || chosen->isEmpty())
+        return false;
+    const QString path = lowerCaseFileName(*chosen);
+    if (!path.endsWith(QStringLiteral(".bse"))) {
+        showError(QStringLiteral("Пожалуйста выберите файл с расширением *.bse"),
+                  QStringLiteral("Varnekon Test"));
+        return false;
+    }
+    // A failed write leaves the base where it was: the caption, Save and the
+    // save prompt keep naming the file that still holds it.
+    const QString oldPath = m_.BasePath;
+    const bool oldUntitled = m_.IsUntitled;
+    m_.IsUntitled = false;
+    m_.BasePath = path;
+    if (SaveCommand())
+        return true;
+    m_.BasePath = oldPath;
+    m_.IsUntitled = oldUntitled;
+    return false;
+}
+
+// ---- Menus and toolbar ----
+
+void frmMain::mnuFileSave_Click() {
+    if (!desktop_.ending())
+        SaveCommand();
+}
+
+void frmMain::mnuFileSaveAs_Click() {
+    if (!desktop_.ending())
+        SaveAsCommand();
+}
+
+// New, Open, Delete, Options and Exit are the file-management commands.
+void frmMain::mnuFileNew_Click() {}
+void frmMain::mnuFileOpen_Click() {}
+void frmMain::mnuFileDelete_Click() {}
+void frmMain::mnuFileOptions_Click() {}
+void frmMain::mnuFileExit_Click() {}
+
+void frmMain::mnuHelpAbout_Click() {}
+
+void frmMain::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("new"))
+        mnuFileNew_Click();
+    else if (key == QLatin1String("open"))
+        mnuFileOpen_Click();
+    else if (key == QLatin1String("save"))
+        mnuFileSave_Click();
+    else if (key == QLatin1String("del"))
+        mnuFileDelete_Click();
+    else if (key == QLatin1String("options"))
+        mnuFileOptions_Click();
+    else if (key == QLatin1String("about"))
+        mnuHelpAbout_Click();
+}
+
+// ---- Closing ----
+
+void frmMain::Form_Unload() {}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The base is not whole while it is being read.
+    if (loading_) {
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+} // namespace editor

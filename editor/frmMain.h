@@ -1,0 +1,154 @@
+#pragma once
+// The editor window: one question of the base at a time, the question list,
+// the File and Help menus and the toolbar.
+#include "desktop.h"
+#include "mdlConst.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QToolBar;
+
+namespace editor {
+
+class QuestionList;
+
+inline constexpr char kProgramTitle[] = "Quizwright";
+inline constexpr char kCaptionSuffix[] = " - Varnekon Test";
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Set by whoever starts the editor: shows the base chooser modally. The
+    // load asks for it after a wrong header, once this window has closed.
+    std::function<void()> showChooser;
+
+    enum class LoadOutcome { Loaded, ChooserShown, Ended };
+    // Shows the window and loads the base at BasePath into the state.
+    LoadOutcome Form_Load();
+
+    // Shows question CurrentQuestion in the controls.
+    void Load_question();
+    // Copies the controls into question CurrentQuestion.
+    void Save_question();
+    // Writes the base to BasePath; false, after an error message, when the
+    // file could not be written (the old file and the base stay as they were).
+    bool Save_Base();
+
+    // The Save command: Save As for an untitled base, otherwise Save_Base.
+    // False when nothing was written.
+    bool SaveCommand();
+    // The Save As command. False when nothing was written.
+    bool SaveAsCommand();
+
+    // Handlers of the question area.
+    void cmdBack_Click();
+    void cmdNext_Click();
+    void List1_Click();
+    void cmdNew_Click();
+    void cmdDelete_Click();
+    void Check1_Click(int index);
+
+    // Menu commands.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileDelete_Click();
+    void mnuFileOptions_Click();
+    void mnuFileExit_Click();
+    void mnuHelpAbout_Click();
+
+    // The toolbar: runs the command whose key equals key exactly.
+    void Toolbar1_ButtonClick(const QString& key);
+
+    // Runs whenever the window closes (the save prompt).
+    void Form_Unload();
+
+    mdlConst& state() { return m_; }
+    ui::Desktop& desktop() { return desktop_; }
+    QuestionList* questionList() const { return listModel_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolBar();
+    void createQuestionArea(QWidget* client);
+    QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top,
+                          double width, double height);
+    void setCaptionFromPath();
+    void showError(const QString& text, const QString& title = QString::fromLatin1(kProgramTitle));
+    void failLoad(const QString& text);
+    void selectListEntry(int number);
+    void editList(const std::function<void()>& change);
+    QLineEdit* answerBox(int j) const;
+
+    mdlConst& m_;
+    ui::Desktop& desktop_;
+
+public:
+    // Controls, named as the window names them.
+    QToolBar* Toolbar1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLineEdit* txtQuestion = nullptr;
+    QLabel* Label1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    std::array<QCheckBox*, 5> Check1{}; // indexed 1 to 4
+    QLabel* Label2 = nullptr;
+    QComboBox* cmbPravOtv = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtHelp = nullptr;
+    QPushButton* cmdBack = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QListView* List1 = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdDelete = nullptr;
+
+    QAction* mnuFile = nullptr;
+    QAction* mnuFileNew = nullptr;
+    QAction* mnuFileOpen = nullptr;
+    QAction* mnuFileSep3 = nullptr;
+    QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFileDelete = nullptr;
+    QAction* mnuFileSep1 = nullptr;
+    QAction* mnuFileOptions = nullptr;
+    QAction* mnuFileSep2 = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+
+private:
+    QuestionList* listModel_ = nullptr;
+    bool loading_ = false;
+};
+
+// The dialog filter as Qt writes it, from "description | pattern" pairs.
+QString qtFileFilter(const QString& pairs);
+
+// A chosen path with only its file name lower-cased.
+QString lowerCaseFileName(const QString& path);
+
+} // namespace editor

@@ -1,0 +1,207 @@
+// The editor's load: its failures in their order and what follows each, and
+// what a successful load leaves in the model and the window.
+#include "editor_fixture.h"
+
+#include <cctype>
+
+namespace editortest {
+namespace {
+
+using Outcome = editor::frmMain::LoadOutcome;
+
+const QString kFormatError = QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0");
+
+struct FailureCase {
+    const char* name;
+    std::string bytes;
+    QString message;
+    Outcome outcome;
+};
+
+std::vector<FailureCase> failureCases() {
+    const LineList q = record("Q", "a", "b", "c", "d", "h", "1");
+    return {
+        {"empty file", "", QStringLiteral("Пустой файл!"), Outcome::Ended},
+        {"no marker, header wrong too", bytesOf({"junk", "//t", "more"}),
+         QStringLiteral("База не содержит вопросов!"), Outcome::Ended},
+        {"header in lower case", baseOf(q, "[varnekonbasefile.2.0]"),
+         QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
+        {"header on line 2 only",
+         bytesOf(LineList{"x", "[VarnekonBaseFile.2.0]", "ALLTIME=00:00:00", "TIMEONQUESTION=00:00:00"} + q +
+                 kFlagLines),
+         QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
+        {"wrong header before a bad flag", baseOf(record("Q", "a", "b", "c", "d", "h", "300"), "x"),
+         QStringLiteral("Неверная кодировка базы!"), Outcome::ChooserShown},
+        {"flag 300", baseOf(record("Q", "a", "b", "c", "d", "h", "300")), kFormatError, Outcome::Ended},
+        {"flag empty", baseOf(record("Q", "a", "b", "c", "d", "h", "")), kFormatError, Outcome::Ended},
+        {"flag a letter", baseOf(record("Q", "a", "b", "c", "d", "h", "x")), kFormatError, Outcome::Ended},
+        {"display flags missing", bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
+                                                   "TIMEONQUESTION=00:00:00"} + q),
+         kFormatError, Outcome::Ended},
+        {"display flags before the last question",
+         bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00", "TIMEONQUESTION=00:00:00"} + q +
+                 kFlagLines + q),
+         kFormatError, Outcome::Ended},
+    };
+}
+
+class LoadFailureTest : public EditorTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LoadFailureTest, ShowsItsMessageAndEndsAsItRequires) {
+    const FailureCase& c = GetParam();
+    const Outcome outcome = open(c.bytes);
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text, c.message);
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(desktop.messages[0].title, QStringLiteral("Quizwright"));
+    EXPECT_EQ(desktop.endCount, c.outcome == Outcome::Ended ? 1 : 0);
+    EXPECT_EQ(chooserCalls, c.outcome == Outcome::ChooserShown ? 1 : 0);
+    const bool emptyOrNoQuestions = c.message == QStringLiteral("Пустой файл!") ||
+                                    c.message == QStringLiteral("База не содержит вопросов!");
+    // Those two end the program at once, without closing the window.
+    EXPECT_EQ(m.SkipSavePrompt, !emptyOrNoQuestions);
+    EXPECT_EQ(w->isVisible(), emptyOrNoQuestions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureTest, testing::ValuesIn(failureCases()),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+TEST_F(EditorTest, APathThatNamesNoFileIsAFormatError) {
+    EXPECT_EQ(openPath(pathOf("missing.bse")), Outcome::Ended);
+    EXPECT_EQ(desktop.texts(), QStringList{kFormatError});
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_TRUE(m.SkipSavePrompt);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(EditorTest, TheChooserIsAskedForOnlyOnceTheWindowHasClosed) {
+    bool visibleWhenAsked = true;
+    testfs::writeBytes(dir / "b.bse", baseOf(record("Q", "a", "b", "c", "d", "h", "1"), "nope"));
+    m.BasePath = pathOf("b.bse");
+    w = std::make_unique<editor::frmMain>(m, desktop);
+    w->showChooser = [this, &visibleWhenAsked] { visibleWhenAsked = w->isVisible(); };
+    EXPECT_EQ(w->Form_Load(), Outcome::ChooserShown);
+    EXPECT_FALSE(visibleWhenAsked);
+}
+
+TEST_F(EditorTest, AHeaderWithTextAroundItIsAccepted) {
+    EXPECT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", "h", "1"), "xx[VarnekonBaseFile.2.0]yy")),
+              Outcome::Loaded);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(EditorTest, ASuccessfulLoadShowsQuestionOneAndClearsTheFlags) {
+    m.SkipSavePrompt = true;
+    m.IsUntitled = true;
+    openSample(3);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_FALSE(m.SkipSavePrompt);
+    EXPECT_FALSE(m.IsUntitled);
+    EXPECT_FALSE(m.ListClickGuard);
+    EXPECT_EQ(m.QuestionCount, 3);
+    EXPECT_EQ(m.CurrentQuestion, 1);
+    EXPECT_EQ(listTexts(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(selectedEntry(), QStringLiteral("1"));
+    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("Q1"));
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("a1"));
+    EXPECT_EQ(w->Text4->text(), QStringLiteral("d1"));
+    EXPECT_EQ(w->txtHelp->text(), QStringLiteral("h1"));
+    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("2"));
+    EXPECT_FALSE(w->cmdBack->isEnabled());
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
+    EXPECT_EQ(m.BaseTitle, cp("Проба"));
+    EXPECT_TRUE(m.ShowTime && m.ShowQuestionTime && m.ShowQuestionTest && m.ShowFalseAnswers &&
+                m.ShowTrueAnswers && m.ShowNum);
+}
+
+TEST_F(EditorTest, ASingleQuestionDisablesBothBrowsingButtons) {
+    openSample(1);
+    EXPECT_FALSE(w->cmdBack->isEnabled());
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_EQ(listTexts(), QStringList{"1"});
+}
+
+TEST_F(EditorTest, AHintContainingTheMarkerAddsAQuestionFromThatLineOn) {
+    ASSERT_EQ(open(baseOf(record("Q1", "a", "b", "c", "d", "see [QUESTION] here", "2") +
+                          record("Q2", "e", "f", "g", "h", "h2", "3"))),
+              Outcome::Loaded);
+    ASSERT_EQ(m.QuestionCount, 3);
+    // The hint line's question takes the first matching lines after it.
+    EXPECT_EQ(m.Questions[1], "Q2");
+    EXPECT_EQ(m.Answer1[1], "e");
+    EXPECT_EQ(m.Hints[1], "see [QUESTION] here");
+    EXPECT_EQ(m.RightAnswer[1], "2");
+    EXPECT_EQ(listTexts(), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(EditorTest, AMissingAnswerLineIsTakenFromALaterQuestion) {
+    LineList first = record("Q1", "a", "b", "c", "d", "h", "1");
+    LineList last = record("Q2", "e", "f", "g", "h", "h", "1");
+    first.erase(first.begin() + 3); // ANSWER3= of question 1
+    last.erase(last.begin() + 3);
+    ASSERT_EQ(open(baseOf(first + record("Qm", "x", "y", "z", "w", "h", "1") + last)), Outcome::Loaded);
+    EXPECT_EQ(m.Answer3[0], "z");
+    EXPECT_EQ(m.Answer3[2], "");
+}
+
+TEST_F(EditorTest, ALeadingZeroIsDroppedFromTheCorrectAnswer) {
+    ASSERT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", "h", "03"))), Outcome::Loaded);
+    EXPECT_EQ(m.RightAnswer[0], "3");
+    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("3"));
+}
+
+TEST_F(EditorTest, TimePartsAreTakenByPosition) {
+    ASSERT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", "h", "1"))), Outcome::Loaded);
+    EXPECT_EQ(m.TestHours, "01");
+    EXPECT_EQ(m.TestMinutes, "30");
+    EXPECT_EQ(m.TestSeconds, "05");
+    EXPECT_EQ(m.QuestionHours, "00");
+    EXPECT_EQ(m.QuestionMinutes, "05");
+    EXPECT_EQ(m.QuestionSeconds, "00");
+}
+
+TEST_F(EditorTest, AShortTimeLineGivesShortParts) {
+    ASSERT_EQ(open(bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=0", "TIMEONQUESTION=00:00:00"} +
+                           record("Q", "a", "b", "c", "d", "h", "1") + kFlagLines)),
+              Outcome::Loaded);
+    EXPECT_EQ(m.TestHours, "0");
+    EXPECT_EQ(m.TestMinutes, "");
+    EXPECT_EQ(m.TestSeconds, "");
+}
+
+TEST_F(EditorTest, DisplayFlagsAcceptAnyLetterCase) {
+    const LineList flags{"show_time=true", "SHOW_QUESTIONTIME=True", "Show_QuestionTest=TRUE",
+                         "SHOW_FALSEANSWERS=FALSE", "SHOW_TRUEANSWERS=1", "SHOW_NUM=0"};
+    ASSERT_EQ(open(bytesOf(LineList{"[VarnekonBaseFile.2.0]", "//t", "ALLTIME=00:00:00",
+                                    "TIMEONQUESTION=00:00:00"} +
+                           record("Q", "a", "b", "c", "d", "h", "1") + flags)),
+              Outcome::Loaded);
+    EXPECT_TRUE(m.ShowTime);
+    EXPECT_TRUE(m.ShowQuestionTime);
+    EXPECT_TRUE(m.ShowQuestionTest);
+    EXPECT_FALSE(m.ShowFalseAnswers);
+    EXPECT_TRUE(m.ShowTrueAnswers);
+    EXPECT_FALSE(m.ShowNum);
+}
+
+TEST_F(EditorTest, ALoadReplacesWhatAnEarlierBaseLeft) {
+    openSample(5);
+    const QString first = m.BasePath;
+    w.reset();
+    ASSERT_EQ(open(baseOf(record("Only", "a", "b", "c", "d", "h", "1")), "other.bse"), Outcome::Loaded);
+    EXPECT_NE(m.BasePath, first);
+    EXPECT_EQ(m.QuestionCount, 1);
+    EXPECT_EQ(m.Questions.size(), 1u);
+    EXPECT_EQ(m.Questions[0], "Only");
+    EXPECT_EQ(m.BaseTitle, cp("Физика"));
+}
+
+} // namespace
+} // namespace editortest
