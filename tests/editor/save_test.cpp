@@ -1,0 +1,232 @@
+// Saving: Save, Save As, a save that cannot be written, and round trips
+// through the readers of both programs.
+#include "editor_fixture.h"
+#include "reference_read.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = editor::frmMain::LoadOutcome;
+
+// What the readers make of a saved file, as a save would write it again.
+bse::BaseData readBack(const fs::path& path) {
+    const bse::ReadResult r = bse::readBaseFile(path);
+    EXPECT_FALSE(r.error) << path;
+    return r ? bse::toData(r.base) : bse::BaseData{};
+}
+
+class SaveTest : public EditorTest {
+protected:
+    // A base with a checked mark, a Cyrillic text and an out-of-range answer.
+    void openMixed() {
+        ASSERT_EQ(open(baseOf(record("Сколько?", "один", "два", "none", "NONE", "подсказка", "2") +
+                              record("Q2", "a", "b", "c", "d", "", "9") +
+                              record("Q3", "x", "none", "y", "z", "h3", "04"))),
+                  Outcome::Loaded);
+    }
+    // The model as a save writes it: the shown question's switched-off
+    // variants are held as empty text while it is on screen.
+    bse::BaseData modelAsSaved() const {
+        bse::BaseData d = editor::toBaseData(m);
+        for (int j = 1; j <= 4; ++j)
+            if (mark(j)->isChecked())
+                d.questions[static_cast<std::size_t>(m.CurrentQuestion - 1)].answers[static_cast<std::size_t>(j - 1)] = "none";
+        return d;
+    }
+    std::string savedBytes() const { return testfs::readBytes(fs::path(m.BasePath.toStdString())); }
+};
+
+TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
+    openMixed();
+    w->txtQuestion->setText(QStringLiteral("Изменён"));
+    clickMark(1);
+    w->cmbPravOtv->setCurrentIndex(2);
+    w->mnuFileSave->trigger();
+    EXPECT_TRUE(desktop.messages.empty());
+    const bse::BaseData saved = readBack(m.BasePath.toStdString());
+    EXPECT_EQ(saved, modelAsSaved());
+    EXPECT_EQ(saved.questions[0].question, cp("Изменён"));
+    EXPECT_EQ(saved.questions[0].answers[0], "none");
+    EXPECT_EQ(saved.questions[0].answers[2], "none");
+    EXPECT_EQ(saved.questions[0].answers[3], "NONE");
+    EXPECT_EQ(saved.questions[0].rightAnswer, 3);
+    EXPECT_EQ(saved.questions[1].rightAnswer, 9);
+    EXPECT_EQ(saved.questions[2].rightAnswer, 4);
+    EXPECT_EQ(saved.testLimit, (bse::TimeParts{"01", "30", "05"}));
+    EXPECT_EQ(saved.title, cp("Физика"));
+    // The literal reader, which the runner's read is held to, agrees too.
+    const reference::Outcome ref = reference::read(savedBytes());
+    ASSERT_FALSE(ref.failure);
+    EXPECT_EQ(ref.data, saved);
+    EXPECT_EQ(ref.testLimitText, "01:30:05");
+    // After the save the question shows as before: the mark, an empty box.
+    EXPECT_TRUE(mark(1)->isChecked());
+    EXPECT_EQ(w->Text1->text(), QString());
+    EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
+}
+
+TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {
+    openMixed();
+    clickMark(3); // unchecks variant 3
+    w->Text3->setText(QStringLiteral("три"));
+    w->mnuFileSave->trigger();
+    EXPECT_EQ(readBack(m.BasePath.toStdString()).questions[0].answers[2], cp("три"));
+    EXPECT_NE(savedBytes().find("ANSWER3=" + cp("три") + "\r\n"), std::string::npos);
+}
+
+TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
+    openMixed();
+    w->mnuFileSave->trigger();
+    const std::string first = savedBytes();
+    w->Toolbar1_ButtonClick(QStringLiteral("save"));
+    EXPECT_EQ(savedBytes(), first);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
+    openSample(300);
+    pickEntry(150);
+    w->cmdNew->click();
+    w->txtQuestion->setText(QStringLiteral("новый"));
+    pickEntry(10);
+    w->cmdDelete->click();
+    w->mnuFileSave->trigger();
+    const bse::BaseData saved = readBack(m.BasePath.toStdString());
+    EXPECT_EQ(saved, modelAsSaved());
+    ASSERT_EQ(saved.questions.size(), 300u);
+    EXPECT_EQ(saved.questions[149].question, cp("новый"));
+    EXPECT_EQ(saved.questions[9].question, "Q11");
+}
+
+TEST_F(SaveTest, TheSaveDialogIsPresetAndFiltered) {
+    openSample(1);
+    m.IsUntitled = true;
+    desktop.saveNames.push_back(std::nullopt);
+    w->mnuFileSave->trigger();
+    EXPECT_EQ(desktop.saveDialogPaths, QStringList{m.BasePath});
+    EXPECT_EQ(desktop.saveDialogFilters, QStringList{QStringLiteral("Файлы баз (*.bse)")});
+}
+
+struct SaveAsCase {
+    const char* name;
+    std::optional<QString> typed; // relative to the folder; nullopt is Cancel
+    const char* written;          // relative path expected, or nullptr
+    bool extensionMessage;
+};
+
+class SaveAsTest : public SaveTest, public testing::WithParamInterface<SaveAsCase> {};
+
+TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
+    const SaveAsCase& c = GetParam();
+    fs::create_directory(dir / "Sub");
+    openSample(2);
+    const QString oldPath = m.BasePath;
+    const QString oldTitle = w->windowTitle();
+    const std::string oldBytes = savedBytes();
+    m.IsUntitled = true;
+    if (!c.typed)
+        desktop.saveNames.push_back(std::nullopt);
+    else
+        desktop.saveNames.push_back(c.typed->isEmpty() ? QString() : pathOf("") + *c.typed);
+    w->mnuFileSaveAs->trigger();
+
+    if (c.written) {
+        const QString expected = pathOf(c.written);
+        EXPECT_TRUE(desktop.messages.empty());
+        EXPECT_EQ(m.BasePath, expected);
+        EXPECT_FALSE(m.IsUntitled);
+        EXPECT_EQ(w->windowTitle(), expected + QStringLiteral(" - Varnekon Test"));
+        EXPECT_EQ(readBack(expected.toStdString()), modelAsSaved());
+    } else {
+        EXPECT_EQ(m.BasePath, oldPath);
+        EXPECT_TRUE(m.IsUntitled);
+        EXPECT_EQ(w->windowTitle(), oldTitle);
+        if (c.extensionMessage) {
+            ASSERT_EQ(desktop.messages.size(), 1u);
+            EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Пожалуйста выберите файл с расширением *.bse"));
+            EXPECT_EQ(desktop.messages[0].title, QStringLiteral("Varnekon Test"));
+            EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+        } else {
+            EXPECT_TRUE(desktop.messages.empty());
+        }
+        // Only the base that was opened lies in the folder.
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1);
+    }
+    EXPECT_EQ(testfs::readBytes(oldPath.toStdString()), oldBytes);
+    EXPECT_EQ(desktop.saveDialogPaths.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveAsTest,
+    testing::Values(SaveAsCase{"Capitals", QStringLiteral("Sub/Physics.BSE"), "Sub/physics.bse", false},
+                    SaveAsCase{"CyrillicCapitals", QStringLiteral("Sub/Физика.Bse"), "Sub/физика.bse", false},
+                    SaveAsCase{"NoExtension", QStringLiteral("physics"), nullptr, true},
+                    SaveAsCase{"AnotherLastExtension", QStringLiteral("physics.bse.txt"), nullptr, true},
+                    SaveAsCase{"Cancelled", std::nullopt, nullptr, false},
+                    SaveAsCase{"EmptyName", QString(), nullptr, false}),
+    [](const testing::TestParamInfo<SaveAsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
+    fs::create_directory(dir / "gone");
+    testfs::writeBytes(dir / "gone" / "a.bse", testfs::sampleBase(3));
+    ASSERT_EQ(openPath(pathOf("gone/a.bse")), Outcome::Loaded);
+    w->txtQuestion->setText(QStringLiteral("typed"));
+    const QString title = w->windowTitle();
+    // The folder goes away under the editor.
+    fs::rename(dir / "gone", dir / "moved");
+    w->mnuFileSave->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].text.contains(m.BasePath));
+    EXPECT_TRUE(desktop.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_EQ(testfs::readBytes(dir / "moved" / "a.bse"), testfs::sampleBase(3));
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_EQ(m.QuestionCount, 3);
+    EXPECT_EQ(m.Questions, (std::vector<std::string>{"typed", "Q2", "Q3"}));
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("typed"));
+}
+
+TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
+    openSample(2);
+    const QString oldPath = m.BasePath;
+    const std::string oldBytes = savedBytes();
+    fs::create_directory(dir / "taken.bse");
+    desktop.saveNames.push_back(pathOf("taken.bse"));
+    w->mnuFileSaveAs->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("taken.bse")));
+    EXPECT_EQ(m.BasePath, oldPath);
+    EXPECT_FALSE(m.IsUntitled);
+    EXPECT_EQ(w->windowTitle(), oldPath + QStringLiteral(" - Varnekon Test"));
+    EXPECT_TRUE(fs::is_directory(dir / "taken.bse"));
+    EXPECT_EQ(savedBytes(), oldBytes);
+    // Save still goes to the file the base came from.
+    w->mnuFileSave->trigger();
+    EXPECT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(readBack(oldPath.toStdString()), modelAsSaved());
+}
+
+TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
+    openSample(1);
+    m.IsUntitled = true;
+    m.BasePath = QStringLiteral("Безымянный.bse");
+    desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
+    EXPECT_FALSE(w->SaveCommand());
+    EXPECT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(m.IsUntitled);
+    EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));
+}
+
+} // namespace
+} // namespace editortest
