@@ -73,6 +73,9 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     // A fixed tool window: no minimise or maximise box, no task bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // Tool windows do not end the program when they close; this one does
+    // when it is the last window.
+    setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
     createControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen())

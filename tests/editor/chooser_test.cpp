@@ -63,6 +63,7 @@ TEST_F(Chooser, OpensOnTheCurrentFolderWithNothingSelected) {
     testfs::writeBytes(dir / "a.bse", freshBase());
     auto w = make();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Выбор базы"));
+    EXPECT_TRUE(w->testAttribute(Qt::WA_QuitOnClose)); // closing the last window ends the program
     EXPECT_EQ(w->dirPath(), folder);
     EXPECT_EQ(files(*w)->count(), 1);
     EXPECT_TRUE(files(*w)->selectedItems().isEmpty());
