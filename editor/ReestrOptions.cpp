@@ -24,7 +24,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxKeyPartLength = 255;
 constexpr int kToolTimeoutMs = 5000;
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
 
 bool hasControlCharacter(const QString& s) {
     for (QChar c : s)
@@ -165,8 +167,8 @@ QString valueText(const QString& data) {
 }
 
 Entry valueEntry(const QString& name, const QString& data) {
-    const QString lhs = name.isEmpty() ? QStringLiteral("@")
-                                       : QLatin1Char('"') + escaped(name) + QLatin1Char('"');
+    const QString lhs =
+        name.isEmpty() ? QStringLiteral("@") : QLatin1Char('"') + escaped(name) + QLatin1Char('"');
     return {name, lhs + QLatin1Char('=') + valueText(data)};
 }
 
@@ -231,11 +233,20 @@ QString desktopStringValue(const QString& s) {
     QString out;
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -243,15 +254,15 @@ QString desktopStringValue(const QString& s) {
 
 QString mimePackage() {
     return QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"%1\">\n"
-        "    <comment>Base file</comment>\n"
-        "    <comment xml:lang=\"ru\">Файл базы</comment>\n"
-        "    <icon name=\"%2\"/>\n"
-        "    <glob pattern=\"*.bse\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n")
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"%1\">\n"
+               "    <comment>Base file</comment>\n"
+               "    <comment xml:lang=\"ru\">Файл базы</comment>\n"
+               "    <icon name=\"%2\"/>\n"
+               "    <glob pattern=\"*.bse\"/>\n"
+               "  </mime-type>\n"
+               "</mime-info>\n")
         .arg(kBaseMimeType, kBaseIconName);
 }
 
@@ -313,6 +324,8 @@ void runTool(const QString& name, const QString& folder) {
 }
 
 void writeDesktopFiles(const Places& places) {
+    if (places.dataDir.isEmpty())
+        return;
     const QString runner = programFolder(places.programDir) + QStringLiteral("test");
     writeText(mimePackagePath(places.dataDir), mimePackage().toUtf8());
     writeText(desktopEntryPath(places.dataDir), desktopEntry(runner).toUtf8());
@@ -331,13 +344,14 @@ QString registryStorePath(const QString& dataDir, const QString& root) {
            QStringLiteral(".reg");
 }
 
-bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir,
-                 const QString& root, const QString& keyPath, const QString& valueName,
-                 const QString& data) {
+bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
+                 const QString& keyPath, const QString& valueName, const QString& data) {
     if (!storable(root, keyPath, valueName)) {
         desktop.message(parent, QStringLiteral("Введено неправильное имя"), ui::Icon::Critical);
         return false;
     }
+    if (dataDir.isEmpty())
+        return true; // no data folder to write to: as a refused write
     const QString path = registryStorePath(dataDir, HKEY_CLASSES_ROOT);
     std::optional<std::vector<Section>> sections = readStore(path);
     if (!sections)

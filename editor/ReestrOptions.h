@@ -36,9 +36,8 @@ QString registryStorePath(const QString& dataDir, const QString& root);
 // word; a request the store cannot hold at all (an unknown root, an empty or
 // malformed key path, a line break in a name) shows "Введено неправильное
 // имя" and gives false.
-bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir,
-                 const QString& root, const QString& keyPath, const QString& valueName,
-                 const QString& data);
+bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
+                 const QString& keyPath, const QString& valueName, const QString& data);
 
 // The folder of the program with the trailing separator: "/opt/quiz/", "/".
 QString programFolder(const QString& programDir);

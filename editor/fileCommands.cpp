@@ -56,11 +56,11 @@ void frmMain::NewBase() {
 }
 
 void frmMain::askToSave() {
-    const ui::Answer answer = desktop_.message(
-        this,
-        QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
-            QLatin1Char('\r') + QStringLiteral("Вы желаете сохранить изменения?"),
-        ui::Icon::Warning, ui::Buttons::YesNo);
+    const ui::Answer answer =
+        desktop_.message(this,
+                         QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
+                             QLatin1Char('\r') + QStringLiteral("Вы желаете сохранить изменения?"),
+                         ui::Icon::Warning, ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes || SaveCommand())
         return;
     // The window closes or the base is replaced all the same; the author
@@ -89,7 +89,8 @@ void frmMain::mnuFileDelete_Click() {
     if (desktop_.ending())
         return;
     const ui::Answer answer = desktop_.message(
-        this, QStringLiteral("Вы действительно хотите удалить файл:") + QLatin1Char('\r') + m_.BasePath,
+        this,
+        QStringLiteral("Вы действительно хотите удалить файл:") + QLatin1Char('\r') + m_.BasePath,
         ui::Icon::Information, ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return;

@@ -113,7 +113,9 @@ void frmChose::createControls() {
     connect(cmdNew, &QPushButton::clicked, this, &frmChose::cmdNew_Click);
 }
 
-void frmChose::Form_Load() { WriteShellAssociation(desktop_, this, places_); }
+void frmChose::Form_Load() {
+    WriteShellAssociation(desktop_, this, places_);
+}
 
 void frmChose::fillDrives() {
     Drive1->clear();
@@ -136,7 +138,7 @@ void frmChose::selectDrive(const QString& root) {
 void frmChose::fillDirs() {
     Dir1->clear();
     QStringList way;
-    for (QDir d(dirPath_);; ) {
+    for (QDir d(dirPath_);;) {
         way.prepend(d.absolutePath());
         if (d.isRoot() || !d.cdUp())
             break;
@@ -192,7 +194,9 @@ void frmChose::Dir1_Change() {
         File1->setCurrentRow(0);
 }
 
-void frmChose::File1_DblClick() { cmdOpen_Click(); }
+void frmChose::File1_DblClick() {
+    cmdOpen_Click();
+}
 
 void frmChose::cmdOpen_Click() {
     const QList<QListWidgetItem*> chosen = File1->selectedItems();
@@ -213,11 +217,11 @@ void frmChose::cmdNew_Click() {
     }
     // An existing file is replaced only with the author's consent.
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-        const ui::Answer replace = desktop_.message(
-            this,
-            QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +
-                QLatin1Char('\r') + QStringLiteral("Заменить его новой базой?"),
-            ui::Icon::Information, ui::Buttons::YesNo);
+        const ui::Answer replace =
+            desktop_.message(this,
+                             QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +
+                                 QLatin1Char('\r') + QStringLiteral("Заменить его новой базой?"),
+                             ui::Icon::Information, ui::Buttons::YesNo);
         if (replace != ui::Answer::Yes)
             return;
     }

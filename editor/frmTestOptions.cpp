@@ -165,6 +165,8 @@ void frmTestOptions::cmdOK_Click() {
     accept();
 }
 
-void frmTestOptions::cmdCancel_Click() { reject(); }
+void frmTestOptions::cmdCancel_Click() {
+    reject();
+}
 
 } // namespace editor

@@ -18,19 +18,25 @@ using editor::frmChose;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 // Runs a test in its own current folder, as the chooser starts there.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const QString& path) : old_(QDir::currentPath()) { QDir::setCurrent(path); }
+    explicit CurrentFolder(const QString& path) : old_(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
     ~CurrentFolder() { QDir::setCurrent(old_); }
 
 private:
     QString old_;
 };
 
-std::string freshBase() { return bse::freshBaseBytes(); }
+std::string freshBase() {
+    return bse::freshBaseBytes();
+}
 
 struct Chooser : ::testing::Test {
     testfs::TempDir dir;
@@ -53,7 +59,9 @@ struct Chooser : ::testing::Test {
         w->show();
         return w;
     }
-    static QListWidget* files(frmChose& w) { return w.findChild<QListWidget*>(QStringLiteral("File1")); }
+    static QListWidget* files(frmChose& w) {
+        return w.findChild<QListWidget*>(QStringLiteral("File1"));
+    }
     static void click(frmChose& w, const char* button) {
         QTest::mouseClick(w.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
@@ -69,8 +77,10 @@ TEST_F(Chooser, OpensOnTheCurrentFolderWithNothingSelected) {
     EXPECT_TRUE(files(*w)->selectedItems().isEmpty());
     auto* drives = w->findChild<QComboBox*>(QStringLiteral("Drive1"));
     EXPECT_EQ(drives->itemData(0).toString(), QStringLiteral("/"));
-    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->text(), QStringLiteral("Открыть"));
-    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdNew"))->text(), QStringLiteral("Создать"));
+    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->text(),
+              QStringLiteral("Открыть"));
+    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdNew"))->text(),
+              QStringLiteral("Создать"));
 }
 
 TEST_F(Chooser, OpenWithNothingSelectedAsksForAFile) {
@@ -113,7 +123,8 @@ TEST_F(Chooser, ADoubleClickOpensAndTheRootGetsOneSeparator) {
     ASSERT_TRUE(w->setDirPath(QStringLiteral("/")));
     EXPECT_EQ(w->dirPath(), QStringLiteral("/"));
     // No base is expected at the root; the join is what matters here.
-    EXPECT_EQ(editor::joinPath(QStringLiteral("/"), QStringLiteral("x.bse")), QStringLiteral("/x.bse"));
+    EXPECT_EQ(editor::joinPath(QStringLiteral("/"), QStringLiteral("x.bse")),
+              QStringLiteral("/x.bse"));
     ASSERT_TRUE(w->setDirPath(folder));
     testfs::writeBytes(dir / "x.bse", freshBase());
     w->Dir1_Change();
@@ -225,8 +236,9 @@ TEST_F(Chooser, EveryChooserWritesTheAssociationAgainAndKeepsTheRest) {
     const QString store = editor::registryStorePath(places.dataDir, editor::HKEY_CLASSES_ROOT);
     { auto w = make(); }
     const QString first = utf16File(store);
-    EXPECT_TRUE(first.contains(QStringLiteral("[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load\\command]\r\n"
-                                              "@=\"\\\"/opt/Quiz/test\\\" %1\"\r\n")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load\\command]\r\n"
+                       "@=\"\\\"/opt/Quiz/test\\\" %1\"\r\n")));
     // Someone else's key, and a value of ours changed by hand.
     const QString extra = QStringLiteral("[HKEY_CLASSES_ROOT\\Other]\r\n@=\"kept\"\r\n\r\n");
     QString edited = first + extra;

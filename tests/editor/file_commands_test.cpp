@@ -13,7 +13,8 @@ namespace {
 const QString kUntitled = QStringLiteral("Безымянный.bse");
 
 QString savePrompt(const QString& path) {
-    return QStringLiteral("Файл ") + path + QStringLiteral(" не сохранён!\rВы желаете сохранить изменения?");
+    return QStringLiteral("Файл ") + path +
+           QStringLiteral(" не сохранён!\rВы желаете сохранить изменения?");
 }
 
 class FileCommands : public EditorTest {
@@ -23,7 +24,8 @@ protected:
     std::string bytes;
 
     void SetUp() override {
-        bytes = baseOf(record("Q1", "a", "b", "c", "d", "h", "2") + record("Q2", "e", "f", "g", "k", "", "4"));
+        bytes = baseOf(record("Q1", "a", "b", "c", "d", "h", "2") +
+                       record("Q2", "e", "f", "g", "k", "", "4"));
         ASSERT_EQ(open(bytes), editor::frmMain::LoadOutcome::Loaded);
         base = pathOf("base.bse");
         w->openChooser = [this] { ++opened; };
@@ -247,7 +249,8 @@ TEST_F(FileCommands, OptionsOnANewBaseShowsItsDefaults) {
     w->mnuFileOptions_Click();
     editor::frmTestOptions* dlg = optionsDialog(*w);
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("NewBase"));
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
+              QStringLiteral("NewBase"));
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(i))->currentText(),
                   QStringLiteral("00"));

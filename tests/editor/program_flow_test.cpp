@@ -17,7 +17,9 @@
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 class ProgramFlow : public ::testing::Test {
 protected:
@@ -27,9 +29,10 @@ protected:
     QString oldCurrent = QDir::currentPath();
     testui::ScriptedDesktop desktop;
     editor::mdlConst state;
-    editor::EditorWindows windows{state, desktop,
-                                  {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
-                                   qpath(data.path()), false}};
+    editor::EditorWindows windows{
+        state,
+        desktop,
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
 
     void SetUp() override { QDir::setCurrent(folder); }
     void TearDown() override {
@@ -37,7 +40,9 @@ protected:
         delete windows.editorWindow();
         QDir::setCurrent(oldCurrent);
     }
-    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void flushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     QString store() const {
         return editor::registryStorePath(qpath(data.path()), editor::HKEY_CLASSES_ROOT);
     }
@@ -69,7 +74,8 @@ TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
     w->mnuFileOptions_Click();
     auto* dlg = w->findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("NewBase"));
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
+              QStringLiteral("NewBase"));
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(i))->currentText(),
                   QStringLiteral("00"));

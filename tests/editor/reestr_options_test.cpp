@@ -15,7 +15,9 @@ using editor::HKEY_CLASSES_ROOT;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -52,22 +54,20 @@ struct Store : ::testing::Test {
 
 TEST_F(Store, WritesTheExportFormatWithEscapes) {
     EXPECT_TRUE(set(QStringLiteral(".bse"), QString(), QStringLiteral("Varnekon.BaseFile")));
-    EXPECT_TRUE(set(QStringLiteral("A\\B"), QStringLiteral("say \"hi\""),
-                    QStringLiteral("C:\\dir \"x\"")));
+    EXPECT_TRUE(
+        set(QStringLiteral("A\\B"), QStringLiteral("say \"hi\""), QStringLiteral("C:\\dir \"x\"")));
     EXPECT_EQ(storeText(data), storeOf({"Windows Registry Editor Version 5.00", "",
                                         "[HKEY_CLASSES_ROOT\\.bse]", "@=\"Varnekon.BaseFile\"", "",
-                                        "[HKEY_CLASSES_ROOT\\A]", "",
-                                        "[HKEY_CLASSES_ROOT\\A\\B]",
+                                        "[HKEY_CLASSES_ROOT\\A]", "", "[HKEY_CLASSES_ROOT\\A\\B]",
                                         "\"say \\\"hi\\\"\"=\"C:\\\\dir \\\"x\\\"\"", ""}));
     EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(Store, ReplacesAValueAndKeepsTheRestOfTheFile) {
-    const QString before = storeOf({"Windows Registry Editor Version 5.00", "",
-                                    "[HKEY_CLASSES_ROOT\\Other]", "@=\"kept\"",
-                                    "\"Size\"=dword:00000010", "\"Bin\"=hex:00,01,\\", "  02,03",
-                                    "", "[HKEY_CLASSES_ROOT\\.bse]", "\"Name\"=\"n\"",
-                                    "@=\"old\"", ""});
+    const QString before =
+        storeOf({"Windows Registry Editor Version 5.00", "", "[HKEY_CLASSES_ROOT\\Other]",
+                 "@=\"kept\"", "\"Size\"=dword:00000010", "\"Bin\"=hex:00,01,\\", "  02,03", "",
+                 "[HKEY_CLASSES_ROOT\\.bse]", "\"Name\"=\"n\"", "@=\"old\"", ""});
     QDir().mkpath(data + QStringLiteral("/Quizwright"));
     QFile f(editor::registryStorePath(data, HKEY_CLASSES_ROOT));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -82,8 +82,7 @@ TEST_F(Store, ReplacesAValueAndKeepsTheRestOfTheFile) {
 
 TEST_F(Store, ALineBreakInTheDataIsWrittenAsHex) {
     EXPECT_TRUE(set(QStringLiteral("K"), QString(), QStringLiteral("a\nb")));
-    EXPECT_TRUE(storeText(data).contains(
-        QStringLiteral("@=hex(1):61,00,0a,00,62,00,00,00\r\n")));
+    EXPECT_TRUE(storeText(data).contains(QStringLiteral("@=hex(1):61,00,0a,00,62,00,00,00\r\n")));
 }
 
 TEST_F(Store, ARequestTheStoreCannotHoldShowsTheMessage) {
@@ -98,8 +97,8 @@ TEST_F(Store, ARequestTheStoreCannotHoldShowsTheMessage) {
     };
     for (const Case& c : cases) {
         desktop.messages.clear();
-        EXPECT_FALSE(editor::SetRegValue(desktop, nullptr, data, c.root, c.key, c.name,
-                                         QStringLiteral("v")))
+        EXPECT_FALSE(
+            editor::SetRegValue(desktop, nullptr, data, c.root, c.key, c.name, QStringLiteral("v")))
             << c.key.toStdString();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Введено неправильное имя"));
@@ -116,11 +115,24 @@ TEST_F(Store, AStoreThatCannotBeWrittenGoesUnnoticed) {
     EXPECT_EQ(testfs::readBytes(dir / "Quizwright"), "in the way");
 }
 
+TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
+    testfs::TempDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(qpath(dir.path()));
+    testui::ScriptedDesktop desktop;
+    editor::WriteShellAssociation(
+        desktop, nullptr,
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
+    QDir::setCurrent(old);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // --- The six rows --------------------------------------------------------
 
 TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
-    const auto rows = editor::associationRows({QStringLiteral("/opt/Quiz"),
-                                               QStringLiteral("Quizwright"), QString(), false});
+    const auto rows = editor::associationRows(
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
     const QString expected[6][2] = {
         {".bse", "Varnekon.BaseFile"},
         {"Varnekon.BaseFile", "Base file"},
@@ -136,8 +148,8 @@ TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
 }
 
 TEST(AssociationRows, TheRootFolderGetsOneSeparatorAndARenamedEditorItsName) {
-    const auto rows = editor::associationRows({QStringLiteral("/"), QStringLiteral("qw-editor"),
-                                               QString(), false});
+    const auto rows = editor::associationRows(
+        {QStringLiteral("/"), QStringLiteral("qw-editor"), QString(), false});
     EXPECT_EQ(rows[2].data, QStringLiteral("/qw-editor,1"));
     EXPECT_EQ(rows[5].data, QStringLiteral("\"/test\" %1"));
 }
@@ -147,15 +159,26 @@ TEST_F(Store, TheAssociationIsWrittenWholeAndAgainTheSame) {
                                 false};
     editor::WriteShellAssociation(desktop, nullptr, places);
     const QString first = storeText(data);
-    EXPECT_EQ(first,
-              storeOf({"Windows Registry Editor Version 5.00", "", "[HKEY_CLASSES_ROOT\\.bse]",
-                       "@=\"Varnekon.BaseFile\"", "", "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile]",
-                       "@=\"Base file\"", "", "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\defaulticon]",
-                       "@=\"/opt/My Quiz/Quizwright,1\"", "",
-                       "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell]", "@=\"Load\"", "",
-                       "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load]", "@=\"&Load Base\"",
-                       "", "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load\\command]",
-                       "@=\"\\\"/opt/My Quiz/test\\\" %1\"", ""}));
+    EXPECT_EQ(first, storeOf({"Windows Registry Editor Version 5.00",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\.bse]",
+                              "@=\"Varnekon.BaseFile\"",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile]",
+                              "@=\"Base file\"",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\defaulticon]",
+                              "@=\"/opt/My Quiz/Quizwright,1\"",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell]",
+                              "@=\"Load\"",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load]",
+                              "@=\"&Load Base\"",
+                              "",
+                              "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load\\command]",
+                              "@=\"\\\"/opt/My Quiz/test\\\" %1\"",
+                              ""}));
     editor::WriteShellAssociation(desktop, nullptr, places);
     EXPECT_EQ(storeText(data), first);
     EXPECT_TRUE(desktop.messages.empty());
@@ -262,9 +285,8 @@ TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
 TEST_F(Store, TheDesktopToolsBuildTheirCachesWhereInstalled) {
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
         GTEST_SKIP() << "update-mime-database is not installed";
-    editor::WriteShellAssociation(desktop, nullptr,
-                                  {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data,
-                                   true});
+    editor::WriteShellAssociation(
+        desktop, nullptr, {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true});
     const QString globs = QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")));
     EXPECT_TRUE(globs.contains(QStringLiteral("application/x-varnekon-base:*.bse")));
 }

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +48,9 @@ QComboBox* combo(QWidget& w, int i) {
 QCheckBox* check(QWidget& w, int i) {
     return w.findChild<QCheckBox*>(QStringLiteral("Check%1").arg(i));
 }
-QLineEdit* text1(QWidget& w) { return w.findChild<QLineEdit*>(QStringLiteral("Text1")); }
+QLineEdit* text1(QWidget& w) {
+    return w.findChild<QLineEdit*>(QStringLiteral("Text1"));
+}
 
 TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
     struct Case {
@@ -76,7 +78,8 @@ TEST(TestOptions, TheControlsAreThere) {
     EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
               QStringLiteral("Название базы:"));
     EXPECT_EQ(text1(dlg)->maxLength(), 100);
-    EXPECT_EQ(dlg.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Время"));
+    EXPECT_EQ(dlg.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(),
+              QStringLiteral("Время"));
     QStringList labels;
     for (QLabel* l : dlg.findChildren<QLabel*>(QStringLiteral("Label1")))
         labels.insert(l->property("index").toInt(), l->text());
