@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +33,7 @@ namespace editor {
 namespace {
 
 constexpr int kHintLength = 1000;
+constexpr qint64 kEventsEveryMs = 50;
 
 void place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(ui::twipsRect(left, top, width, height));
@@ -247,10 +250,21 @@ void frmMain::createQuestionArea(QWidget* client) {
     connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
 
     listModel_ = new QuestionList(this);
-    List1 = new QListView(Frame1);
+    // A one-column table rather than a list view: with fixed row heights it
+    // takes a row added or removed at once, where a list view lays out every
+    // row again, which a base of 100,000 questions would feel.
+    List1 = new QTableView(Frame1);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setUniformItemSizes(true);
+    List1->horizontalHeader()->hide();
+    List1->horizontalHeader()->setStretchLastSection(true);
+    List1->verticalHeader()->hide();
+    List1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    List1->verticalHeader()->setDefaultSectionSize(List1->fontMetrics().height() + 2);
+    List1->setShowGrid(false);
+    List1->setWordWrap(false);
+    List1->setTabKeyNavigation(false);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSelectionBehavior(QAbstractItemView::SelectRows);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setModel(listModel_);
     place(List1, 8160, 1680, 1455, 3765);
@@ -294,9 +308,18 @@ frmMain::LoadOutcome frmMain::Form_Load() {
     m_.ListClickGuard = false;
 
     // Pending window events run while a long file is read, but no input:
-    // nothing may act on the model before the load has finished.
+    // nothing may act on the model before the load has finished. Asking the
+    // event loop at every marker line would cost more than the read itself,
+    // so it is asked a few times a second.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     bse::ReadOptions options;
-    options.onMarkerLine = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    options.onMarkerLine = [&sinceEvents] {
+        if (sinceEvents.elapsed() < kEventsEveryMs)
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceEvents.restart();
+    };
     loading_ = true;
     const bse::ReadResult read = bse::readBaseFile(fsPath(m_.BasePath), options);
     loading_ = false;

@@ -14,7 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QTableView;
 class QPushButton;
 class QToolBar;
 
@@ -128,7 +128,7 @@ public:
     QLineEdit* txtHelp = nullptr;
     QPushButton* cmdBack = nullptr;
     QPushButton* cmdNext = nullptr;
-    QListView* List1 = nullptr;
+    QTableView* List1 = nullptr; // a one-column list of the question numbers
     QPushButton* cmdNew = nullptr;
     QPushButton* cmdDelete = nullptr;
 

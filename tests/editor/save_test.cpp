@@ -79,6 +79,28 @@ TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {
     EXPECT_NE(savedBytes().find("ANSWER3=" + cp("три") + "\r\n"), std::string::npos);
 }
 
+TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
+    ASSERT_EQ(open(baseOf(record("", "", "", "", "", "", "1"))), Outcome::Loaded);
+    m.ShowTime = m.ShowQuestionTest = m.ShowTrueAnswers = false;
+    m.BaseTitle = std::string(100, 'T');
+    w->mnuFileSave->trigger();
+    const std::string bytes = savedBytes();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[1], "//" + std::string(100, 'T'));
+    const std::vector<std::string> record{"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=",
+                                          "ANSWER4=",    "HELP=",    "flag=1"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 11), record);
+    for (std::size_t k = 11; k < 17; ++k)
+        EXPECT_TRUE(lines[k].ends_with("=False")) << lines[k];
+}
+
 TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
     openMixed();
     w->mnuFileSave->trigger();
