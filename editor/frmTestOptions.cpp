@@ -19,6 +19,7 @@ namespace editor {
 namespace {
 
 constexpr int kTitleMaxLength = 100;
+constexpr double kDialogFontPoints = 8.0;
 
 const char* const kCheckCaptions[6] = {
     "Показывать время",
@@ -52,6 +53,18 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, double 
     return l;
 }
 
+// Shrinks a check box's font, half a point at a time down to a floor,
+// until its caption fits its place: desktop fonts run wider than the one
+// the places were made for.
+void fitCaption(QCheckBox* box) {
+    constexpr double kFloorPoints = 6.5;
+    QFont f = box->font();
+    while (box->sizeHint().width() > box->width() && f.pointSizeF() > kFloorPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        box->setFont(f);
+    }
+}
+
 } // namespace
 
 frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -61,6 +74,11 @@ frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(paren
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ui::twipsSize(4515, 5595));
+    // The places are made for the classic 8-point dialog font; the longest
+    // captions only fit in it.
+    QFont small = font();
+    small.setPointSizeF(kDialogFontPoints);
+    setFont(small);
     createControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -100,6 +118,7 @@ void frmTestOptions::createControls() {
         c->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         whiteBackground(c);
         place(c, 120, 240 + 480 * i, 4095, 495);
+        fitCaption(c);
         checks_[i] = c;
     }
 
