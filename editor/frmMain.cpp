@@ -565,12 +565,8 @@ void frmMain::mnuFileSaveAs_Click() {
         SaveAsCommand();
 }
 
-// New, Open, Delete, Options and Exit are the file-management commands.
-void frmMain::mnuFileNew_Click() {}
-void frmMain::mnuFileOpen_Click() {}
-void frmMain::mnuFileDelete_Click() {}
-void frmMain::mnuFileOptions_Click() {}
-void frmMain::mnuFileExit_Click() {}
+// New, Open, Delete, Options and Exit are the file-management commands
+// (fileCommands.cpp).
 
 void frmMain::mnuHelpAbout_Click() {
     if (desktop_.ending())
@@ -596,8 +592,6 @@ void frmMain::Toolbar1_ButtonClick(const QString& key) {
 }
 
 // ---- Closing ----
-
-void frmMain::Form_Unload() {}
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // The base is not whole while it is being read.

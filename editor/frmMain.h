@@ -40,6 +40,9 @@ public:
     // Runs a modal dialog of this window (the About box); tests replace it
     // so that nothing waits on a real modal loop.
     std::function<int(QDialog&)> runModal = [](QDialog& dialog) { return dialog.exec(); };
+    // Set by whoever starts the editor: shows a new base chooser, not
+    // modally. Open and Delete ask for it once this window has closed.
+    std::function<void()> openChooser;
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.
@@ -80,7 +83,10 @@ public:
     // The toolbar: runs the command whose key equals key exactly.
     void Toolbar1_ButtonClick(const QString& key);
 
-    // Runs whenever the window closes (the save prompt).
+    // Replaces the base by a new untitled one of one empty question.
+    void NewBase();
+
+    // Runs whenever the window closes (the save prompt), once.
     void Form_Unload();
 
     mdlConst& state() { return m_; }
@@ -149,6 +155,10 @@ public:
 private:
     QuestionList* listModel_ = nullptr;
     bool loading_ = false;
+    bool unloaded_ = false;
+
+    // The save prompt; Yes runs the Save command.
+    void askToSave();
 };
 
 // The dialog filter as Qt writes it, from "description | pattern" pairs.

@@ -41,9 +41,20 @@ QMessageBox::Icon boxIcon(Icon icon) {
 
 } // namespace
 
+QString shownText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool loneCr = text[i] == QLatin1Char('\r') &&
+                            (i + 1 == text.size() || text[i + 1] != QLatin1Char('\n'));
+        out += loneCr ? QChar(QLatin1Char('\n')) : text[i];
+    }
+    return out;
+}
+
 Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
                           const QString& title) {
-    QMessageBox box(boxIcon(icon), orAppTitle(title), text,
+    QMessageBox box(boxIcon(icon), orAppTitle(title), shownText(text),
                     buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parent);
     // System-modal in spirit: nothing of the program can be used meanwhile,

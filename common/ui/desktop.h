@@ -60,6 +60,10 @@ protected:
     void endProgram(int code) override;
 };
 
+// A message text as a box shows it: a lone CR, the line break the programs'
+// messages use, becomes a line feed, which Qt's labels break on.
+QString shownText(const QString& text);
+
 // Loads Qt's own Russian translations, so that standard buttons read "Да" and "Нет".
 void installRussianTranslations();
 

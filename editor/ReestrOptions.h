@@ -1,0 +1,69 @@
+#pragma once
+// The shell association of base files.
+//
+// The registry under HKEY_CLASSES_ROOT is kept as a file of our own in the
+// registry's export format, Quizwright/HKEY_CLASSES_ROOT.reg in the user's
+// data folder, so that it can be imported where a real registry exists. The
+// Linux desktop gets the same association as a shared-mime-info type, a
+// .desktop entry for the runner and an icon, under the same data folder.
+#include <QString>
+#include <array>
+
+class QWidget;
+
+namespace ui {
+class Desktop;
+}
+
+namespace editor {
+
+inline const QString HKEY_CLASSES_ROOT = QStringLiteral("HKEY_CLASSES_ROOT");
+
+// Where the editor lives and where it writes the user's association files.
+struct Places {
+    QString programDir; // the folder of the editor's executable (the runner is expected there too)
+    QString exeName;    // the editor's executable file name
+    QString dataDir;    // the user's data folder ($XDG_DATA_HOME)
+    bool runDesktopTools = true; // run update-mime-database and update-desktop-database
+};
+
+// The registry store file of root under dataDir.
+QString registryStorePath(const QString& dataDir, const QString& root);
+
+// Creates keyPath below root (every missing key along it) and sets its value
+// valueName (empty: the default value) to data, keeping the rest of the
+// store. A store that cannot be read or written is left alone without a
+// word; a request the store cannot hold at all (an unknown root, an empty or
+// malformed key path, a line break in a name) shows "Введено неправильное
+// имя" and gives false.
+bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
+                 const QString& keyPath, const QString& valueName, const QString& data);
+
+// The folder of the program with the trailing separator: "/opt/quiz/", "/".
+QString programFolder(const QString& programDir);
+
+// The six rows of the association, in the order they are written.
+struct RegRow {
+    QString key;
+    QString data;
+};
+std::array<RegRow, 6> associationRows(const Places& places);
+
+// The Exec line of the runner's .desktop entry, as written in the file:
+// the runner's path quoted by the Desktop Entry rules, then %f.
+QString desktopExecLine(const QString& runnerPath);
+
+inline const QString kBaseMimeType = QStringLiteral("application/x-varnekon-base");
+inline const QString kBaseIconName = QStringLiteral("application-x-varnekon-base");
+
+// Files of the desktop association below dataDir.
+QString mimePackagePath(const QString& dataDir);
+QString desktopEntryPath(const QString& dataDir);
+QString baseIconPath(const QString& dataDir);
+
+// Writes the whole association: the six registry rows in order, then the
+// desktop's files, then runs the desktop's update tools where they exist.
+// Nothing here stops the chooser; failures to write are ignored.
+void WriteShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places);
+
+} // namespace editor

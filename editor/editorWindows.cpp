@@ -1,0 +1,33 @@
+#include "editorWindows.h"
+
+#include "frmChose.h"
+#include "frmMain.h"
+
+namespace editor {
+
+EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places)
+    : state_(state), desktop_(desktop), places_(std::move(places)) {}
+
+frmChose* EditorWindows::showChooser(bool modal) {
+    auto* chooser = new frmChose(state_, desktop_, places_);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->showEditor = [this] { showEditor(); };
+    if (modal)
+        chooser->setWindowModality(Qt::ApplicationModal);
+    chooser_ = chooser;
+    chooser->show();
+    return chooser;
+}
+
+frmMain* EditorWindows::showEditor() {
+    auto* window = new frmMain(state_, desktop_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showChooser = [this] { showChooser(true); };
+    window->openChooser = [this] { showChooser(false); };
+    window->programDir = places_.programDir;
+    editor_ = window;
+    window->Form_Load();
+    return window;
+}
+
+} // namespace editor

@@ -1,0 +1,35 @@
+#pragma once
+// The editor's two main windows, wired to each other: the chooser hands a
+// base to a new editor window, and the editor window's Open and Delete (and
+// a base with a wrong header) bring a new chooser. Only one is open at a
+// time; each window deletes itself when it closes.
+#include "ReestrOptions.h"
+#include "frmChose.h"
+#include "frmMain.h"
+#include "mdlConst.h"
+
+#include <QPointer>
+
+namespace editor {
+
+class EditorWindows {
+public:
+    EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places);
+
+    // A new chooser, shown; modal over the program when asked.
+    frmChose* showChooser(bool modal = false);
+    // A new editor window on BasePath; its load shows it.
+    frmMain* showEditor();
+
+    frmChose* chooser() const { return chooser_; }
+    frmMain* editorWindow() const { return editor_; }
+
+private:
+    mdlConst& state_;
+    ui::Desktop& desktop_;
+    Places places_;
+    QPointer<frmChose> chooser_;
+    QPointer<frmMain> editor_;
+};
+
+} // namespace editor

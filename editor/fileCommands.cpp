@@ -1,0 +1,144 @@
+// The editor window's file commands: New, Open, Delete, Options, Exit, and
+// the save prompt whenever the window closes.
+#include "frmMain.h"
+
+#include "frmTestOptions.h"
+#include "questionList.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace editor {
+
+namespace {
+
+const QString kUntitledName = QStringLiteral("Безымянный.bse");
+
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// Deletes a base file unless it is marked read-only: the owner's write bit
+// is looked at directly, as a privileged user could remove it regardless.
+bool deleteBaseFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        return false;
+    return QFile::remove(path);
+}
+
+} // namespace
+
+void frmMain::NewBase() {
+    for (int j = 1; j <= 4; ++j)
+        answers(m_, j).assign(1, std::string());
+    m_.Questions.assign(1, std::string());
+    m_.Hints.assign(1, std::string());
+    m_.RightAnswer.assign(1, "1");
+    editList([this] { listModel_->reset(1); });
+    m_.BaseTitle = "NewBase";
+    m_.ShowTime = m_.ShowQuestionTime = m_.ShowQuestionTest = false;
+    m_.ShowFalseAnswers = m_.ShowTrueAnswers = m_.ShowNum = false;
+    for (std::string* part : {&m_.TestHours, &m_.TestMinutes, &m_.TestSeconds, &m_.QuestionHours,
+                              &m_.QuestionMinutes, &m_.QuestionSeconds})
+        *part = "00";
+    m_.IsUntitled = true;
+    m_.QuestionCount = 1;
+    m_.CurrentQuestion = 1;
+    m_.BasePath = kUntitledName;
+    setCaptionFromPath();
+    Load_question();
+}
+
+void frmMain::askToSave() {
+    const ui::Answer answer =
+        desktop_.message(this,
+                         QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
+                             QLatin1Char('\r') + QStringLiteral("Вы желаете сохранить изменения?"),
+                         ui::Icon::Warning, ui::Buttons::YesNo);
+    if (answer != ui::Answer::Yes || SaveCommand())
+        return;
+    // The window closes or the base is replaced all the same; the author
+    // must know that the changes are gone.
+    showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
+              QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
+}
+
+void frmMain::mnuFileNew_Click() {
+    if (desktop_.ending())
+        return;
+    askToSave();
+    NewBase();
+}
+
+void frmMain::mnuFileOpen_Click() {
+    if (desktop_.ending())
+        return;
+    const std::function<void()> chooser = openChooser;
+    close();
+    if (chooser)
+        chooser();
+}
+
+void frmMain::mnuFileDelete_Click() {
+    if (desktop_.ending())
+        return;
+    const ui::Answer answer = desktop_.message(
+        this,
+        QStringLiteral("Вы действительно хотите удалить файл:") + QLatin1Char('\r') + m_.BasePath,
+        ui::Icon::Information, ui::Buttons::YesNo);
+    if (answer != ui::Answer::Yes)
+        return;
+    // An untitled base has no file: whatever lies under its bare name in the
+    // current folder belongs to someone else.
+    if (m_.IsUntitled || !deleteBaseFile(m_.BasePath)) {
+        showError(QStringLiteral("Не удаётся удалить файл!"));
+        return;
+    }
+    m_.SkipSavePrompt = true;
+    const std::function<void()> chooser = openChooser;
+    close();
+    if (chooser)
+        chooser();
+}
+
+void frmMain::mnuFileOptions_Click() {
+    if (desktop_.ending())
+        return;
+    // Modal without a nested event loop: the editor window cannot be used
+    // until OK, Cancel or the close box.
+    auto* dialog = new frmTestOptions(m_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void frmMain::mnuFileExit_Click() {
+    if (desktop_.ending())
+        return;
+    close();
+    desktop_.quit();
+}
+
+void frmMain::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (m_.SkipSavePrompt)
+        return;
+    askToSave();
+    BusyPointer busy;
+    for (int j = 1; j <= 4; ++j)
+        answers(m_, j).clear();
+    m_.Questions.clear();
+    m_.RightAnswer.clear();
+    m_.Hints.clear();
+    editList([this] { listModel_->reset(0); });
+}
+
+} // namespace editor

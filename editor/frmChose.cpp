@@ -1,0 +1,242 @@
+#include "frmChose.h"
+
+#include "base.h"
+#include "desktop.h"
+#include "twips.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace editor {
+
+namespace {
+
+const QString kRoot = QStringLiteral("/");
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+void place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(ui::twipsRect(left, top, width, height));
+}
+
+bool readableFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+// The mounted volumes, the root first, each once.
+QStringList volumeRoots() {
+    QStringList roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && !roots.contains(v.rootPath()))
+            roots << v.rootPath();
+    std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
+        if ((a == kRoot) != (b == kRoot))
+            return a == kRoot;
+        return a < b;
+    });
+    if (!roots.contains(kRoot))
+        roots.prepend(kRoot);
+    return roots;
+}
+
+// A name that cannot be a file of the folder itself: it would name a file
+// of another folder, or cannot be passed to the system at all.
+bool foldersInName(const QString& name) {
+    return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+QString joinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent)
+    : QWidget(parent), state_(state), desktop_(desktop), places_(places) {
+    setObjectName(QStringLiteral("frmChose"));
+    setWindowTitle(QStringLiteral("Выбор базы"));
+    // A fixed tool window: no minimise or maximise box, no task bar entry.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    // Tool windows do not end the program when they close; this one does
+    // when it is the last window.
+    setAttribute(Qt::WA_QuitOnClose);
+    setFixedSize(ui::twipsSize(5190, 5040));
+    createControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // The lists start at the process's current folder, no file selected.
+    dirPath_ = filePath_ = QDir::currentPath();
+    fillDrives();
+    fillDirs();
+    fillFiles();
+    Form_Load();
+}
+
+void frmChose::createControls() {
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    place(Drive1, 120, 120, 4935, 315);
+    Dir1 = new QListWidget(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    place(Dir1, 120, 480, 4935, 1890);
+    File1 = new QListWidget(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    place(File1, 120, 2400, 4935, 2040);
+    cmdOpen = new QPushButton(QStringLiteral("Открыть"), this);
+    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    place(cmdOpen, 2760, 4560, 1095, 375);
+    cmdNew = new QPushButton(QStringLiteral("Создать"), this);
+    cmdNew->setObjectName(QStringLiteral("cmdNew"));
+    place(cmdNew, 3960, 4560, 1095, 375);
+
+    connect(Drive1, &QComboBox::activated, this, &frmChose::Drive1_Change);
+    connect(Dir1, &QListWidget::itemActivated, this, &frmChose::Dir1_Activated);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &frmChose::File1_DblClick);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmChose::cmdOpen_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &frmChose::cmdNew_Click);
+}
+
+void frmChose::Form_Load() {
+    WriteShellAssociation(desktop_, this, places_);
+}
+
+void frmChose::fillDrives() {
+    Drive1->clear();
+    for (const QString& root : volumeRoots())
+        Drive1->addItem(root, root);
+    selectDrive(QStorageInfo(dirPath_).rootPath());
+}
+
+void frmChose::selectDrive(const QString& root) {
+    int i = Drive1->findData(root);
+    if (i < 0) {
+        Drive1->addItem(root, root);
+        i = Drive1->count() - 1;
+    }
+    Drive1->setCurrentIndex(i);
+}
+
+// The folder list: the folders on the way down from the root, each
+// indented one step more, the open one selected, then its subfolders.
+void frmChose::fillDirs() {
+    Dir1->clear();
+    QStringList way;
+    for (QDir d(dirPath_);;) {
+        way.prepend(d.absolutePath());
+        if (d.isRoot() || !d.cdUp())
+            break;
+    }
+    int depth = 0;
+    for (const QString& p : way) {
+        const QString name = p == kRoot ? kRoot : QFileInfo(p).fileName();
+        auto* item = new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, Dir1);
+        item->setData(Qt::UserRole, p);
+    }
+    Dir1->setCurrentRow(Dir1->count() - 1);
+    const QStringList subs =
+        QDir(dirPath_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& s : subs) {
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + s, Dir1);
+        item->setData(Qt::UserRole, joinPath(dirPath_, s));
+    }
+}
+
+void frmChose::fillFiles() {
+    File1->clear();
+    std::string reason;
+    for (const std::string& n : bse::baseFileNames(fsPath(filePath_), reason))
+        File1->addItem(QFile::decodeName(QByteArray::fromStdString(n)));
+}
+
+bool frmChose::setDirPath(const QString& path) {
+    if (!readableFolder(path))
+        return false;
+    dirPath_ = QDir(path).absolutePath();
+    fillDirs();
+    Dir1_Change();
+    return true;
+}
+
+void frmChose::Dir1_Activated(QListWidgetItem* item) {
+    if (item)
+        setDirPath(item->data(Qt::UserRole).toString());
+}
+
+void frmChose::Drive1_Change() {
+    if (setDirPath(Drive1->currentData().toString()))
+        return;
+    desktop_.message(this, QStringLiteral("Устройство недоступно"), ui::Icon::Critical);
+    setDirPath(kRoot);
+    selectDrive(kRoot);
+}
+
+void frmChose::Dir1_Change() {
+    filePath_ = dirPath_;
+    fillFiles();
+    if (File1->count() > 0)
+        File1->setCurrentRow(0);
+}
+
+void frmChose::File1_DblClick() {
+    cmdOpen_Click();
+}
+
+void frmChose::cmdOpen_Click() {
+    const QList<QListWidgetItem*> chosen = File1->selectedItems();
+    if (chosen.isEmpty()) {
+        desktop_.message(this, QStringLiteral("Выберите файл"), ui::Icon::Critical);
+        return;
+    }
+    handOver(joinPath(filePath_, chosen.first()->text()));
+}
+
+void frmChose::cmdNew_Click() {
+    const QString name =
+        desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
+    const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
+    if (foldersInName(name)) {
+        desktop_.message(this, QString::fromLocal8Bit(std::strerror(EINVAL)), ui::Icon::None);
+        return;
+    }
+    // An existing file is replaced only with the author's consent.
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        const ui::Answer replace =
+            desktop_.message(this,
+                             QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +
+                                 QLatin1Char('\r') + QStringLiteral("Заменить его новой базой?"),
+                             ui::Icon::Information, ui::Buttons::YesNo);
+        if (replace != ui::Answer::Yes)
+            return;
+    }
+    if (const auto failure = bse::writeFreshBase(fsPath(path))) {
+        desktop_.message(this, QString::fromStdString(*failure), ui::Icon::None);
+        return;
+    }
+    handOver(path);
+}
+
+void frmChose::handOver(const QString& path) {
+    state_.BasePath = path;
+    if (showEditor)
+        showEditor();
+    close();
+}
+
+} // namespace editor

@@ -1,0 +1,69 @@
+#pragma once
+// The base chooser the editor starts with: pick a drive, a folder and a base
+// file to open, or create a fresh base in the folder. It hands the chosen
+// path over in BasePath and asks for the editor window.
+#include "ReestrOptions.h"
+#include "mdlConst.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace ui {
+class Desktop;
+}
+
+namespace editor {
+
+class frmChose : public QWidget {
+public:
+    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places,
+             QWidget* parent = nullptr);
+
+    // Called once BasePath names the chosen base: shows the editor window.
+    // The chooser closes itself right after.
+    std::function<void()> showEditor;
+
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_DblClick();
+    void cmdOpen_Click();
+    void cmdNew_Click();
+
+    // The folder Dir1 shows; setting it lists that folder, as opening it does.
+    QString dirPath() const { return dirPath_; }
+    bool setDirPath(const QString& path);
+    QString filePath() const { return filePath_; }
+
+private:
+    void createControls();
+    void fillDrives();
+    void fillDirs();
+    void fillFiles();
+    void selectDrive(const QString& root);
+    void handOver(const QString& path);
+    void Dir1_Activated(QListWidgetItem* item);
+
+    mdlConst& state_;
+    ui::Desktop& desktop_;
+    Places places_;
+    QString dirPath_;
+    QString filePath_;
+
+    QComboBox* Drive1 = nullptr;
+    QListWidget* Dir1 = nullptr;
+    QListWidget* File1 = nullptr;
+    QPushButton* cmdOpen = nullptr;
+    QPushButton* cmdNew = nullptr;
+};
+
+// Path joining as the chooser does it: a separator only where the folder
+// does not already end in one (the root).
+QString joinPath(const QString& folder, const QString& name);
+
+} // namespace editor

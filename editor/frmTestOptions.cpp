@@ -1,0 +1,191 @@
+#include "frmTestOptions.h"
+
+#include "text.h"
+#include "twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace editor {
+
+namespace {
+
+constexpr int kTitleMaxLength = 100;
+constexpr double kDialogFontPoints = 8.0;
+
+const char* const kCheckCaptions[6] = {
+    "Показывать время",
+    "Показывать время на вопрос",
+    "Показывать время на тест",
+    "Показывать количество неправильных ответов",
+    "Показывать количество правильных ответов",
+    "Показывать номер вопроса",
+};
+
+// The kind of each list: hours, minutes, seconds of the test, then of a question.
+const char* const kListKinds[6] = {"H", "M", "S", "H", "M", "S"};
+
+void whiteBackground(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(ui::twipsRect(left, top, width, height));
+}
+
+// A label sized to its text.
+QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->adjustSize();
+    l->move(ui::pixelsX(left), ui::pixelsY(top));
+    return l;
+}
+
+// Shrinks a check box's font, half a point at a time down to a floor,
+// until its caption fits its place: desktop fonts run wider than the one
+// the places were made for.
+void fitCaption(QCheckBox* box) {
+    constexpr double kFloorPoints = 6.5;
+    QFont f = box->font();
+    while (box->sizeHint().width() > box->width() && f.pointSizeF() > kFloorPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        box->setFont(f);
+    }
+}
+
+} // namespace
+
+frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("frmTestOptions"));
+    setWindowTitle(QStringLiteral("Настройка теста"));
+    // A fixed tool window: no minimise or maximise box, no task bar entry.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ui::twipsSize(4515, 5595));
+    // The places are made for the classic 8-point dialog font; the longest
+    // captions only fit in it.
+    QFont small = font();
+    small.setPointSizeF(kDialogFontPoints);
+    setFont(small);
+    createControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Form_Load();
+}
+
+void frmTestOptions::createControls() {
+    Label2 = new QLabel(QStringLiteral("Название базы:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    place(Label2, 120, 120, 1335, 255);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setMaxLength(kTitleMaxLength);
+    place(Text1, 1560, 120, 2655, 285);
+
+    Frame1 = new QGroupBox(QStringLiteral("Время"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    place(Frame1, 120, 600, 4335, 1335);
+    label(Frame1, QStringLiteral("Label1"), QStringLiteral("на тест:"), 120, 360)
+        ->setProperty("index", 0);
+    label(Frame1, QStringLiteral("Label1"), QStringLiteral("на вопрос:"), 120, 840)
+        ->setProperty("index", 1);
+    for (int i = 0; i < 6; ++i) {
+        auto* c = new QComboBox(Frame1);
+        c->setObjectName(QStringLiteral("Combo%1").arg(i + 1));
+        c->setEditable(false);
+        place(c, 2160 + 600 * (i % 3), i < 3 ? 360 : 840, 615, 315);
+        combos_[i] = c;
+    }
+
+    Frame2 = new QGroupBox(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    whiteBackground(Frame2);
+    place(Frame2, 120, 1800, 4335, 3255);
+    for (int i = 0; i < 6; ++i) {
+        auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), Frame2);
+        c->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        whiteBackground(c);
+        place(c, 120, 240 + 480 * i, 4095, 495);
+        fitCaption(c);
+        checks_[i] = c;
+    }
+
+    cmdOK = new QPushButton(QStringLiteral("ОК"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    place(cmdOK, 2280, 5160, 1095, 375);
+    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    place(cmdCancel, 3360, 5160, 1095, 375);
+    connect(cmdOK, &QPushButton::clicked, this, &frmTestOptions::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmTestOptions::cmdCancel_Click);
+}
+
+void frmTestOptions::MakeTime(QComboBox* cmb, const QString& val) {
+    int count = 0;
+    if (val == QLatin1String("H"))
+        count = 24;
+    else if (val == QLatin1String("M") || val == QLatin1String("S"))
+        count = 60;
+    for (int i = 0; i < count; ++i)
+        cmb->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    cmb->setCurrentIndex(cmb->findText(QStringLiteral("00")));
+}
+
+std::array<std::string*, 6> frmTestOptions::timeParts() {
+    return {&state_.TestHours,     &state_.TestMinutes,     &state_.TestSeconds,
+            &state_.QuestionHours, &state_.QuestionMinutes, &state_.QuestionSeconds};
+}
+
+std::array<bool*, 6> frmTestOptions::flags() {
+    return {&state_.ShowTime,         &state_.ShowQuestionTime, &state_.ShowQuestionTest,
+            &state_.ShowFalseAnswers, &state_.ShowTrueAnswers,  &state_.ShowNum};
+}
+
+void frmTestOptions::Form_Load() {
+    for (int i = 0; i < 6; ++i)
+        MakeTime(combos_[i], QString::fromLatin1(kListKinds[i]));
+    // A stored part that is no entry of its list (a hand-edited base) leaves
+    // the list without a selection; OK then keeps the part as it is.
+    const auto parts = timeParts();
+    for (int i = 0; i < 6; ++i)
+        combos_[i]->setCurrentIndex(combos_[i]->findText(ui::fromCp1251(*parts[i])));
+    const QString title = ui::fromCp1251(state_.BaseTitle);
+    // The limit is on typing; a longer title from a file is shown whole.
+    Text1->setMaxLength(std::max(kTitleMaxLength, static_cast<int>(title.size())));
+    Text1->setText(title);
+    const auto f = flags();
+    for (int i = 0; i < 6; ++i)
+        checks_[i]->setChecked(*f[i]);
+}
+
+void frmTestOptions::cmdOK_Click() {
+    const auto f = flags();
+    for (int i = 0; i < 6; ++i)
+        *f[i] = checks_[i]->checkState() == Qt::Checked;
+    const auto parts = timeParts();
+    for (int i = 0; i < 6; ++i)
+        if (combos_[i]->currentIndex() >= 0)
+            *parts[i] = ui::toCp1251(combos_[i]->currentText());
+    // An untouched title keeps its bytes, even those no window text can carry.
+    if (Text1->text() != ui::fromCp1251(state_.BaseTitle))
+        state_.BaseTitle = ui::toCp1251(Text1->text());
+    accept();
+}
+
+void frmTestOptions::cmdCancel_Click() {
+    reject();
+}
+
+} // namespace editor

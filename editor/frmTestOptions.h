@@ -1,0 +1,47 @@
+#pragma once
+// The test settings dialog: the title, both time limits and the six display
+// flags of the base, edited on the program-wide state. It is shown modally
+// and works on the state only; the next save writes the values.
+#include "mdlConst.h"
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace editor {
+
+class frmTestOptions : public QDialog {
+public:
+    explicit frmTestOptions(mdlConst& state, QWidget* parent = nullptr);
+
+    // Fills cmb with the entries of an hour ("H") or minute/second ("M", "S")
+    // list, "00" first, and selects "00".
+    static void MakeTime(QComboBox* cmb, const QString& val);
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+private:
+    void createControls();
+    void Form_Load();
+    std::array<std::string*, 6> timeParts();
+    std::array<bool*, 6> flags();
+
+    mdlConst& state_;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    std::array<QComboBox*, 6> combos_{};
+    std::array<QCheckBox*, 6> checks_{};
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+};
+
+} // namespace editor

@@ -1,0 +1,28 @@
+// Quizwright, the test base editor: starts with the base chooser and ends
+// when its last window closes. The command line is not looked at.
+#include "desktop.h"
+#include "editorWindows.h"
+#include "frmMain.h"
+#include "mdlConst.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(editor::kProgramTitle));
+    ui::installRussianTranslations();
+
+    ui::QtDesktop desktop;
+    editor::mdlConst state;
+    editor::Places places;
+    places.programDir = QCoreApplication::applicationDirPath();
+    places.exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    places.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+
+    editor::EditorWindows windows(state, desktop, places);
+    windows.showChooser();
+    return QApplication::exec();
+}

@@ -1,0 +1,263 @@
+// The editor window's file commands and the save prompt on closing.
+#include "editor_fixture.h"
+#include "frmTestOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <filesystem>
+
+namespace editortest {
+namespace {
+
+const QString kUntitled = QStringLiteral("Безымянный.bse");
+
+QString savePrompt(const QString& path) {
+    return QStringLiteral("Файл ") + path +
+           QStringLiteral(" не сохранён!\rВы желаете сохранить изменения?");
+}
+
+class FileCommands : public EditorTest {
+protected:
+    int opened = 0;
+    QString base;
+    std::string bytes;
+
+    void SetUp() override {
+        bytes = baseOf(record("Q1", "a", "b", "c", "d", "h", "2") +
+                       record("Q2", "e", "f", "g", "k", "", "4"));
+        ASSERT_EQ(open(bytes), editor::frmMain::LoadOutcome::Loaded);
+        base = pathOf("base.bse");
+        w->openChooser = [this] { ++opened; };
+    }
+    std::filesystem::path file() const { return dir / "base.bse"; }
+    // The number of save prompts shown so far.
+    int prompts() const {
+        int n = 0;
+        for (const testui::Shown& s : desktop.messages)
+            n += s.text.endsWith(QStringLiteral("Вы желаете сохранить изменения?"));
+        return n;
+    }
+};
+
+TEST_F(FileCommands, NewAfterABaseWithLimitsResetsEverything) {
+    m.ShowTrueAnswers = m.ShowFalseAnswers = m.ShowNum = m.ShowQuestionTime = true;
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text, savePrompt(base));
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
+    EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ((std::vector<std::string>{m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
+                                        m.QuestionMinutes, m.QuestionSeconds}),
+              std::vector<std::string>(6, "00"));
+    EXPECT_EQ((std::vector<bool>{m.ShowTime, m.ShowQuestionTime, m.ShowQuestionTest,
+                                 m.ShowFalseAnswers, m.ShowTrueAnswers, m.ShowNum}),
+              std::vector<bool>(6, false));
+    EXPECT_EQ(m.BaseTitle, "NewBase");
+    EXPECT_TRUE(m.IsUntitled);
+    EXPECT_EQ(m.BasePath, kUntitled);
+    EXPECT_EQ(m.QuestionCount, 1);
+    EXPECT_EQ(m.CurrentQuestion, 1);
+    for (const auto* a : {&m.Questions, &m.Answer1, &m.Answer2, &m.Answer3, &m.Answer4, &m.Hints})
+        EXPECT_EQ(*a, std::vector<std::string>{""});
+    EXPECT_EQ(m.RightAnswer, std::vector<std::string>{"1"});
+    EXPECT_EQ(listTexts(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(selectedEntry(), QStringLiteral("1"));
+    EXPECT_EQ(w->windowTitle(), kUntitled + QStringLiteral(" - Varnekon Test"));
+    EXPECT_TRUE(w->txtQuestion->text().isEmpty());
+    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(testfs::readBytes(file()), bytes);
+}
+
+TEST_F(FileCommands, NewWithYesSavesFirstAndSaveAfterNewAsksForAName) {
+    w->txtQuestion->setText(QStringLiteral("Изменённый"));
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->Toolbar1_ButtonClick(QStringLiteral("new"));
+    EXPECT_NE(testfs::readBytes(file()).find(cp("[QUESTION]=Изменённый")), std::string::npos);
+    EXPECT_EQ(m.BasePath, kUntitled);
+
+    desktop.saveNames.push_back(std::nullopt);
+    w->mnuFileSave_Click();
+    EXPECT_EQ(desktop.saveDialogPaths, QStringList{kUntitled});
+}
+
+TEST_F(FileCommands, ASaveThatFailsFromThePromptSaysTheChangesAreLost) {
+    // New on an untitled base: Yes opens Save As, which is cancelled.
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+    desktop.messages.clear();
+    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.saveNames.push_back(std::nullopt);
+    w->mnuFileNew_Click();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].text,
+              QStringLiteral("Файл Безымянный.bse не сохранён!\rИзменения потеряны."));
+    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
+    EXPECT_EQ(m.BaseTitle, "NewBase");
+}
+
+TEST_F(FileCommands, ClosingWithAFailedSaveShowsBothMessagesAndStillCloses) {
+    m.BasePath = pathOf("gone/base.bse");
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->close();
+    ASSERT_EQ(desktop.messages.size(), 3u);
+    EXPECT_EQ(desktop.messages[0].text, savePrompt(m.BasePath));
+    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical); // the save's own error
+    EXPECT_TRUE(desktop.messages[2].text.endsWith(QStringLiteral("Изменения потеряны.")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(testfs::readBytes(file()), bytes);
+}
+
+TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->Toolbar1_ButtonClick(QStringLiteral("del"));
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("Вы действительно хотите удалить файл:\r") + base);
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Information);
+    EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_TRUE(m.SkipSavePrompt);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(desktop.unexpected, 0);
+
+    // The next base asks again when its window closes.
+    ASSERT_EQ(open(bytes, "next.bse"), editor::frmMain::LoadOutcome::Loaded);
+    desktop.answers.push_back(ui::Answer::No);
+    w->close();
+    EXPECT_EQ(prompts(), 1);
+}
+
+TEST_F(FileCommands, DeleteRefusedChangesNothing) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileDelete_Click();
+    EXPECT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(testfs::readBytes(file()), bytes);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(m.SkipSavePrompt);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(FileCommands, AReadOnlyFileIsNotDeleted) {
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->mnuFileDelete_Click();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].text, QStringLiteral("Не удаётся удалить файл!"));
+    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
+    EXPECT_EQ(testfs::readBytes(file()), bytes);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(m.SkipSavePrompt);
+    EXPECT_EQ(m.QuestionCount, 2);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(FileCommands, DeleteOfAnUntitledBaseTouchesNoFile) {
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path().string()));
+    testfs::writeBytes(dir / "Безымянный.bse", "someone else's\r\n");
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+    desktop.messages.clear();
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->mnuFileDelete_Click();
+    QDir::setCurrent(old);
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("Вы действительно хотите удалить файл:\rБезымянный.bse"));
+    EXPECT_EQ(desktop.messages[1].text, QStringLiteral("Не удаётся удалить файл!"));
+    EXPECT_EQ(testfs::readBytes(dir / "Безымянный.bse"), "someone else's\r\n");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(opened, 0);
+}
+
+// Exit ends the program once, so each answer gets its own run.
+class ExitCommand : public FileCommands, public testing::WithParamInterface<ui::Answer> {};
+
+TEST_P(ExitCommand, AsksOnceAndEndsTheProgramWhateverTheAnswer) {
+    const ui::Answer answer = GetParam();
+    w->txtQuestion->setText(QStringLiteral("Q1 правка"));
+    desktop.answers.push_back(answer);
+    w->mnuFileExit_Click();
+    EXPECT_EQ(prompts(), 1);
+    EXPECT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_FALSE(w->isVisible());
+    const bool saved = testfs::readBytes(file()).find(cp("Q1 правка")) != std::string::npos;
+    EXPECT_EQ(saved, answer == ui::Answer::Yes);
+    EXPECT_TRUE(m.Questions.empty()); // released
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitCommand, testing::Values(ui::Answer::No, ui::Answer::Yes));
+
+TEST_F(FileCommands, TheCloseBoxAsksOnce) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->close();
+    w->close();
+    EXPECT_EQ(prompts(), 1);
+    EXPECT_EQ(desktop.messages[0].text, savePrompt(base));
+    EXPECT_EQ(desktop.unexpected, 0);
+    EXPECT_EQ(listTexts(), QStringList{});
+    EXPECT_EQ(desktop.endCount, 0);
+}
+
+TEST_F(FileCommands, OpenClosesWithThePromptThenShowsAChooser) {
+    w->openChooser = [this] {
+        EXPECT_FALSE(w->isVisible());
+        ++opened;
+    };
+    desktop.answers.push_back(ui::Answer::No);
+    w->Toolbar1_ButtonClick(QStringLiteral("open"));
+    EXPECT_EQ(prompts(), 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(testfs::readBytes(file()), bytes);
+}
+
+editor::frmTestOptions* optionsDialog(editor::frmMain& w) {
+    return w.findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+}
+
+TEST_F(FileCommands, OptionsIsModalAndItsOkReachesTheNextSave) {
+    w->Toolbar1_ButtonClick(QStringLiteral("options"));
+    editor::frmTestOptions* dlg = optionsDialog(*w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowModality(), Qt::ApplicationModal);
+    const char* picks[3] = {"01", "30", "00"};
+    for (int i = 0; i < 3; ++i)
+        dlg->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(i + 1))
+            ->setCurrentText(QString::fromLatin1(picks[i]));
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(m.TestSeconds, "00");
+
+    w->mnuFileSave_Click();
+    const std::string saved = testfs::readBytes(file());
+    const std::size_t line3 = saved.find("\r\n", saved.find("\r\n") + 2) + 2;
+    EXPECT_EQ(saved.substr(line3, 17), "ALLTIME=01:30:00 ");
+}
+
+TEST_F(FileCommands, OptionsOnANewBaseShowsItsDefaults) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+    w->mnuFileOptions_Click();
+    editor::frmTestOptions* dlg = optionsDialog(*w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
+              QStringLiteral("NewBase"));
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(i))->currentText(),
+                  QStringLiteral("00"));
+        EXPECT_FALSE(dlg->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(i))->isChecked());
+    }
+    dlg->close();
+}
+
+} // namespace
+} // namespace editortest
