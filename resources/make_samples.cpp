@@ -3,26 +3,37 @@
 #include "base.h"
 #include "cp1251.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
 
 using Record = bse::BaseData::Record;
 
+// The text in the bases' code page; a character the page lacks stops the
+// program rather than turning into '?' in a shipped sample.
+std::string cp1251(const char* utf8) {
+    std::string bytes = bse::cp1251FromUtf8(utf8);
+    if (bse::utf8FromCp1251(bytes) != utf8) {
+        std::cerr << "make_samples: not in Windows-1251: " << utf8 << '\n';
+        std::exit(1);
+    }
+    return bytes;
+}
+
 Record q(const char* text, const char* a1, const char* a2, const char* a3, const char* a4, int right,
          const char* hint) {
     Record r;
-    r.question = bse::cp1251FromUtf8(text);
-    r.answers = {bse::cp1251FromUtf8(a1), bse::cp1251FromUtf8(a2), bse::cp1251FromUtf8(a3),
-                 bse::cp1251FromUtf8(a4)};
-    r.hint = bse::cp1251FromUtf8(hint);
+    r.question = cp1251(text);
+    r.answers = {cp1251(a1), cp1251(a2), cp1251(a3), cp1251(a4)};
+    r.hint = cp1251(hint);
     r.rightAnswer = right;
     return r;
 }
 
 bse::BaseData geography() {
     bse::BaseData d;
-    d.title = bse::cp1251FromUtf8("География");
+    d.title = cp1251("География");
     d.testLimit = {"00", "05", "00"};
     d.questionLimit = {"00", "00", "30"};
     d.flags = {true, true, true, true, true, true};
@@ -45,16 +56,16 @@ bse::BaseData geography() {
 
 bse::BaseData arithmetic() {
     bse::BaseData d;
-    d.title = bse::cp1251FromUtf8("Арифметика");
+    d.title = cp1251("Арифметика");
     d.flags = {true, false, false, false, true, true};
     d.questions = {
-        q("Сколько будет 7 × 8?", "54", "56", "64", "48", 2, "Семью восемь"),
-        q("Сколько будет 144 : 12?", "11", "12", "13", "14", 2, "12 × 12 = 144"),
+        q("Сколько будет 7 · 8?", "54", "56", "64", "48", 2, "Семью восемь"),
+        q("Сколько будет 144 : 12?", "11", "12", "13", "14", 2, "12 · 12 = 144"),
         q("Чему равна половина от 250?", "125", "105", "150", "none", 1, ""),
         q("Какое число простое?", "21", "27", "29", "33", 3, "Делится только на 1 и на себя"),
         q("Сколько минут в трёх часах?", "120", "160", "180", "360", 3, "В часе 60 минут"),
-        q("Чему равно 2 в пятой степени?", "10", "25", "32", "64", 3, "2 × 2 × 2 × 2 × 2"),
-        q("Сколько будет 1000 − 1?", "999", "990", "909", "none", 1, ""),
+        q("Чему равно 2 в пятой степени?", "10", "25", "32", "64", 3, "2 · 2 · 2 · 2 · 2"),
+        q("Сколько будет 1000 - 1?", "999", "990", "909", "none", 1, ""),
         q("Какая дробь больше?", "1/2", "1/3", "2/5", "3/8", 1, "Приведите к общему знаменателю"),
     };
     return d;
@@ -62,7 +73,7 @@ bse::BaseData arithmetic() {
 
 bse::BaseData spelling() {
     bse::BaseData d;
-    d.title = bse::cp1251FromUtf8("Русская орфография");
+    d.title = cp1251("Русская орфография");
     d.testLimit = {"00", "10", "00"};
     d.flags = {true, false, true, true, true, true};
     d.questions = {
