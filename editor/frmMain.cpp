@@ -251,8 +251,10 @@ void frmMain::createQuestionArea(QWidget* client) {
     cmbPravOtv->addItems(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     place(cmbPravOtv, 1800, 5040, 1575, 315);
+    ui::shrinkToFit(Label2);
 
     Label3 = label(Frame1, "Label3", QStringLiteral("Подсказка"), 3600, 5040, 855, 255);
+    ui::shrinkToFit(Label3);
     txtHelp = addTextBox(Frame1, "txtHelp", 4560, 5040, 2655, 285);
     txtHelp->setMaxLength(kHintLength);
 

@@ -53,18 +53,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, double 
     return l;
 }
 
-// Shrinks a check box's font, half a point at a time down to a floor,
-// until its caption fits its place: desktop fonts run wider than the one
-// the places were made for.
-void fitCaption(QCheckBox* box) {
-    constexpr double kFloorPoints = 6.5;
-    QFont f = box->font();
-    while (box->sizeHint().width() > box->width() && f.pointSizeF() > kFloorPoints) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-        box->setFont(f);
-    }
-}
-
 } // namespace
 
 frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -118,7 +106,7 @@ void frmTestOptions::createControls() {
         c->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         whiteBackground(c);
         place(c, 120, 240 + 480 * i, 4095, 495);
-        fitCaption(c);
+        ui::shrinkToFit(c);
         checks_[i] = c;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace ui {
@@ -35,5 +36,13 @@ QRect twipsRect(double left, double top, double width, double height) {
 }
 
 QSize twipsSize(double width, double height) { return {pixelsX(width), pixelsY(height)}; }
+
+void shrinkToFit(QWidget* control, double floorPoints) {
+    QFont f = control->font();
+    while (control->sizeHint().width() > control->width() && f.pointSizeF() > floorPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        control->setFont(f);
+    }
+}
 
 } // namespace ui

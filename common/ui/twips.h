@@ -1,6 +1,8 @@
 #pragma once
 // Window geometry is given in twips (1440 to the inch); the screen says how
 // many twips make one pixel.
+class QWidget;
+
 #include <QRect>
 #include <QSize>
 
@@ -21,5 +23,10 @@ int pixelsX(double twips);
 int pixelsY(double twips);
 QRect twipsRect(double left, double top, double width, double height);
 QSize twipsSize(double width, double height);
+
+// Shrinks a control's font, half a point at a time down to floorPoints,
+// until its caption fits its place: desktop fonts run wider than the one
+// the places were made for.
+void shrinkToFit(QWidget* control, double floorPoints = 6.5);
 
 } // namespace ui

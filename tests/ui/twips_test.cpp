@@ -1,5 +1,6 @@
 #include "twips.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 TEST(Twips, ConvertsWithHalfToEven) {
@@ -21,4 +22,21 @@ TEST(Twips, RoundHalfEven) {
     EXPECT_EQ(ui::roundHalfEven(641.5), 642);
     EXPECT_EQ(ui::roundHalfEven(641.4), 641);
     EXPECT_EQ(ui::roundHalfEven(-0.5), 0);
+}
+
+TEST(Twips, ShrinkToFitMakesALongCaptionFitItsPlace) {
+    QLabel label(QStringLiteral("Правильный ответ: и ещё немного текста"));
+    QFont f = label.font();
+    f.setPointSizeF(12);
+    label.setFont(f);
+    label.setFixedWidth(label.sizeHint().width() * 2 / 3);
+    ui::shrinkToFit(&label, 1);
+    EXPECT_LE(label.sizeHint().width(), label.width());
+    EXPECT_LT(label.font().pointSizeF(), 12);
+
+    QLabel fits(QStringLiteral("ok"));
+    fits.setFixedWidth(200);
+    const double before = fits.font().pointSizeF();
+    ui::shrinkToFit(&fits);
+    EXPECT_EQ(fits.font().pointSizeF(), before);
 }
