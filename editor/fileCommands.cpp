@@ -1,5 +1,6 @@
 // The editor window's file commands: New, Open, Delete, Options, Exit, and
 // the save prompt whenever the window closes.
+#include "busy.h"
 #include "frmMain.h"
 
 #include "frmTestOptions.h"
@@ -15,13 +16,6 @@ namespace {
 
 const QString kUntitledName = QStringLiteral("Безымянный.bse");
 
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 // Deletes a base file unless it is marked read-only: the owner's write bit
 // is looked at directly, as a privileged user could remove it regardless.
@@ -132,7 +126,7 @@ void frmMain::Form_Unload() {
     if (m_.SkipSavePrompt)
         return;
     askToSave();
-    BusyPointer busy;
+    ui::BusyPointer busy;
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).clear();
     m_.Questions.clear();

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "busy.h"
 #include "baseModel.h"
 #include "frmAbout.h"
 #include "questionList.h"
@@ -51,14 +52,6 @@ std::size_t slot(int question) {
     return static_cast<std::size_t>(question - 1);
 }
 
-// Keeps the busy pointer up for the life of the object.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 } // namespace
 
@@ -496,7 +489,7 @@ void frmMain::cmdNew_Click() {
 void frmMain::cmdDelete_Click() {
     if (desktop_.ending())
         return;
-    BusyPointer busy;
+    ui::BusyPointer busy;
     if (m_.QuestionCount == 1) {
         showError(QStringLiteral("Нельзя удалить последний вопрос!"));
         return;
