@@ -162,13 +162,14 @@ std::size_t countMarkerLines(std::string_view bytes) {
     return count;
 }
 
-// Room to reserve for the questions: the marker lines of the first 256 KiB,
-// scaled to the whole size with a margin. Reserved room that stays unused is
-// never touched, so it costs address space only.
+// Room to reserve for the questions: the marker lines of the first 32 KiB,
+// scaled to the whole size with a margin (a smaller base just grows its
+// array). Reserved room that stays unused is never touched, so it costs
+// address space only.
 std::size_t estimateQuestions(std::string_view bytes) {
-    constexpr std::size_t kSample = 256 * 1024;
+    constexpr std::size_t kSample = 32 * 1024;
     if (bytes.size() <= kSample)
-        return countMarkerLines(bytes);
+        return 0;
     const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
     return static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size())) + 16;
 }
@@ -356,6 +357,10 @@ ReadResult fail(Failure f, std::size_t line, std::string detail) {
 // the first line from there on that holds the key; so a key line gives its
 // value to every question that started at or before it and has none for that
 // key yet, and the questions waiting for a key are always the last ones.
+// Copied in for each question: copying a constant compiles to plain stores,
+// where value-initialising each new element became a slow string instruction.
+constexpr QuestionView kNoQuestion{};
+
 class FullRead {
 public:
     explicit FullRead(const ReadOptions& options) : options_(options) {}
@@ -398,7 +403,7 @@ private:
         lastMarker_ = lineCount_;
         show_.fill({});
         if (options_.keepQuestions)
-            questions_.emplace_back();
+            questions_.push_back(kNoQuestion);
         if (options_.onMarkerLine)
             options_.onMarkerLine();
     }
@@ -414,7 +419,10 @@ private:
         if (from == questionCount_)
             return;
         if (k == kFlag) {
-            const auto number = parseAnswerNumber(value);
+            // One digit is what the writers write; anything else takes the full rule.
+            const auto number = value.size() == 1 && value[0] >= '0' && value[0] <= '9'
+                                    ? std::optional<int>(value[0] - '0')
+                                    : parseAnswerNumber(value);
             if (!number && !badFlag_.line)
                 badFlag_ = {lineCount_, value};
             if (number && options_.keepQuestions)
@@ -472,15 +480,15 @@ ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
     for (int k = 0; k < 6; ++k) {
         const Key key = static_cast<Key>(kShowTime + k);
-        const std::string upperKey = k == 5 ? "SHOW_NUM=" : std::string(kKeys[key]);
+        const auto upperKey = [&] { return k == 5 ? std::string("SHOW_NUM=") : std::string(kKeys[key]); };
         const Found& f = show_[k];
         if (!f.line)
             return fail(Failure::FormatError, lastMarker_,
-                        "после последнего вопроса нет строки \"" + upperKey + "\"");
+                        "после последнего вопроса нет строки \"" + upperKey() + "\"");
         const auto value = parseFlag(f.value);
         if (!value)
             return fail(Failure::FormatError, f.line,
-                        "значение \"" + upperKey + "\" " + quoted(f.value) + " не True, False и не число");
+                        "значение \"" + upperKey() + "\" " + quoted(f.value) + " не True, False и не число");
         *flags[k] = *value;
     }
     b.lineCount = lineCount_;
