@@ -151,10 +151,16 @@ void fullRead(benchmark::State& state, Kind kind, bool keep) {
     setBytes(state, b->size());
 }
 
-void BM_FullRead(benchmark::State& state) { fullRead(state, Kind::WellFormed, true); }
-void BM_FullReadNoHints(benchmark::State& state) { fullRead(state, Kind::NoHints, true); }
+void BM_FullRead(benchmark::State& state) {
+    fullRead(state, Kind::WellFormed, true);
+}
+void BM_FullReadNoHints(benchmark::State& state) {
+    fullRead(state, Kind::NoHints, true);
+}
 // What bsetool check does: the whole read, the questions counted, not kept.
-void BM_FullReadCounting(benchmark::State& state) { fullRead(state, Kind::WellFormed, false); }
+void BM_FullReadCounting(benchmark::State& state) {
+    fullRead(state, Kind::WellFormed, false);
+}
 
 // The floor under a full read that keeps its questions: only making the array
 // of n question views (fresh memory, as each read makes it).
@@ -224,8 +230,12 @@ void plainWrite(benchmark::State& state, bool sync) {
     setBytes(state, b.size());
 }
 
-void BM_PlainWrite(benchmark::State& state) { plainWrite(state, false); }
-void BM_PlainWriteFsync(benchmark::State& state) { plainWrite(state, true); }
+void BM_PlainWrite(benchmark::State& state) {
+    plainWrite(state, false);
+}
+void BM_PlainWriteFsync(benchmark::State& state) {
+    plainWrite(state, true);
+}
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -256,7 +266,8 @@ int writeBaseMode(int argc, char** argv) {
     }
     const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     const bool noHints = argc > 4 && std::strcmp(argv[4], "--no-hints") == 0;
-    const std::string bytes = noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
+    const std::string bytes =
+        noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
     if (auto reason = bse::writeFileAtomically(argv[2], bytes)) {
         std::fprintf(stderr, "%s: %s\n", argv[2], reason->c_str());
         return 1;
