@@ -353,13 +353,14 @@ ReadResult fail(Failure f, std::size_t line, std::string detail) {
     return r;
 }
 
+// Copied in for each question: copying a constant compiles to plain stores,
+// where value-initialising each new element became a slow string instruction.
+constexpr QuestionView kNoQuestion{};
+
 // The full read in one pass over the lines. GetSet from a marker line takes
 // the first line from there on that holds the key; so a key line gives its
 // value to every question that started at or before it and has none for that
 // key yet, and the questions waiting for a key are always the last ones.
-// Copied in for each question: copying a constant compiles to plain stores,
-// where value-initialising each new element became a slow string instruction.
-constexpr QuestionView kNoQuestion{};
 
 class FullRead {
 public:
