@@ -230,6 +230,21 @@ void plainWrite(benchmark::State& state, bool sync) {
     setBytes(state, b.size());
 }
 
+// The same bytes, already made, through the save's own atomic replacement
+// (temporary file, flush, rename, flush of the folder): what a save costs
+// beyond formatting.
+void BM_WriteAtomically(benchmark::State& state) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().path() / "atomic.bse";
+    for (auto _ : state) {
+        if (auto reason = bse::writeFileAtomically(file, b)) {
+            state.SkipWithError(reason->c_str());
+            return;
+        }
+    }
+    setBytes(state, b.size());
+}
+
 void BM_PlainWrite(benchmark::State& state) {
     plainWrite(state, false);
 }
@@ -256,6 +271,7 @@ BENCHMARK(BM_QuestionArray)->Apply(sizes);
 BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Apply(fileSizes);
+BENCHMARK(BM_WriteAtomically)->Apply(fileSizes);
 BENCHMARK(BM_PlainWrite)->Apply(fileSizes);
 BENCHMARK(BM_PlainWriteFsync)->Apply(fileSizes);
 
