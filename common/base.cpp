@@ -186,9 +186,13 @@ public:
     void run() {
         const char* p = begin_;
 #if defined(__x86_64__) && defined(__GNUC__)
+        // BSE_NO_AVX2 builds the SSE2 path alone, so that tests cover it on
+        // processors that would take the AVX2 one.
+#ifndef BSE_NO_AVX2
         if (__builtin_cpu_supports("avx2"))
             p = blocksAvx2(p);
         else
+#endif
             p = blocksSse2(p);
 #endif
         for (; p < end_; ++p) {
