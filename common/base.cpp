@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -165,13 +166,16 @@ std::size_t countMarkerLines(std::string_view bytes) {
 // Room to reserve for the questions: the marker lines of the first 32 KiB,
 // scaled to the whole size with a margin (a smaller base just grows its
 // array). Reserved room that stays unused is never touched, so it costs
-// address space only.
+// address space only; it is capped at one question per 64 bytes (a saved
+// record with every text empty has 68), so an odd first part of a file
+// cannot ask for far more than the file's size.
 std::size_t estimateQuestions(std::string_view bytes) {
     constexpr std::size_t kSample = 32 * 1024;
     if (bytes.size() <= kSample)
         return 0;
     const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
-    return static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size())) + 16;
+    const auto estimate = static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size()));
+    return std::min(estimate, bytes.size() / 64) + 16;
 }
 
 // Calls onLine(line, holdsMarker) for each line of bytes, in order, the line
@@ -391,7 +395,11 @@ public:
     // Room for the questions up front: growing the vector as they come would
     // copy them over and over on a large base.
     void reserve(std::size_t questions) {
-        questions_.reserve(questions);
+        try {
+            questions_.reserve(questions);
+        } catch (const std::bad_alloc&) {
+            return; // the array grows as the questions come instead
+        }
         preferHugePages(questions_.data(), questions_.capacity() * sizeof(QuestionView));
     }
 
