@@ -25,10 +25,11 @@ private:
 const std::vector<std::string>& words() {
     static const std::vector<std::string> w = [] {
         std::vector<std::string> out;
-        for (const char* u : {"столица", "река", "город", "сколько", "будет", "какой", "море",
-                              "число", "слово", "пишется", "гора", "страна", "самый", "длинный",
-                              "век", "год", "правило", "ответ", "вопрос", "Европы", "Азии",
-                              "Волга", "Париж", "двенадцать", "корень", "приставка", "суффикс"})
+        for (const char* u :
+             {"столица", "река",  "город",      "сколько", "будет",     "какой",  "море",
+              "число",   "слово", "пишется",    "гора",    "страна",    "самый",  "длинный",
+              "век",     "год",   "правило",    "ответ",   "вопрос",    "Европы", "Азии",
+              "Волга",   "Париж", "двенадцать", "корень",  "приставка", "суффикс"})
             out.push_back(bse::cp1251FromUtf8(u));
         return out;
     }();
@@ -69,7 +70,9 @@ bse::BaseData data(std::size_t n) {
     return d;
 }
 
-std::string wellFormed(std::size_t n) { return bse::formatBase(data(n)); }
+std::string wellFormed(std::size_t n) {
+    return bse::formatBase(data(n));
+}
 
 std::string withoutHintsAndAnswer3(std::size_t n) {
     const std::string full = wellFormed(n);

@@ -151,10 +151,16 @@ void fullRead(benchmark::State& state, Kind kind, bool keep) {
     setBytes(state, b->size());
 }
 
-void BM_FullRead(benchmark::State& state) { fullRead(state, Kind::WellFormed, true); }
-void BM_FullReadNoHints(benchmark::State& state) { fullRead(state, Kind::NoHints, true); }
+void BM_FullRead(benchmark::State& state) {
+    fullRead(state, Kind::WellFormed, true);
+}
+void BM_FullReadNoHints(benchmark::State& state) {
+    fullRead(state, Kind::NoHints, true);
+}
 // What bsetool check does: the whole read, the questions counted, not kept.
-void BM_FullReadCounting(benchmark::State& state) { fullRead(state, Kind::WellFormed, false); }
+void BM_FullReadCounting(benchmark::State& state) {
+    fullRead(state, Kind::WellFormed, false);
+}
 
 // The floor under a full read that keeps its questions: only making the array
 // of n question views (fresh memory, as each read makes it).
@@ -224,8 +230,27 @@ void plainWrite(benchmark::State& state, bool sync) {
     setBytes(state, b.size());
 }
 
-void BM_PlainWrite(benchmark::State& state) { plainWrite(state, false); }
-void BM_PlainWriteFsync(benchmark::State& state) { plainWrite(state, true); }
+// The same bytes, already made, through the save's own atomic replacement
+// (temporary file, flush, rename, flush of the folder): what a save costs
+// beyond formatting.
+void BM_WriteAtomically(benchmark::State& state) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().path() / "atomic.bse";
+    for (auto _ : state) {
+        if (auto reason = bse::writeFileAtomically(file, b)) {
+            state.SkipWithError(reason->c_str());
+            return;
+        }
+    }
+    setBytes(state, b.size());
+}
+
+void BM_PlainWrite(benchmark::State& state) {
+    plainWrite(state, false);
+}
+void BM_PlainWriteFsync(benchmark::State& state) {
+    plainWrite(state, true);
+}
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -246,6 +271,7 @@ BENCHMARK(BM_QuestionArray)->Apply(sizes);
 BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Apply(fileSizes);
+BENCHMARK(BM_WriteAtomically)->Apply(fileSizes);
 BENCHMARK(BM_PlainWrite)->Apply(fileSizes);
 BENCHMARK(BM_PlainWriteFsync)->Apply(fileSizes);
 
@@ -256,7 +282,8 @@ int writeBaseMode(int argc, char** argv) {
     }
     const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     const bool noHints = argc > 4 && std::strcmp(argv[4], "--no-hints") == 0;
-    const std::string bytes = noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
+    const std::string bytes =
+        noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
     if (auto reason = bse::writeFileAtomically(argv[2], bytes)) {
         std::fprintf(stderr, "%s: %s\n", argv[2], reason->c_str());
         return 1;

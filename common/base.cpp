@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -162,15 +163,19 @@ std::size_t countMarkerLines(std::string_view bytes) {
     return count;
 }
 
-// Room to reserve for the questions: the marker lines of the first 256 KiB,
-// scaled to the whole size with a margin. Reserved room that stays unused is
-// never touched, so it costs address space only.
+// Room to reserve for the questions: the marker lines of the first 32 KiB,
+// scaled to the whole size with a margin (a smaller base just grows its
+// array). Reserved room that stays unused is never touched, so it costs
+// address space only; it is capped at one question per 64 bytes (a saved
+// record with every text empty has 68), so an odd first part of a file
+// cannot ask for far more than the file's size.
 std::size_t estimateQuestions(std::string_view bytes) {
-    constexpr std::size_t kSample = 256 * 1024;
+    constexpr std::size_t kSample = 32 * 1024;
     if (bytes.size() <= kSample)
-        return countMarkerLines(bytes);
+        return 0;
     const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
-    return static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size())) + 16;
+    const auto estimate = static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size()));
+    return std::min(estimate, bytes.size() / 64) + 16;
 }
 
 // Calls onLine(line, holdsMarker) for each line of bytes, in order, the line
@@ -185,9 +190,13 @@ public:
     void run() {
         const char* p = begin_;
 #if defined(__x86_64__) && defined(__GNUC__)
+        // BSE_NO_AVX2 builds the SSE2 path alone, so that tests cover it on
+        // processors that would take the AVX2 one.
+#ifndef BSE_NO_AVX2
         if (__builtin_cpu_supports("avx2"))
             p = blocksAvx2(p);
         else
+#endif
             p = blocksSse2(p);
 #endif
         for (; p < end_; ++p) {
@@ -352,10 +361,15 @@ ReadResult fail(Failure f, std::size_t line, std::string detail) {
     return r;
 }
 
+// Copied in for each question: copying a constant compiles to plain stores,
+// where value-initialising each new element became a slow string instruction.
+constexpr QuestionView kNoQuestion{};
+
 // The full read in one pass over the lines. GetSet from a marker line takes
 // the first line from there on that holds the key; so a key line gives its
 // value to every question that started at or before it and has none for that
 // key yet, and the questions waiting for a key are always the last ones.
+
 class FullRead {
 public:
     explicit FullRead(const ReadOptions& options) : options_(options) {}
@@ -381,7 +395,11 @@ public:
     // Room for the questions up front: growing the vector as they come would
     // copy them over and over on a large base.
     void reserve(std::size_t questions) {
-        questions_.reserve(questions);
+        try {
+            questions_.reserve(questions);
+        } catch (const std::bad_alloc&) {
+            return; // the array grows as the questions come instead
+        }
         preferHugePages(questions_.data(), questions_.capacity() * sizeof(QuestionView));
     }
 
@@ -398,7 +416,7 @@ private:
         lastMarker_ = lineCount_;
         show_.fill({});
         if (options_.keepQuestions)
-            questions_.emplace_back();
+            questions_.push_back(kNoQuestion);
         if (options_.onMarkerLine)
             options_.onMarkerLine();
     }
@@ -414,7 +432,10 @@ private:
         if (from == questionCount_)
             return;
         if (k == kFlag) {
-            const auto number = parseAnswerNumber(value);
+            // One digit is what the writers write; anything else takes the full rule.
+            const auto number = value.size() == 1 && value[0] >= '0' && value[0] <= '9'
+                                    ? std::optional<int>(value[0] - '0')
+                                    : parseAnswerNumber(value);
             if (!number && !badFlag_.line)
                 badFlag_ = {lineCount_, value};
             if (number && options_.keepQuestions)
@@ -472,15 +493,15 @@ ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
     for (int k = 0; k < 6; ++k) {
         const Key key = static_cast<Key>(kShowTime + k);
-        const std::string upperKey = k == 5 ? "SHOW_NUM=" : std::string(kKeys[key]);
+        const auto upperKey = [&] { return k == 5 ? std::string("SHOW_NUM=") : std::string(kKeys[key]); };
         const Found& f = show_[k];
         if (!f.line)
             return fail(Failure::FormatError, lastMarker_,
-                        "после последнего вопроса нет строки \"" + upperKey + "\"");
+                        "после последнего вопроса нет строки \"" + upperKey() + "\"");
         const auto value = parseFlag(f.value);
         if (!value)
             return fail(Failure::FormatError, f.line,
-                        "значение \"" + upperKey + "\" " + quoted(f.value) + " не True, False и не число");
+                        "значение \"" + upperKey() + "\" " + quoted(f.value) + " не True, False и не число");
         *flags[k] = *value;
     }
     b.lineCount = lineCount_;

@@ -18,7 +18,9 @@ void require(bool ok, const char* what) {
     }
 }
 
-bool holdsMarker(std::string_view s) { return s.find(bse::kQuestionMarker) != std::string_view::npos; }
+bool holdsMarker(std::string_view s) {
+    return s.find(bse::kQuestionMarker) != std::string_view::npos;
+}
 
 // formatBase writes each text on one line at a fixed place, so the read gives
 // the texts back unless a text holds a question marker (it would start a
@@ -40,7 +42,8 @@ bool survivesSave(const bse::BaseData& d) {
     return true;
 }
 
-void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r, std::size_t markerCalls) {
+void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r,
+                           std::size_t markerCalls) {
     const reference::Outcome expected = reference::read(bytes);
     const reference::Outcome got = reference::fromFastRead(r);
     require(got.failure == expected.failure, "failure differs from the literal read");
@@ -50,7 +53,8 @@ void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r, std
     require(got.testLimitText == expected.testLimitText, "test limit text differs");
     require(got.questionLimitText == expected.questionLimitText, "question limit text differs");
     require(got.questionCount == expected.questionCount, "question count differs");
-    require(r.base.questions.size() == r.base.questionCount, "kept questions differ from the count");
+    require(r.base.questions.size() == r.base.questionCount,
+            "kept questions differ from the count");
     require(markerCalls == r.base.questionCount, "marker callback count differs from the count");
     require(r.base.lineCount == bse::Lines(bytes).size(), "line count differs");
 }

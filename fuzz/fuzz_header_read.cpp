@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bse::HeaderRead h = bse::readHeader(bytes);
     checkHeader(bytes, lines, h);
     checkFileRead(bytes, h);
-    static constexpr std::string_view keys[] = {"[QUESTION]=", "ANSWER3=", "HELP=", "flag=", "SHOW_num="};
+    static constexpr std::string_view keys[] = {
+        "[QUESTION]=", "ANSWER3=", "HELP=", "flag=", "SHOW_num="};
     const std::size_t start = size ? data[0] % 8 : 0;
     for (std::string_view key : keys)
         checkGetSet(lines, key, start);

@@ -104,3 +104,48 @@ TEST(FullRead, AgreesWithTheLiteralLineByLineRead) {
     }
     EXPECT_GT(succeeded, 100); // the generator does reach whole bases
 }
+
+namespace {
+
+bse::BaseData::Record record(int i, int hintSize) {
+    const std::string s = std::to_string(i);
+    return {"Q" + s, {"a" + s, "b" + s, "none", "d" + s}, std::string(static_cast<std::size_t>(hintSize), 'h'), 1 + i % 4};
+}
+
+// n records, record i with a hint of hintSize(i) bytes.
+template <class HintSize>
+bse::BaseData shapedBase(int n, HintSize hintSize) {
+    bse::BaseData d;
+    d.title = "shape";
+    d.flags = {true, false, true, false, true, false};
+    for (int i = 0; i < n; ++i)
+        d.questions.push_back(record(i, hintSize(i)));
+    return d;
+}
+
+} // namespace
+
+// Large bases, where the read sizes its question array from the start of the
+// file: the count and the values hold whether that start is typical, sparser
+// or denser in questions than the rest.
+TEST(FullRead, LargeBasesOfAnyShapeReadLikeTheLiteralRead) {
+    struct Case {
+        const char* name;
+        bse::BaseData data;
+    };
+    const Case cases[] = {
+        {"even", shapedBase(3000, [](int) { return 3; })},
+        {"sparseStart", shapedBase(3000, [](int i) { return i == 0 ? 40000 : 3; })},
+        {"denseStart", shapedBase(3000, [](int i) { return i == 2999 ? 200000 : 0; })},
+        {"wideEverywhere", shapedBase(300, [](int) { return 500; })},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = bse::formatBase(c.data);
+        ASSERT_GT(bytes.size(), 64u * 1024) << c.name;
+        const auto r = bse::readBase(bytes);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(bse::toData(r.base), c.data) << c.name;
+        const auto expected = reference::read(bytes);
+        EXPECT_EQ(reference::fromFastRead(r).data, expected.data) << c.name;
+    }
+}
