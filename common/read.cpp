@@ -1,26 +1,24 @@
+// Reading bases: the full read over the bytes of a base, and what it yields.
 #include "base.h"
 
 #include "cp1251.h"
+#include "internal.h"
 #include "lines.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <new>
 #include <type_traits>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
 namespace bse {
+using namespace detail;
 namespace fs = std::filesystem;
 
 std::string_view message(Failure f) {
@@ -52,33 +50,6 @@ std::string_view name(Failure f) {
 }
 
 namespace {
-
-// The keys the full read looks up. None is a prefix of another, so a line
-// matches at most one of them.
-enum Key : std::uint8_t {
-    kQuestion,
-    kAnswer1,
-    kAnswer2,
-    kAnswer3,
-    kAnswer4,
-    kHelp,
-    kFlag,
-    kShowTime,
-    kShowQuestionTime,
-    kShowQuestionTest,
-    kShowFalseAnswers,
-    kShowTrueAnswers,
-    kShowNum,
-    kKeyCount,
-    kNoKey = kKeyCount
-};
-
-constexpr std::array<std::string_view, kKeyCount> kKeys = {
-    "[QUESTION]=",        "ANSWER1=",          "ANSWER2=",          "ANSWER3=",
-    "ANSWER4=",           "HELP=",             "flag=",             "SHOW_TIME=",
-    "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=", "SHOW_TRUEANSWERS=",
-    "SHOW_num=",
-};
 
 #define BSE_INLINE inline __attribute__((always_inline))
 
@@ -134,21 +105,6 @@ const char* findMarker(const char* from, const char* const end) {
     return end;
 }
 
-// Asks for huge pages under a large buffer that is about to be filled: on a
-// big base, faulting in fresh memory 4 KiB at a time costs more than the read.
-void preferHugePages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (at + size) & ~(kHuge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // advice only
-#else
-    (void)data;
-    (void)size;
-#endif
-}
 
 // The number of lines that hold the marker, found the way the scan finds them.
 std::size_t countMarkerLines(std::string_view bytes) {
@@ -321,9 +277,6 @@ std::optional<int> parseAnswerNumber(std::string_view text) {
     return v <= 255 ? std::optional<int>(v) : std::nullopt;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && startsWithKey(a, b);
-}
 
 // A display flag: True or False in any case, or a whole number (0 is false).
 std::optional<bool> parseFlag(std::string_view text) {
@@ -339,10 +292,6 @@ std::optional<bool> parseFlag(std::string_view text) {
     return text.find_first_not_of('0') != std::string_view::npos;
 }
 
-// Characters from the 1-based position pos, at most count of them.
-std::string_view mid(std::string_view s, std::size_t pos, std::size_t count = std::string_view::npos) {
-    return pos - 1 < s.size() ? s.substr(pos - 1, count) : std::string_view{};
-}
 
 TimeParts timeParts(std::string_view line, std::size_t hoursAt) {
     return {std::string(mid(line, hoursAt, 2)), std::string(mid(line, hoursAt + 3, 2)),
@@ -558,430 +507,6 @@ BaseData toData(const Base& base) {
         d.questions.push_back(std::move(r));
     }
     return d;
-}
-
-namespace {
-
-const std::string& limitComment() {
-    static const std::string comment = cp1251FromUtf8(" 'Не изменяйте параметры этой строки!!!");
-    return comment;
-}
-
-void appendLine(std::string& out, std::string_view key, std::string_view value) {
-    out.append(key).append(value).append("\r\n");
-}
-
-void appendLimit(std::string& out, std::string_view key, const TimeParts& t) {
-    out.append(key).append(t.hours).append(":").append(t.minutes).append(":").append(t.seconds);
-    out.append(limitComment()).append("\r\n");
-}
-
-} // namespace
-
-namespace {
-
-void appendHead(std::string& out, const BaseData& data) {
-    appendLine(out, kHeader, "");
-    appendLine(out, "//", data.title);
-    appendLimit(out, "ALLTIME=", data.testLimit);
-    appendLimit(out, "TIMEONQUESTION=", data.questionLimit);
-}
-
-// A question record is written by copying into room already made: sizing it
-// first and copying its pieces costs far less than growing a string by them.
-class RecordBytes {
-public:
-    explicit RecordBytes(const BaseData::Record& q) : q_(q) {
-        numberEnd_ = std::to_chars(number_, number_ + sizeof number_, q.rightAnswer).ptr;
-    }
-
-    std::size_t size() const {
-        std::size_t n = 7 * 2 + static_cast<std::size_t>(numberEnd_ - number_);
-        n += kKeys[kQuestion].size() + q_.question.size() + kKeys[kHelp].size() + q_.hint.size() +
-             kKeys[kFlag].size();
-        for (int k = 0; k < 4; ++k)
-            n += kKeys[kAnswer1 + k].size() + q_.answers[k].size();
-        return n;
-    }
-
-    // Writes size() bytes at p; returns the end.
-    char* put(char* p) const {
-        p = line(p, kKeys[kQuestion], q_.question);
-        for (int k = 0; k < 4; ++k)
-            p = line(p, kKeys[kAnswer1 + k], q_.answers[k]);
-        p = line(p, kKeys[kHelp], q_.hint);
-        return line(p, kKeys[kFlag], std::string_view(number_, static_cast<std::size_t>(numberEnd_ - number_)));
-    }
-
-private:
-    static char* copy(char* p, std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        return p + s.size();
-    }
-    static char* line(char* p, std::string_view key, std::string_view value) {
-        p = copy(copy(p, key), value);
-        *p++ = '\r';
-        *p++ = '\n';
-        return p;
-    }
-
-    const BaseData::Record& q_;
-    char number_[16];
-    char* numberEnd_;
-};
-
-void appendFlags(std::string& out, const Flags& f) {
-    const bool flags[] = {f.ShowTime,         f.ShowQuestionTime, f.ShowQuestionTest,
-                          f.ShowFalseAnswers, f.ShowTrueAnswers,  f.ShowNum};
-    const std::string_view keys[] = {"SHOW_TIME=",         "SHOW_QUESTIONTIME=",
-                                     "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=",
-                                     "SHOW_TRUEANSWERS=",  "SHOW_NUM="};
-    for (int k = 0; k < 6; ++k)
-        appendLine(out, keys[k], flags[k] ? "True" : "False");
-}
-
-std::string headBytes(const BaseData& data) {
-    std::string out;
-    appendHead(out, data);
-    return out;
-}
-
-std::string flagBytes(const Flags& flags) {
-    std::string out;
-    appendFlags(out, flags);
-    return out;
-}
-
-// The bytes of formatBase handed to write in pieces of about kPiece bytes, so
-// that a save never holds a second copy of a large base in memory.
-constexpr std::size_t kPiece = 1 << 20;
-
-template <class Write>
-bool formatInPieces(const BaseData& data, Write&& write) {
-    std::string piece = headBytes(data);
-    std::size_t used = piece.size();
-    piece.resize(std::max(kPiece, used));
-    for (const auto& q : data.questions) {
-        const RecordBytes record(q);
-        const std::size_t size = record.size();
-        if (used + size > piece.size()) {
-            if (!write(std::string_view(piece.data(), used)))
-                return false;
-            used = 0;
-            if (size > piece.size())
-                piece.resize(size);
-        }
-        record.put(piece.data() + used);
-        used += size;
-    }
-    piece.resize(used);
-    piece += flagBytes(data.flags);
-    return write(std::string_view(piece));
-}
-
-} // namespace
-
-std::string formatBase(const BaseData& data) {
-    const std::string head = headBytes(data);
-    const std::string flags = flagBytes(data.flags);
-    std::size_t size = head.size() + flags.size();
-    for (const auto& q : data.questions)
-        size += RecordBytes(q).size();
-    std::string out;
-    out.reserve(size);
-    preferHugePages(out.data(), out.capacity());
-    out.resize(size);
-    char* p = std::copy(head.begin(), head.end(), out.data());
-    for (const auto& q : data.questions)
-        p = RecordBytes(q).put(p);
-    std::copy(flags.begin(), flags.end(), p);
-    return out;
-}
-
-std::string freshBaseBytes() {
-    std::string out;
-    appendLine(out, kHeader, "");
-    appendLine(out, "\\\\", "NewBase");
-    appendLimit(out, "ALLTIME=", {"00", "00", "00"});
-    appendLimit(out, "TIMEONQUESTION=", {"00", "00", "00"});
-    for (std::string_view key : {"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP="})
-        appendLine(out, key, "");
-    appendLine(out, "flag=", "1");
-    for (std::string_view key : {"SHOW_TIME=", "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=",
-                                 "SHOW_FALSEANSWERS=", "SHOW_TRUEANSWERS=", "SHOW_NUM="})
-        appendLine(out, key, "true");
-    return out;
-}
-
-namespace {
-
-std::string errnoText(int e) { return std::strerror(e); }
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-mode_t newFileMode(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
-namespace {
-
-// Replaces path with what write puts into a file descriptor, so that path
-// holds either its old content or all of the new, never a part: a temporary
-// file in the same folder, flushed to disk, renamed over path. write returns
-// false with errno set when it fails.
-template <class Write>
-std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
-    fs::path target = path;
-    std::error_code ec;
-    // Saving through a link updates the file it names and keeps the link.
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        return errnoText(errno);
-    if (fs::is_directory(target, ec))
-        return errnoText(EISDIR);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tempName = ".";
-    tempName.append(target.filename().string()).append(".XXXXXX");
-    std::string temp = (folder / tempName).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errnoText(errno);
-    auto abandon = [&](int e) {
-        ::unlink(temp.c_str());
-        return std::optional<std::string>(errnoText(e));
-    };
-    if (::fchmod(fd, newFileMode(target)) != 0 || !write(fd) || ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return abandon(e);
-    }
-    if (::close(fd) != 0)
-        return abandon(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return abandon(errno);
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
-}
-
-std::optional<std::string> saveBase(const fs::path& path, const BaseData& data) {
-    return replaceAtomically(path, [&](int fd) {
-        return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
-    });
-}
-
-std::optional<std::string> writeFreshBase(const fs::path& path) {
-    return writeFileAtomically(path, freshBaseBytes());
-}
-
-std::optional<std::string> readFile(const fs::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return errnoText(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return errnoText(e);
-    }
-    out.clear();
-    if (st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-        preferHugePages(out.data(), out.capacity());
-    }
-    char chunk[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return errnoText(e);
-        }
-        if (n == 0)
-            break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return std::nullopt;
-}
-
-namespace {
-
-// The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines); nothing and the reason when it cannot be read.
-std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        reason = errnoText(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        reason = errnoText(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    std::size_t ends = 0;
-    char chunk[4096];
-    while (ends < count) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            reason = errnoText(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        const auto got = static_cast<std::size_t>(n);
-        ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
-        bytes.append(chunk, got);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-} // namespace
-
-std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
-                                                         std::string& reason) {
-    const auto bytes = leadingBytes(path, count, reason);
-    if (!bytes)
-        return std::nullopt;
-    const Lines lines(*bytes);
-    std::vector<std::string> result;
-    for (std::size_t n = 1; n <= lines.size() && n <= count; ++n)
-        result.emplace_back(lines[n]);
-    return result;
-}
-
-HeaderRead readHeader(std::string_view bytes) {
-    const Lines lines(bytes.substr(0, std::min<std::size_t>(bytes.size(), UINT32_MAX - 1)));
-    HeaderRead h;
-    if (lines.size() == 0 || !equalsIgnoringCase(lines[1], "[VARNEKONBASEFILE.2.0]"))
-        return h;
-    if (lines.size() < 2) {
-        h.kind = HeaderRead::Failed;
-        h.reason = "Ввод за пределами конца файла";
-        return h;
-    }
-    h.kind = HeaderRead::Topic;
-    h.title = mid(lines[2], 3);
-    return h;
-}
-
-HeaderRead readHeaderFile(const fs::path& path) {
-    // The header read goes over the file's own bytes: lines rebuilt from the
-    // split lines would lose a CR that stands before the line end.
-    std::string reason;
-    const auto bytes = leadingBytes(path, 2, reason);
-    if (!bytes) {
-        HeaderRead h;
-        h.kind = HeaderRead::Failed;
-        h.reason = reason;
-        return h;
-    }
-    return readHeader(*bytes);
-}
-
-namespace {
-
-bool hasBaseExtension(std::string_view name) {
-    return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".bse");
-}
-
-bool lessByName(const std::string& a, const std::string& b) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto ia = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    const auto ib = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    return ia != ib ? ia : a < b;
-}
-
-} // namespace
-
-std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reason) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) {
-        reason = ec.message();
-        return names;
-    }
-    for (; it != end; it.increment(ec)) {
-        if (ec) {
-            reason = ec.message();
-            break;
-        }
-        std::error_code typeEc;
-        if (!it->is_regular_file(typeEc))
-            continue;
-        std::string n = it->path().filename().string();
-        if (hasBaseExtension(n))
-            names.push_back(std::move(n));
-    }
-    std::sort(names.begin(), names.end(), lessByName);
-    return names;
-}
-
-TopicListing listTopics(const fs::path& folder) {
-    TopicListing listing;
-    std::string reason;
-    const std::vector<std::string> names = baseFileNames(folder, reason);
-    if (!reason.empty()) {
-        listing.failure = reason;
-        return listing;
-    }
-    for (const std::string& n : names) {
-        HeaderRead h = readHeaderFile(folder / n);
-        if (h.kind == HeaderRead::NotBase)
-            continue;
-        if (h.kind == HeaderRead::Failed) {
-            listing.failure = n + ": " + h.reason;
-            break;
-        }
-        listing.topics.push_back({n, std::move(h.title)});
-    }
-    return listing;
 }
 
 } // namespace bse

@@ -1,0 +1,35 @@
+#include "internal.h"
+
+#include "lines.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace bse::detail {
+
+std::string_view mid(std::string_view s, std::size_t pos, std::size_t count) {
+    return pos - 1 < s.size() ? s.substr(pos - 1, count) : std::string_view{};
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithKey(a, b);
+}
+
+void preferHugePages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (at + size) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // advice only
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+} // namespace bse::detail

@@ -1,0 +1,263 @@
+// Writing bases: the saved and fresh forms, and the atomic replacement of a file.
+#include "base.h"
+
+#include "cp1251.h"
+#include "internal.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bse {
+using namespace detail;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& limitComment() {
+    static const std::string comment = cp1251FromUtf8(" 'Не изменяйте параметры этой строки!!!");
+    return comment;
+}
+
+void appendLine(std::string& out, std::string_view key, std::string_view value) {
+    out.append(key).append(value).append("\r\n");
+}
+
+void appendLimit(std::string& out, std::string_view key, const TimeParts& t) {
+    out.append(key).append(t.hours).append(":").append(t.minutes).append(":").append(t.seconds);
+    out.append(limitComment()).append("\r\n");
+}
+
+} // namespace
+
+namespace {
+
+void appendHead(std::string& out, const BaseData& data) {
+    appendLine(out, kHeader, "");
+    appendLine(out, "//", data.title);
+    appendLimit(out, "ALLTIME=", data.testLimit);
+    appendLimit(out, "TIMEONQUESTION=", data.questionLimit);
+}
+
+// A question record is written by copying into room already made: sizing it
+// first and copying its pieces costs far less than growing a string by them.
+class RecordBytes {
+public:
+    explicit RecordBytes(const BaseData::Record& q) : q_(q) {
+        numberEnd_ = std::to_chars(number_, number_ + sizeof number_, q.rightAnswer).ptr;
+    }
+
+    std::size_t size() const {
+        std::size_t n = 7 * 2 + static_cast<std::size_t>(numberEnd_ - number_);
+        n += kKeys[kQuestion].size() + q_.question.size() + kKeys[kHelp].size() + q_.hint.size() +
+             kKeys[kFlag].size();
+        for (int k = 0; k < 4; ++k)
+            n += kKeys[kAnswer1 + k].size() + q_.answers[k].size();
+        return n;
+    }
+
+    // Writes size() bytes at p; returns the end.
+    char* put(char* p) const {
+        p = line(p, kKeys[kQuestion], q_.question);
+        for (int k = 0; k < 4; ++k)
+            p = line(p, kKeys[kAnswer1 + k], q_.answers[k]);
+        p = line(p, kKeys[kHelp], q_.hint);
+        return line(p, kKeys[kFlag], std::string_view(number_, static_cast<std::size_t>(numberEnd_ - number_)));
+    }
+
+private:
+    static char* copy(char* p, std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        return p + s.size();
+    }
+    static char* line(char* p, std::string_view key, std::string_view value) {
+        p = copy(copy(p, key), value);
+        *p++ = '\r';
+        *p++ = '\n';
+        return p;
+    }
+
+    const BaseData::Record& q_;
+    char number_[16];
+    char* numberEnd_;
+};
+
+void appendFlags(std::string& out, const Flags& f) {
+    const bool flags[] = {f.ShowTime,         f.ShowQuestionTime, f.ShowQuestionTest,
+                          f.ShowFalseAnswers, f.ShowTrueAnswers,  f.ShowNum};
+    const std::string_view keys[] = {"SHOW_TIME=",         "SHOW_QUESTIONTIME=",
+                                     "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=",
+                                     "SHOW_TRUEANSWERS=",  "SHOW_NUM="};
+    for (int k = 0; k < 6; ++k)
+        appendLine(out, keys[k], flags[k] ? "True" : "False");
+}
+
+std::string headBytes(const BaseData& data) {
+    std::string out;
+    appendHead(out, data);
+    return out;
+}
+
+std::string flagBytes(const Flags& flags) {
+    std::string out;
+    appendFlags(out, flags);
+    return out;
+}
+
+// The bytes of formatBase handed to write in pieces of about kPiece bytes, so
+// that a save never holds a second copy of a large base in memory.
+constexpr std::size_t kPiece = 1 << 20;
+
+template <class Write>
+bool formatInPieces(const BaseData& data, Write&& write) {
+    std::string piece = headBytes(data);
+    std::size_t used = piece.size();
+    piece.resize(std::max(kPiece, used));
+    for (const auto& q : data.questions) {
+        const RecordBytes record(q);
+        const std::size_t size = record.size();
+        if (used + size > piece.size()) {
+            if (!write(std::string_view(piece.data(), used)))
+                return false;
+            used = 0;
+            if (size > piece.size())
+                piece.resize(size);
+        }
+        record.put(piece.data() + used);
+        used += size;
+    }
+    piece.resize(used);
+    piece += flagBytes(data.flags);
+    return write(std::string_view(piece));
+}
+
+} // namespace
+
+std::string formatBase(const BaseData& data) {
+    const std::string head = headBytes(data);
+    const std::string flags = flagBytes(data.flags);
+    std::size_t size = head.size() + flags.size();
+    for (const auto& q : data.questions)
+        size += RecordBytes(q).size();
+    std::string out;
+    out.reserve(size);
+    preferHugePages(out.data(), out.capacity());
+    out.resize(size);
+    char* p = std::copy(head.begin(), head.end(), out.data());
+    for (const auto& q : data.questions)
+        p = RecordBytes(q).put(p);
+    std::copy(flags.begin(), flags.end(), p);
+    return out;
+}
+
+std::string freshBaseBytes() {
+    std::string out;
+    appendLine(out, kHeader, "");
+    appendLine(out, "\\\\", "NewBase");
+    appendLimit(out, "ALLTIME=", {"00", "00", "00"});
+    appendLimit(out, "TIMEONQUESTION=", {"00", "00", "00"});
+    for (std::string_view key : {"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP="})
+        appendLine(out, key, "");
+    appendLine(out, "flag=", "1");
+    for (std::string_view key : {"SHOW_TIME=", "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=",
+                                 "SHOW_FALSEANSWERS=", "SHOW_TRUEANSWERS=", "SHOW_NUM="})
+        appendLine(out, key, "true");
+    return out;
+}
+
+namespace {
+
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+mode_t newFileMode(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+namespace {
+
+// Replaces path with what write puts into a file descriptor, so that path
+// holds either its old content or all of the new, never a part: a temporary
+// file in the same folder, flushed to disk, renamed over path. write returns
+// false with errno set when it fails.
+template <class Write>
+std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
+    fs::path target = path;
+    std::error_code ec;
+    // Saving through a link updates the file it names and keeps the link.
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return errnoText(errno);
+    if (fs::is_directory(target, ec))
+        return errnoText(EISDIR);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tempName = ".";
+    tempName.append(target.filename().string()).append(".XXXXXX");
+    std::string temp = (folder / tempName).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return errnoText(errno);
+    auto abandon = [&](int e) {
+        ::unlink(temp.c_str());
+        return std::optional<std::string>(errnoText(e));
+    };
+    if (::fchmod(fd, newFileMode(target)) != 0 || !write(fd) || ::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return abandon(e);
+    }
+    if (::close(fd) != 0)
+        return abandon(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return abandon(errno);
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
+}
+
+std::optional<std::string> saveBase(const fs::path& path, const BaseData& data) {
+    return replaceAtomically(path, [&](int fd) {
+        return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
+    });
+}
+
+std::optional<std::string> writeFreshBase(const fs::path& path) {
+    return writeFileAtomically(path, freshBaseBytes());
+}
+
+} // namespace bse
