@@ -49,33 +49,39 @@ void frmMain::NewBase() {
     Load_question();
 }
 
-void frmMain::askToSave() {
+bool frmMain::askToSave() {
     const ui::Answer answer =
         desktop_.message(this,
                          QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
                              QLatin1Char('\r') + QStringLiteral("Вы желаете сохранить изменения?"),
                          ui::Icon::Warning, ui::Buttons::YesNo);
-    if (answer != ui::Answer::Yes || SaveCommand())
-        return;
-    // The window closes or the base is replaced all the same; the author
-    // must know that the changes are gone.
-    showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
-              QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
+    if (answer != ui::Answer::Yes)
+        return true;
+    const SaveOutcome outcome = SaveCommand();
+    if (outcome == SaveOutcome::WriteFailed)
+        return false; // the save has said why; the base stays for another try
+    if (outcome == SaveOutcome::NotSaved) {
+        // The author left Save As without a file: the window closes or the
+        // base is replaced all the same, and the author must know that the
+        // changes are gone.
+        showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
+                  QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
+    }
+    return true;
 }
 
 void frmMain::mnuFileNew_Click() {
     if (desktop_.ending())
         return;
-    askToSave();
-    NewBase();
+    if (askToSave())
+        NewBase();
 }
 
 void frmMain::mnuFileOpen_Click() {
     if (desktop_.ending())
         return;
     const std::function<void()> chooser = openChooser;
-    close();
-    if (chooser)
+    if (close() && chooser)
         chooser();
 }
 
@@ -115,17 +121,20 @@ void frmMain::mnuFileOptions_Click() {
 void frmMain::mnuFileExit_Click() {
     if (desktop_.ending())
         return;
-    close();
-    desktop_.quit();
+    if (close())
+        desktop_.quit();
 }
 
-void frmMain::Form_Unload() {
+bool frmMain::Form_Unload() {
     if (unloaded_)
-        return;
+        return true;
+    if (m_.SkipSavePrompt) {
+        unloaded_ = true;
+        return true;
+    }
+    if (!askToSave())
+        return false;
     unloaded_ = true;
-    if (m_.SkipSavePrompt)
-        return;
-    askToSave();
     ui::BusyPointer busy;
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).clear();
@@ -133,6 +142,7 @@ void frmMain::Form_Unload() {
     m_.RightAnswer.clear();
     m_.Hints.clear();
     editList([this] { listModel_->reset(0); });
+    return true;
 }
 
 } // namespace editor

@@ -518,22 +518,22 @@ bool frmMain::Save_Base() {
     return true;
 }
 
-bool frmMain::SaveCommand() {
+frmMain::SaveOutcome frmMain::SaveCommand() {
     if (m_.IsUntitled)
         return SaveAsCommand();
-    return Save_Base();
+    return Save_Base() ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
 }
 
-bool frmMain::SaveAsCommand() {
+frmMain::SaveOutcome frmMain::SaveAsCommand() {
     const std::optional<QString> chosen = desktop_.saveFileName(
         this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
     if (!chosen || chosen->isEmpty())
-        return false;
+        return SaveOutcome::NotSaved;
     const QString path = lowerCaseFileName(*chosen);
     if (!path.endsWith(QStringLiteral(".bse"))) {
         showError(QStringLiteral("Пожалуйста выберите файл с расширением *.bse"),
                   QStringLiteral("Varnekon Test"));
-        return false;
+        return SaveOutcome::NotSaved;
     }
     // A failed write leaves the base where it was: the caption, Save and the
     // save prompt keep naming the file that still holds it.
@@ -541,11 +541,12 @@ bool frmMain::SaveAsCommand() {
     const bool oldUntitled = m_.IsUntitled;
     m_.IsUntitled = false;
     m_.BasePath = path;
-    if (SaveCommand())
-        return true;
+    const SaveOutcome outcome = SaveCommand();
+    if (outcome == SaveOutcome::Saved)
+        return outcome;
     m_.BasePath = oldPath;
     m_.IsUntitled = oldUntitled;
-    return false;
+    return outcome;
 }
 
 // ---- Menus and toolbar ----
@@ -594,7 +595,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Form_Unload();
+    if (!Form_Unload()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -56,11 +56,15 @@ public:
     // file could not be written (the old file and the base stay as they were).
     bool Save_Base();
 
+    // What became of a save: written; not written because the author
+    // cancelled the dialog or gave no usable name; or not written because the
+    // file could not be (the base in memory is then the only copy of the work).
+    enum class SaveOutcome { Saved, NotSaved, WriteFailed };
+
     // The Save command: Save As for an untitled base, otherwise Save_Base.
-    // False when nothing was written.
-    bool SaveCommand();
-    // The Save As command. False when nothing was written.
-    bool SaveAsCommand();
+    SaveOutcome SaveCommand();
+    // The Save As command.
+    SaveOutcome SaveAsCommand();
 
     // Handlers of the question area.
     void cmdBack_Click();
@@ -86,8 +90,10 @@ public:
     // Replaces the base by a new untitled one of one empty question.
     void NewBase();
 
-    // Runs whenever the window closes (the save prompt), once.
-    void Form_Unload();
+    // Runs whenever the window closes (the save prompt), once. False when a
+    // save the author asked for could not be written: the window then stays
+    // open with the base.
+    bool Form_Unload();
 
     mdlConst& state() { return m_; }
     ui::Desktop& desktop() { return desktop_; }
@@ -157,8 +163,9 @@ private:
     bool loading_ = false;
     bool unloaded_ = false;
 
-    // The save prompt; Yes runs the Save command.
-    void askToSave();
+    // The save prompt; Yes runs the Save command. False when that save could
+    // not be written, so the base must not be let go.
+    bool askToSave();
 };
 
 // The dialog filter as Qt writes it, from "description | pattern" pairs.

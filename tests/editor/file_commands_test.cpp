@@ -99,16 +99,72 @@ TEST_F(FileCommands, ASaveThatFailsFromThePromptSaysTheChangesAreLost) {
     EXPECT_EQ(m.BaseTitle, "NewBase");
 }
 
-TEST_F(FileCommands, ClosingWithAFailedSaveShowsBothMessagesAndStillCloses) {
+// Every command that asks the save prompt, answered Yes, when the save cannot
+// be written: the author's base is the only copy of the work, so it stays.
+struct FailedSaveCase {
+    const char* name;
+    void (*run)(editor::frmMain&);
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedSaveFromThePrompt : public FileCommands,
+                                public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
     m.BasePath = pathOf("gone/base.bse");
+    w->txtQuestion->setText(QStringLiteral("правка"));
     desktop.answers.push_back(ui::Answer::Yes);
-    w->close();
-    ASSERT_EQ(desktop.messages.size(), 3u);
+    GetParam().run(*w);
+    ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[0].text, savePrompt(m.BasePath));
     EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical); // the save's own error
-    EXPECT_TRUE(desktop.messages[2].text.endsWith(QStringLiteral("Изменения потеряны.")));
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(desktop.messages[1].text.contains(m.BasePath));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(m.BasePath, pathOf("gone/base.bse"));
+    EXPECT_FALSE(m.IsUntitled);
+    EXPECT_EQ(m.QuestionCount, 2);
+    EXPECT_EQ(m.Questions, (std::vector<std::string>{cp("правка"), "Q2"}));
+    EXPECT_EQ(listTexts(), (QStringList{"1", "2"}));
+    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("правка"));
     EXPECT_EQ(testfs::readBytes(file()), bytes);
+
+    // Once the file can be written, the next close saves it and goes.
+    m.BasePath = base;
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_NE(testfs::readBytes(file()).find(cp("[QUESTION]=правка")), std::string::npos);
+    EXPECT_EQ(desktop.unexpected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailedSaveFromThePrompt,
+    testing::Values(FailedSaveCase{"CloseBox", [](editor::frmMain& w) { w.close(); }},
+                    FailedSaveCase{"Exit", [](editor::frmMain& w) { w.mnuFileExit_Click(); }},
+                    FailedSaveCase{"Open", [](editor::frmMain& w) { w.mnuFileOpen_Click(); }},
+                    FailedSaveCase{"New", [](editor::frmMain& w) { w.mnuFileNew_Click(); }}),
+    [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+    w->txtQuestion->setText(QStringLiteral("новая"));
+    desktop.messages.clear();
+    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
+    w->mnuFileExit_Click();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_TRUE(desktop.messages[1].text.contains(pathOf("no/such/folder/x.bse")));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_TRUE(m.IsUntitled);
+    EXPECT_EQ(m.BasePath, kUntitled);
+    EXPECT_EQ(m.Questions, std::vector<std::string>{cp("новая")});
 }
 
 TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
