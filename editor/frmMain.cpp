@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -524,6 +525,21 @@ frmMain::SaveOutcome frmMain::SaveCommand() {
     return Save_Base() ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
 }
 
+// The dialog has asked about replacing the name as chosen; its lower-cased
+// form can name another, existing file, which is replaced only on Yes.
+bool frmMain::mayReplaceLowerCased(const QString& chosen, const QString& path) {
+    const QFileInfo target(path);
+    if (path == chosen || !(target.exists() || target.isSymLink()))
+        return true;
+    const QFileInfo asChosen(chosen);
+    if (asChosen.exists() && asChosen.canonicalFilePath() == target.canonicalFilePath())
+        return true; // one file under both names: the dialog has asked
+    return desktop_.message(this,
+                            QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +
+                                QLatin1Char('\r') + QStringLiteral("Заменить его?"),
+                            ui::Icon::Information, ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
 frmMain::SaveOutcome frmMain::SaveAsCommand() {
     const std::optional<QString> chosen = desktop_.saveFileName(
         this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
@@ -535,6 +551,8 @@ frmMain::SaveOutcome frmMain::SaveAsCommand() {
                   QStringLiteral("Varnekon Test"));
         return SaveOutcome::NotSaved;
     }
+    if (!mayReplaceLowerCased(*chosen, path))
+        return SaveOutcome::NotSaved;
     // A failed write leaves the base where it was: the caption, Save and the
     // save prompt keep naming the file that still holds it.
     const QString oldPath = m_.BasePath;

@@ -113,6 +113,7 @@ private:
     void failLoad(const QString& text);
     void selectListEntry(int number);
     void editList(const std::function<void()>& change);
+    bool mayReplaceLowerCased(const QString& chosen, const QString& path);
     QLineEdit* answerBox(int j) const;
 
     mdlConst& m_;

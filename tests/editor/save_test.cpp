@@ -203,6 +203,47 @@ INSTANTIATE_TEST_SUITE_P(
         SaveAsCase{"EmptyName", QString(), nullptr, false}),
     [](const testing::TestParamInfo<SaveAsCase>& info) { return std::string(info.param.name); });
 
+// The dialog asks before replacing the name as chosen; lower-casing it can
+// name another file, which then is another base of the folder.
+TEST_F(SaveTest, ALowerCasedNameOfAnotherFileIsReplacedOnlyWithConsent) {
+    struct Case {
+        ui::Answer answer;
+        bool replaced;
+    } cases[] = {{ui::Answer::No, false}, {ui::Answer::Yes, true}};
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        openSample(2);
+        const QString oldPath = m.BasePath;
+        testfs::writeBytes(dir / "physics.bse", "someone's base\r\n");
+        desktop.saveNames.push_back(pathOf("Physics.bse"));
+        desktop.answers.push_back(c.answer);
+        w->mnuFileSaveAs->trigger();
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("physics.bse")));
+        EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+        if (c.replaced) {
+            EXPECT_EQ(m.BasePath, pathOf("physics.bse"));
+            EXPECT_EQ(readBack(dir / "physics.bse"), modelAsSaved());
+        } else {
+            EXPECT_EQ(testfs::readBytes(dir / "physics.bse"), "someone's base\r\n");
+            EXPECT_EQ(m.BasePath, oldPath);
+            EXPECT_EQ(w->windowTitle(), oldPath + QStringLiteral(" - Varnekon Test"));
+        }
+        EXPECT_FALSE(fs::exists(dir / "Physics.bse"));
+        EXPECT_EQ(desktop.unexpected, 0);
+        m.SkipSavePrompt = true; // the next case opens its own window
+    }
+}
+
+TEST_F(SaveTest, ANameChosenInLowerCaseIsNotAskedAboutAgain) {
+    openSample(2);
+    testfs::writeBytes(dir / "physics.bse", "old\r\n");
+    desktop.saveNames.push_back(pathOf("physics.bse")); // the dialog has asked already
+    w->mnuFileSaveAs->trigger();
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(readBack(dir / "physics.bse"), modelAsSaved());
+}
+
 TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     fs::create_directory(dir / "gone");
     testfs::writeBytes(dir / "gone" / "a.bse", testfs::sampleBase(3));
