@@ -58,9 +58,9 @@ bool frmMain::askToSave() {
     if (answer != ui::Answer::Yes)
         return true;
     const SaveOutcome outcome = SaveCommand();
-    if (outcome == SaveOutcome::WriteFailed)
+    if (outcome == SaveOutcome::NotWritten)
         return false; // the save has said why; the base stays for another try
-    if (outcome == SaveOutcome::NotSaved) {
+    if (outcome == SaveOutcome::Cancelled) {
         // The author left Save As without a file: the window closes or the
         // base is replaced all the same, and the author must know that the
         // changes are gone.

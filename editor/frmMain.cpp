@@ -522,7 +522,7 @@ bool frmMain::Save_Base() {
 frmMain::SaveOutcome frmMain::SaveCommand() {
     if (m_.IsUntitled)
         return SaveAsCommand();
-    return Save_Base() ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
+    return Save_Base() ? SaveOutcome::Saved : SaveOutcome::NotWritten;
 }
 
 // The dialog has asked about replacing the name as chosen; its lower-cased
@@ -544,15 +544,15 @@ frmMain::SaveOutcome frmMain::SaveAsCommand() {
     const std::optional<QString> chosen = desktop_.saveFileName(
         this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
     if (!chosen || chosen->isEmpty())
-        return SaveOutcome::NotSaved;
+        return SaveOutcome::Cancelled;
     const QString path = lowerCaseFileName(*chosen);
     if (!path.endsWith(QStringLiteral(".bse"))) {
         showError(QStringLiteral("Пожалуйста выберите файл с расширением *.bse"),
                   QStringLiteral("Varnekon Test"));
-        return SaveOutcome::NotSaved;
+        return SaveOutcome::NotWritten;
     }
     if (!mayReplaceLowerCased(*chosen, path))
-        return SaveOutcome::NotSaved;
+        return SaveOutcome::NotWritten;
     // A failed write leaves the base where it was: the caption, Save and the
     // save prompt keep naming the file that still holds it.
     const QString oldPath = m_.BasePath;

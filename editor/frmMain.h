@@ -56,10 +56,11 @@ public:
     // file could not be written (the old file and the base stay as they were).
     bool Save_Base();
 
-    // What became of a save: written; not written because the author
-    // cancelled the dialog or gave no usable name; or not written because the
-    // file could not be (the base in memory is then the only copy of the work).
-    enum class SaveOutcome { Saved, NotSaved, WriteFailed };
+    // What became of a save: written; left by the author, who cancelled the
+    // file dialog or gave no name; or not written for a reason the save has
+    // shown (a file that could not be written, a name refused), when the base
+    // in memory is the only copy of the work.
+    enum class SaveOutcome { Saved, Cancelled, NotWritten };
 
     // The Save command: Save As for an untitled base, otherwise Save_Base.
     SaveOutcome SaveCommand();

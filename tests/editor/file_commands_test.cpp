@@ -233,6 +233,40 @@ TEST_F(FileCommands, DeleteOfAnUntitledBaseTouchesNoFile) {
     EXPECT_EQ(opened, 0);
 }
 
+// A name Save As refuses (no ".bse", or a replacement the author declines)
+// writes nothing; closing then would throw the work away after the author
+// asked to keep it.
+TEST_F(FileCommands, ANameRefusedBySaveAsFromThePromptKeepsTheBase) {
+    testfs::writeBytes(dir / "physics.bse", "someone's base\r\n");
+    struct Case {
+        const char* name;
+        QString chosen;
+        std::vector<ui::Answer> answers;
+    } cases[] = {
+        {"no extension", pathOf("physics"), {ui::Answer::Yes}},
+        {"replacement declined", pathOf("Physics.bse"), {ui::Answer::Yes, ui::Answer::No}},
+    };
+    desktop.answers.push_back(ui::Answer::No);
+    w->mnuFileNew_Click();
+    w->txtQuestion->setText(QStringLiteral("новая"));
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        desktop.answers.assign(c.answers.begin(), c.answers.end());
+        desktop.saveNames.push_back(c.chosen);
+        w->mnuFileExit_Click();
+        EXPECT_EQ(desktop.messages.size(), 2u) << c.name;
+        EXPECT_FALSE(desktop.messages.back().text.endsWith(QStringLiteral("Изменения потеряны.")))
+            << c.name;
+        EXPECT_TRUE(w->isVisible()) << c.name;
+        EXPECT_EQ(desktop.endCount, 0) << c.name;
+        EXPECT_TRUE(m.IsUntitled) << c.name;
+        EXPECT_EQ(m.QuestionCount, 1) << c.name;
+        EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("новая")) << c.name;
+    }
+    EXPECT_EQ(testfs::readBytes(dir / "physics.bse"), "someone's base\r\n");
+    EXPECT_EQ(desktop.unexpected, 0);
+}
+
 // Exit ends the program once, so each answer gets its own run.
 class ExitCommand : public FileCommands, public testing::WithParamInterface<ui::Answer> {};
 

@@ -292,7 +292,7 @@ TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
     m.IsUntitled = true;
     m.BasePath = QStringLiteral("Безымянный.bse");
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
-    EXPECT_EQ(w->SaveCommand(), editor::frmMain::SaveOutcome::WriteFailed);
+    EXPECT_EQ(w->SaveCommand(), editor::frmMain::SaveOutcome::NotWritten);
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));
