@@ -2,8 +2,8 @@
 // library's full read of the same file, and adding and deleting at question 1.
 #include "base.h"
 #include "frmMain.h"
+#include "gui_bench.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
@@ -14,55 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kQuestions = 100000;
 
-// A well-formed base of n questions with texts of ordinary length.
-std::string largeBase(int n) {
-    bse::BaseData d;
-    d.title = "Large";
-    d.testLimit = {"01", "00", "00"};
-    d.questions.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        const std::string s = std::to_string(i);
-        bse::BaseData::Record r;
-        r.question = "Question number " + s + " of the large base, asked in full";
-        r.answers = {"first answer " + s, "second answer " + s, "third answer " + s,
-                     i % 7 ? "fourth " + s : "none"};
-        r.hint = "a hint for question " + s;
-        r.rightAnswer = 1 + i % 4;
-        d.questions.push_back(std::move(r));
-    }
-    return bse::formatBase(d);
-}
-
-// The base file, written once for the whole run.
 const fs::path& basePath() {
-    static const fs::path path = [] {
-        fs::path p =
-            fs::temp_directory_path() / ("bench-editor-" + std::to_string(::getpid()) + ".bse");
-        if (auto failure = bse::writeFileAtomically(p, largeBase(kQuestions)))
-            throw std::runtime_error(*failure);
-        return p;
-    }();
+    static const fs::path path = guibench::basePath(kQuestions).toStdString();
     return path;
 }
 
-// Quits nothing and shows nothing: a load of a good base asks no question.
-class SilentDesktop : public ui::Desktop {
-public:
-    ui::Answer message(QWidget*, const QString&, ui::Icon, ui::Buttons, const QString&) override {
-        return ui::Answer::No;
-    }
-    std::optional<QString> input(QWidget*, const QString&, const QString&,
-                                 const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QDateTime now() override { return {}; }
-
-protected:
-    void endProgram(int) override {}
-};
+using guibench::QuietDesktop;
 
 void BM_LibraryFullRead(benchmark::State& state) {
     for (auto _ : state) {
@@ -73,7 +30,7 @@ void BM_LibraryFullRead(benchmark::State& state) {
 BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);
 
 void BM_EditorLoad(benchmark::State& state) {
-    SilentDesktop desktop;
+    QuietDesktop desktop;
     for (auto _ : state) {
         auto m = std::make_unique<editor::mdlConst>();
         m->BasePath = QString::fromStdString(basePath().string());
@@ -93,7 +50,7 @@ BENCHMARK(BM_EditorLoad)->Unit(benchmark::kMillisecond);
 
 // One window over the large base for the editing benchmarks.
 struct Loaded {
-    SilentDesktop desktop;
+    QuietDesktop desktop;
     editor::mdlConst m;
     std::unique_ptr<editor::frmMain> w;
     Loaded() {
@@ -134,14 +91,3 @@ void BM_BrowseNext(benchmark::State& state) {
 BENCHMARK(BM_BrowseNext)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove(basePath(), ec);
-    return 0;
-}

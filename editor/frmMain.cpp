@@ -189,26 +189,24 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
 }
 
 void frmMain::createQuestionArea(QWidget* client) {
-    auto frame = [](QWidget* parent, const char* name, const QString& caption, double left,
-                    double top, double width, double height) {
-        auto* f = new QGroupBox(caption, parent);
-        f->setObjectName(QString::fromLatin1(name));
-        place(f, left, top, width, height);
-        return f;
+    // A named control with a caption, placed in twips.
+    auto make = []<class Control>(Control* c, const char* name, double left, double top,
+                                  double width, double height) {
+        c->setObjectName(QString::fromLatin1(name));
+        place(c, left, top, width, height);
+        return c;
     };
-    auto label = [](QWidget* parent, const char* name, const QString& caption, double left,
-                    double top, double width, double height) {
-        auto* l = new QLabel(caption, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        place(l, left, top, width, height);
-        return l;
-    };
-    auto button = [](QWidget* parent, const char* name, const QString& caption, double left,
+    auto frame = [&](QWidget* parent, const char* name, const QString& caption, double left,
                      double top, double width, double height) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        place(b, left, top, width, height);
-        return b;
+        return make(new QGroupBox(caption, parent), name, left, top, width, height);
+    };
+    auto label = [&](QWidget* parent, const char* name, const QString& caption, double left,
+                     double top, double width, double height) {
+        return make(new QLabel(caption, parent), name, left, top, width, height);
+    };
+    auto button = [&](QWidget* parent, const char* name, const QString& caption, double left,
+                      double top, double width, double height) {
+        return make(new QPushButton(caption, parent), name, left, top, width, height);
     };
 
     Frame1 = frame(client, "Frame1", QString(), 120, 720, 9735, 5535);
