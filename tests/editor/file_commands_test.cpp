@@ -148,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedSaveCase{"Exit", [](editor::frmMain& w) { w.mnuFileExit_Click(); }},
                     FailedSaveCase{"Open", [](editor::frmMain& w) { w.mnuFileOpen_Click(); }},
                     FailedSaveCase{"New", [](editor::frmMain& w) { w.mnuFileNew_Click(); }}),
-    [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailedSaveCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
     desktop.answers.push_back(ui::Answer::No);
