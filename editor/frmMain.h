@@ -111,7 +111,6 @@ private:
                           double height);
     void setCaptionFromPath();
     void showError(const QString& text, const QString& title = QString::fromLatin1(kProgramTitle));
-    void failLoad(const QString& text);
     void selectListEntry(int number);
     void editList(const std::function<void()>& change);
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
