@@ -314,22 +314,6 @@ TEST(ProgramFolder, JoinsWithOneSlashAlsoAtTheRoot) {
               QStringLiteral("/opt/quiz/Tests/"));
 }
 
-namespace {
-
-// A desktop whose message boxes run the pending deletions, as the event
-// loop of a real modal box does; before the program's own loop runs, that
-// includes windows closed during the start-up.
-class LoopingDesktop : public testui::ScriptedDesktop {
-public:
-    ui::Answer message(QWidget* parent, const QString& text, ui::Icon icon, ui::Buttons buttons,
-                       const QString& title) override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ScriptedDesktop::message(parent, text, icon, buttons, title);
-    }
-};
-
-} // namespace
-
 // The shell's start: the start window hands over inside its own Load, and
 // the test window's failure message lets the closed start window go. The
 // start-up must not touch it afterwards (the sanitizer build sees that).
@@ -349,7 +333,7 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
         SCOPED_TRACE(c.what);
         testfs::TempDir dir;
         testfs::writeBytes(dir / "shell.bse", c.bytes);
-        LoopingDesktop desktop;
+        runnertest::LoopingDesktop desktop;
         runner::mdlConst state;
         state.ProgramDir = QFile::decodeName(dir.path().c_str());
         state.CommandLine = QFile::decodeName((dir / "shell.bse").c_str());
