@@ -1,6 +1,7 @@
 #include "clock.h"
 
 #include <QStringList>
+#include <limits>
 
 namespace runner {
 
@@ -15,11 +16,11 @@ QString formatDuration(qint64 seconds) {
 
 namespace {
 
-// One or two ASCII digits below limit.
-std::optional<int> readPart(const QString& part, int limit) {
-    if (part.isEmpty() || part.size() > 2)
+// One or two ASCII digits (up to maxDigits) below limit.
+std::optional<qint64> readPart(const QString& part, qint64 limit, qsizetype maxDigits = 2) {
+    if (part.isEmpty() || part.size() > maxDigits)
         return std::nullopt;
-    int value = 0;
+    qint64 value = 0;
     for (const QChar c : part) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
@@ -32,16 +33,28 @@ std::optional<int> readPart(const QString& part, int limit) {
 
 } // namespace
 
-std::optional<qint64> readDuration(const QString& text) {
+namespace {
+
+std::optional<qint64> readHms(const QString& text, qint64 hourLimit, qsizetype hourDigits) {
     const QStringList parts = text.trimmed().split(QLatin1Char(':'));
     if (parts.size() != 3)
         return std::nullopt;
-    const auto h = readPart(parts[0], 24);
+    const auto h = readPart(parts[0], hourLimit, hourDigits);
     const auto m = readPart(parts[1], 60);
     const auto s = readPart(parts[2], 60);
     if (!h || !m || !s)
         return std::nullopt;
-    return qint64(*h) * 3600 + *m * 60 + *s;
+    return *h * 3600 + *m * 60 + *s;
+}
+
+} // namespace
+
+std::optional<qint64> readDuration(const QString& text) { return readHms(text, 24, 2); }
+
+std::optional<qint64> readElapsed(const QString& text) {
+    // Elapsed times are measured on dates, so after a day asleep they show
+    // 24 hours or more and must still be read.
+    return readHms(text, std::numeric_limits<qint64>::max() / 3600, 12);
 }
 
 qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now) {
@@ -53,7 +66,7 @@ QString timeOfDay(const QDateTime& moment) { return moment.time().toString(QStri
 
 std::optional<qint64> remainingSeconds(const QString& limitText, const QString& elapsedText) {
     const auto limit = readDuration(limitText);
-    const auto elapsed = readDuration(elapsedText);
+    const auto elapsed = readElapsed(elapsedText);
     if (!limit || !elapsed)
         return std::nullopt;
     return *limit - *elapsed;

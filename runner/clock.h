@@ -14,6 +14,10 @@ QString formatDuration(qint64 seconds);
 // nothing for a text that is not a time of day (hours 99, "Time", "").
 std::optional<qint64> readDuration(const QString& text);
 
+// An elapsed time as formatDuration shows it, hours of any size included
+// (a clock read after a day asleep); nothing for a text that is not one.
+std::optional<qint64> readElapsed(const QString& text);
+
 // Whole seconds from start to now. Measured on the dates, so a run that
 // crosses midnight counts on instead of turning negative.
 qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now);
@@ -21,7 +25,8 @@ qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now);
 // The 24-hour time of day hh:mm:ss of a moment.
 QString timeOfDay(const QDateTime& moment);
 
-// limitText minus elapsedText; nothing when either cannot be read.
+// limitText (a time of day) minus elapsedText (a shown elapsed time);
+// nothing when either cannot be read.
 std::optional<qint64> remainingSeconds(const QString& limitText, const QString& elapsedText);
 
 } // namespace runner

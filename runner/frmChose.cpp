@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -33,10 +34,13 @@ std::filesystem::path toFsPath(const QString& p) {
 } // namespace
 
 void frmChose::open(mdlConst& state, ui::Desktop& desktop, bool modal) {
-    auto* w = new frmChose(state, desktop);
+    const QPointer<frmChose> w = new frmChose(state, desktop);
     if (modal)
         w->setWindowModality(Qt::ApplicationModal);
-    if (w->Form_Load()) {
+    const bool shown = w->Form_Load();
+    if (!w)
+        return; // handed over, and already deleted while the test window loaded
+    if (shown) {
         w->show();
         w->Text1->setFocus();
     } else if (!w->handingOver_) {
@@ -144,8 +148,12 @@ bool frmChose::Form_Load() {
     }
     if (!state_.CommandLine.isEmpty() && !state_.CommandLineTaken) {
         state_.CommandLineTaken = true;
+        // Before the program's event loop runs, the test window's load (its
+        // messages, its read of a long base) can run the deletion of this
+        // window, closed by the hand-over.
+        const QPointer<frmChose> self(this);
         takeCommandLine();
-        return !handingOver_ && !desktop_.ending();
+        return self && !handingOver_ && !desktop_.ending();
     }
     listTopics();
     return !desktop_.ending();

@@ -78,10 +78,12 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
         return std::nullopt;
     }
 
-    if (!log.open(QIODevice::Append))
+    // Unbuffered, so that a write that fails part way can be cut back: a
+    // buffered one would retry the flush on the cut and on the close.
+    if (!log.open(QIODevice::Append | QIODevice::Unbuffered))
         return fileError(log);
     const qint64 before = log.size();
-    if (log.write(bytes) != bytes.size() || !log.flush()) {
+    if (log.write(bytes) != bytes.size()) {
         const QString reason = fileError(log);
         log.resize(before); // no half line left behind
         return reason;

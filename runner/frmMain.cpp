@@ -457,10 +457,18 @@ void frmMain::EndWithResults() {
 void frmMain::cmdCancel_Click() {
     if (!running())
         return;
+    // The clocks run on while the box is open and may end the run, closing
+    // this window; it is the box's parent, so it is deleted only once the
+    // box is gone.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     const ui::Answer a =
         desktop_.message(this, QStringLiteral("Вы уверены, что хотите прекратить тестирование?"),
                          ui::Icon::Information, ui::Buttons::YesNo);
-    // The clocks run on while the box is open and may have ended the run.
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    if (leaving_ != Leaving::No) {
+        deleteLater();
+        return;
+    }
     if (a == ui::Answer::Yes && running())
         close();
 }

@@ -313,3 +313,37 @@ TEST(ProgramFolder, JoinsWithOneSlashAlsoAtTheRoot) {
     EXPECT_EQ(runner::joinPath(QStringLiteral("/opt/quiz"), QStringLiteral("Tests/")),
               QStringLiteral("/opt/quiz/Tests/"));
 }
+
+// The shell's start: the start window hands over inside its own Load, and
+// the test window's failure message lets the closed start window go. The
+// start-up must not touch it afterwards (the sanitizer build sees that).
+TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        QString message;
+        int ends;
+    } cases[] = {
+        {"no questions", "[VarnekonBaseFile.2.0]\r\nT=x\r\n", QStringLiteral("База не содержит вопросов!"),
+         1},
+        {"wrong header", "[varnekonbasefile.2.0]\r\nT=x\r\n[QUESTION]=q\r\n",
+         QStringLiteral("Неверная кодировка базы!"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::TempDir dir;
+        testfs::writeBytes(dir / "shell.bse", c.bytes);
+        runnertest::LoopingDesktop desktop;
+        runner::mdlConst state;
+        state.ProgramDir = QFile::decodeName(dir.path().c_str());
+        state.CommandLine = QFile::decodeName((dir / "shell.bse").c_str());
+        frmChose::open(state, desktop);
+        EXPECT_EQ(desktop.texts(), QStringList{c.message});
+        EXPECT_EQ(desktop.endCount, c.ends);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frm")))
+                w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -48,6 +48,8 @@ TEST(Clock, ReadsShownDurationsAndLimitTexts) {
 TEST(Clock, FormattedDurationsReadBack) {
     for (qint64 s : {0, 1, 59, 60, 277, 3600, 45296, 86399})
         EXPECT_EQ(runner::readDuration(runner::formatDuration(s)), s) << s;
+    for (qint64 s : {0, 86399, 86400, 90000, 360001})
+        EXPECT_EQ(runner::readElapsed(runner::formatDuration(s)), s) << s;
 }
 
 TEST(Clock, ElapsedTimeCountsOnAcrossMidnight) {
@@ -84,6 +86,9 @@ TEST(Clock, RemainingTimeNeedsBothTextsReadable) {
         {"00:00:10", "0:00:00", 10}, {"00:00:10", "0:00:03", 7}, {"00:00:10", "0:00:10", 0},
         {"00:00:10", "0:00:12", -2}, // a late tick
         {"99:00:00", "0:00:03", {}}, {"00:00:10", "Time", {}},   {"00:00:10", "", {}},
+        // Shown elapsed times of a day or more are still times; limits are not.
+        {"00:00:10", "24:00:00", 10 - 86400}, {"01:00:00", "100:00:01", 3600 - 360001},
+        {"24:00:00", "0:00:00", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runner::remainingSeconds(c.limit, c.elapsed), c.remaining)

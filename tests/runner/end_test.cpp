@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace runnertest;
 using runner::frmEnd;
@@ -163,4 +165,62 @@ TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
     w->Command1->click();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
+}
+
+namespace {
+
+// Writes past a file size limit fail part way, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+} // namespace
+
+TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
+    struct Case {
+        const char* what;
+        std::string before;
+        rlim_t room; // bytes a file may grow to
+    };
+    const Case cases[] = {
+        {"appended part way", numberedLines(3), numberedLines(3).size() + 5},
+        {"a full log replaced part way", numberedLines(100), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        testfs::writeBytes(log(), c.before);
+        finished(QStringLiteral("Ира Длинное Имя Для Строки"), {1, 2, 3, 4}, 1);
+        {
+            FileSizeLimit limit(c.room);
+            ASSERT_TRUE(limit.ok());
+            frmEnd::open(state, desktop);
+        }
+        EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
+        EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неизвестная ошибка!!!")});
+        EXPECT_EQ(desktop.endCount, 1);
+        closeAll();
+        EXPECT_EQ(testfs::readBytes(log()), c.before);
+        // Nothing else left in the program folder.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }

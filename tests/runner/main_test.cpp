@@ -286,6 +286,51 @@ TEST_F(TestWindow, CancelAsksAndStopsOnlyOnYes) {
     EXPECT_EQ(desktop.unexpected, 0);
 }
 
+// The clocks run on while the learner is asked; a time-out then ends the
+// run under the open box. The window, the box's parent, must outlive the
+// box, and Yes afterwards changes nothing.
+TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
+    testfs::TempDir dir;
+    LoopingDesktop desktop;
+    runner::mdlConst state;
+    state.ProgramDir = QFile::decodeName(dir.path().c_str());
+    bse::BaseData d;
+    d.title = "T";
+    d.testLimit = {"00", "00", "10"};
+    d.questions = {{"Q1", {"a", "b", "c", "d"}, "", 1}, {"Q2", {"a", "b", "c", "d"}, "", 1}};
+    testfs::writeBytes(dir / "t.bse", bse::formatBase(d));
+    state.BasePath = QFile::decodeName((dir / "t.bse").c_str());
+    frmMain::open(state, desktop);
+    QPointer<frmMain> w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = dynamic_cast<frmMain*>(top))
+            w = m;
+    ASSERT_TRUE(w);
+
+    desktop.answers = {ui::Answer::Yes};
+    desktop.duringMessage = [&] {
+        desktop.advance(10);
+        w->Timer1_Timer();
+        w->Timer2_Timer();
+    };
+    w->cmdCancel_Click();
+    EXPECT_EQ(desktop.parentsLost, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()); // gone once the box is
+    EXPECT_EQ(state.ResultTime, QStringLiteral("0:00:10"));
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_EQ(testfs::readBytes(dir / "Result.res"),
+              testfs::cp1251Lines({"=   0  0  True= 0  False= 2"}));
+    bool resultsShown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        resultsShown |= top->objectName() == QLatin1String("frmEnd") && top->isVisible();
+    EXPECT_TRUE(resultsShown);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName().startsWith(QLatin1String("frm")))
+            top->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(TestWindow, TheCloseBoxEndsTheProgramWithoutResults) {
     frmMain* w = load(baseWith({question("Q1", 1)}));
     ASSERT_NE(w, nullptr);

@@ -12,9 +12,33 @@
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace runnertest {
+
+// A desktop whose message boxes run the pending deletions, as the event
+// loop of a real modal box does; before the program's own loop runs, that
+// includes windows closed during the start-up. duringMessage runs first,
+// as events that come while the box is open (a timer tick). A box whose
+// parent window is deleted meanwhile is counted: a real box goes with it.
+class LoopingDesktop : public testui::ScriptedDesktop {
+public:
+    std::function<void()> duringMessage;
+    int parentsLost = 0;
+
+    ui::Answer message(QWidget* parent, const QString& text, ui::Icon icon, ui::Buttons buttons,
+                       const QString& title) override {
+        const QPointer<QWidget> kept(parent);
+        if (auto during = std::exchange(duringMessage, nullptr))
+            during();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (parent && !kept)
+            ++parentsLost;
+        return ScriptedDesktop::message(parent, text, icon, buttons, title);
+    }
+};
 
 class RunnerFixture : public ::testing::Test {
 protected:
