@@ -350,10 +350,7 @@ bool frmMain::readBase() {
 }
 
 void frmMain::failLoad(bse::Failure failure) {
-    desktop_.message(this,
-                     QString::fromUtf8(bse::message(failure).data(),
-                                       static_cast<qsizetype>(bse::message(failure).size())),
-                     ui::Icon::Critical);
+    desktop_.message(this, QString::fromUtf8(bse::message(failure)), ui::Icon::Critical);
     if (failure == bse::Failure::WrongHeader) {
         // Back to a fresh start window, so that another topic can be chosen.
         leaving_ = Leaving::ToStart;
