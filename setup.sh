@@ -15,6 +15,10 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-kaushanscript
+  # the end-to-end suite: a private X display, a window manager, input and
+  # window tools, the accessibility bus
+  xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
+  at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
 )
 
 install_missing() {

@@ -1,0 +1,317 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A private X desktop for end-to-end tests of the built programs.
+
+Each test gets its own Xvfb display, openbox, a session bus with the
+accessibility bus on it, and a program folder in a temporary directory laid
+out as the build's bin/ (programs, Tests/, AboutTest.txt). Every process the
+test starts is ended in tearDown; on failure a screenshot of the screen and the
+programs' output are kept under $QUIZ_E2E_ARTIFACTS (build/e2e-artifacts).
+
+Waiting is always for a condition, with a generous limit.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("QUIZ_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+ARTIFACTS = os.environ.get("QUIZ_E2E_ARTIFACTS", os.path.join(BIN, "..", "e2e-artifacts"))
+# Debian's python3, which has pyatspi (a virtual environment may not).
+SYSTEM_PYTHON = "/usr/bin/python3"
+LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "30"))
+
+
+def wait_for(condition, what, limit=LIMIT, step=0.05):
+    """Polls condition() until it returns something true and returns that;
+    fails with `what` after `limit` seconds."""
+    end = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (limit, what))
+        time.sleep(step)
+
+
+class Desktop:
+    """One private display with a window manager; start() it, stop() it."""
+
+    def __init__(self, width=1024, height=768, dpi=96):
+        self.width, self.height, self.dpi = width, height, dpi
+        self.procs = []
+        self.root = tempfile.mkdtemp(prefix="quiz-e2e-")
+        self.env = {}
+
+    def start(self):
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        read_fd, write_fd = os.pipe()
+        log = self._log("Xvfb")
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             "%dx%dx24" % (self.width, self.height), "-dpi", str(self.dpi),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
+        os.close(write_fd)
+        os.close(log)
+        self.procs.append(xvfb)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        home = os.path.join(self.root, "home")
+        os.makedirs(home)
+        self.env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        self.env.update({
+            "DISPLAY": self.display, "HOME": home, "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "TMPDIR": self._dir("tmp"), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+            "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "NO_AT_BRIDGE": "0", "GTK_A11Y": "atspi",
+        })
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=self.env, capture_output=True, text=True, check=True)
+        address, pid = bus.stdout.split()[:2]
+        self.bus_pid = int(pid)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.spawn(["openbox", "--sm-disable"], "openbox")
+        wait_for(self._wm_ready, "openbox to manage the screen")
+        return self
+
+    def _wm_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def _dir(self, name):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def _log(self, name):
+        # The child keeps its own copy of the descriptor.
+        with open(os.path.join(self._dir("logs"), name + ".log"), "ab") as f:
+            return os.dup(f.fileno())
+
+    def spawn(self, argv, name=None, env=None, cwd=None, stdin=subprocess.DEVNULL):
+        """Starts a process on this display; it is ended in stop()."""
+        name = name or os.path.basename(argv[0])
+        merged = dict(self.env)
+        merged.update(env or {})
+        log = self._log(name)
+        proc = subprocess.Popen(argv, env=merged, cwd=cwd, stdin=stdin,
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(log)
+        self.procs.append(proc)
+        return proc
+
+    def run(self, argv, check=True, input=None):
+        """Runs a short command on this display and returns its standard output."""
+        done = subprocess.run(argv, env=self.env, capture_output=True, text=True, input=input,
+                              timeout=LIMIT)
+        if check and done.returncode != 0:
+            raise AssertionError("%s failed: %s" % (argv, done.stderr))
+        return done.stdout
+
+    def logs(self):
+        text = []
+        folder = self._dir("logs")
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                text.append("--- %s\n%s" % (name, f.read().decode("utf-8", "replace")))
+        return "\n".join(text)
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path], check=False)
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except (ProcessLookupError, PermissionError):
+                    proc.terminate()
+        for proc in self.procs:
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait()
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except (AttributeError, ProcessLookupError):
+            pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- accessibility ---------------------------------------------------
+    def a11y_tree(self, pid):
+        """The accessibility tree of process pid over AT-SPI, or None while the
+        process has not registered yet."""
+        done = subprocess.run([SYSTEM_PYTHON, os.path.join(os.path.dirname(__file__), "a11y_dump.py"),
+                               str(pid)], env=self.env, capture_output=True, text=True, timeout=LIMIT)
+        return json.loads(done.stdout) if done.returncode == 0 and done.stdout else None
+
+    def a11y_nodes(self, pid, role=None):
+        tree = wait_for(lambda: self.a11y_tree(pid), "process %d on the accessibility bus" % pid)
+        return [n for n in walk(tree) if role is None or n["role"] == role]
+
+    # --- windows -------------------------------------------------------
+    def windows(self, pid=None):
+        """Ids of the mapped top-level windows the window manager knows, of
+        one process or of all, oldest first."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        ids = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        if pid is not None:
+            ids = [w for w in ids if self.window_pid(w) == pid]
+        return [w for w in ids if self.mapped(w)]
+
+    def window_pid(self, wid):
+        out = self.run(["xprop", "-id", str(wid), "_NET_WM_PID"], check=False)
+        m = re.search(r"= (\d+)", out)
+        return int(m.group(1)) if m else None
+
+    def mapped(self, wid):
+        out = self.run(["xwininfo", "-id", str(wid)], check=False)
+        return "IsViewable" in out
+
+    def caption(self, wid):
+        """The window's _NET_WM_NAME as the window manager shows it."""
+        out = subprocess.run(["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME"], env=self.env,
+                             capture_output=True, timeout=LIMIT).stdout.decode("utf-8", "replace")
+        m = re.match(r'_NET_WM_NAME = "(.*)"\s*$', out, re.S)
+        return m.group(1).replace('\\"', '"').replace("\\\\", "\\") if m else None
+
+    def window_with_caption(self, caption, pid=None):
+        """Waits for a visible window whose caption is exactly `caption`."""
+        def find():
+            for wid in self.windows(pid=pid):
+                if self.caption(wid) == caption:
+                    return wid
+            return None
+        return wait_for(find, "a window captioned %r" % caption)
+
+    def captions(self, pid=None):
+        return [self.caption(w) for w in self.windows(pid=pid)]
+
+    def geometry(self, wid):
+        """The client area: (x, y, width, height) on the screen."""
+        out = self.run(["xwininfo", "-id", str(wid)])
+        get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the window manager's frame."""
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+    def outer_geometry(self, wid):
+        x, y, w, h = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def xdotool(self, *args):
+        return self.run(["xdotool"] + [str(a) for a in args])
+
+    def key(self, *keys, wid=None):
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+    def click_at(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", button)
+
+    def activate(self, wid):
+        self.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+        wait_for(lambda: self.active_window() == wid, "window %d to be active" % wid)
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out else None
+
+    def paste(self, text):
+        """Puts text on the clipboard and pastes it with Ctrl+V."""
+        # xclip serves the selection until another owner takes it; it is
+        # ended with the desktop.
+        clip = self.spawn(["xclip", "-selection", "clipboard", "-i", "-quiet"], "xclip",
+                          stdin=subprocess.PIPE)
+        clip.stdin.write(text.encode("utf-8"))
+        clip.stdin.close()
+        wait_for(lambda: self.run(["xclip", "-selection", "clipboard", "-o"], check=False) == text,
+                 "the clipboard to hold the text")
+        self.key("ctrl+v")
+
+
+def walk(tree):
+    """Every node of an accessibility tree, depth first."""
+    yield tree
+    for child in tree["children"]:
+        yield from walk(child)
+
+
+class ProgramFolder:
+    """A copy of the built program folder in a temporary directory."""
+
+    def __init__(self, root, name="prog"):
+        self.path = os.path.join(root, name)
+        os.makedirs(self.path)
+        for entry in ("test", "Quizwright", "bsetool", "AboutTest.txt"):
+            source = os.path.join(BIN, entry)
+            if os.path.exists(source):
+                shutil.copy2(source, self.path)
+        shutil.copytree(os.path.join(BIN, "Tests"), os.path.join(self.path, "Tests"))
+
+    def file(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def read(self, *parts):
+        with open(self.file(*parts), "rb") as f:
+            return f.read()
+
+
+class DesktopTest(unittest.TestCase):
+    """Base of the end-to-end tests: self.desk and self.prog for each test."""
+    width, height, dpi = 1024, 768, 96
+
+    def setUp(self):
+        self.desk = Desktop(self.width, self.height, self.dpi).start()
+        self.addCleanup(self.desk.stop)
+        self.prog = ProgramFolder(self.desk.root)
+
+    def doCleanups(self):
+        # Runs before the desktop is stopped (cleanups run last-in first-out,
+        # and this hook runs ahead of them).
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not outcome.success and hasattr(self, "desk"):
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            stem = os.path.join(ARTIFACTS, self.id())
+            self.desk.screenshot(stem + ".png")
+            with open(stem + ".log", "w") as f:
+                f.write(self.desk.logs())
+            print("\n[e2e] screenshot and output kept in %s.*" % stem)
+            print(self.desk.logs()[-4000:])
+        return super().doCleanups()
+
+    def start(self, program, *args, env=None, cwd=None):
+        return self.desk.spawn([self.prog.file(program)] + list(args), program, env=env, cwd=cwd)
+
+
+def main():
+    unittest.main(verbosity=2)
