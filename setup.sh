@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets the project up on a Debian machine and runs it.
 #   ./setup.sh run            install what is missing, build, start the runner on the sample topics
 #   ./setup.sh test           install what is missing, build, run every test through ctest

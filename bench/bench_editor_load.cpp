@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor with a base of 100,000 questions: its load against the format
 // library's full read of the same file, and adding and deleting at question 1.
 #include "base.h"

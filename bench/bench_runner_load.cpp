@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test window's load of a 100,000-question base against the library's
 // full read of the same file: letting pending events run during the read
 // must cost little next to the read itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the format library over generated bases: full read, header
 // read over a folder, save, and the bare costs they are held against.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benches of the two programs share: a desktop that shows nothing,
 // the generated base written once to a file, and a main on the offscreen platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving a whole base between the editor's state and the format library.
 #include "base.h"

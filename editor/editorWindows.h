@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's two main windows, wired to each other: the chooser hands a
 // base to a new editor window, and the editor window's Open and Delete (and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's file commands: New, Open, Delete, Options, Exit, and
 // the save prompt whenever the window closes.
 #include "busy.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base chooser the editor starts with: pick a drive, a folder and a base
 // file to open, or create a fresh base in the folder. It hands the chosen

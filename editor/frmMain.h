@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor window: one question of the base at a time, the question list,
 // the File and Help menus and the toolbar.

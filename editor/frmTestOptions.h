@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test settings dialog: the title, both time limits and the six display
 // flags of the base, edited on the program-wide state. It is shown modally

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quizwright, the test base editor: starts with the base chooser and ends
 // when its last window closes. The command line is not looked at.
 #include "desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's program-wide state: one base at a time. main owns one
 // instance and hands it to every window; tests make a fresh one per case.

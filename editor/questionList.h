@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the question list: the numbers 1 to count, nothing stored per
 // row, so a base of 100,000 questions fills the list at once.

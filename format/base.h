@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test base format: full read, header read, save and the fresh base.
 // Works on the file's bytes (Windows-1251); texts are returned as those bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion between the Windows-1251 bytes of bases and logs and UTF-8 text.
 #include <string>

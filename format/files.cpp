@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files: whole, their first lines, the header test and topic folders.
 #include "base.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading bases: the full read over the bytes of a base, and what it yields.
 #include "base.h"
 

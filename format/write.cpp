@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing bases: the saved and fresh forms, and the atomic replacement of a file.
 #include "base.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the full read: it must agree with the literal line-by-line read, and
 // a base it reads must survive a save and a second read unchanged.
 #include "base.h"

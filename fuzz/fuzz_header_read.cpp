@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the header read, the line splitting and the key lookup against
 // plain restatements of their rules; the file read must match the byte read.
 #include "base.h"

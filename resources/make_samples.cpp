@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sample topics shipped in Tests/ with the format library's own save.
 // Usage: make_samples FOLDER
 #include "base.h"

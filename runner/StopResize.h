@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a window from being sized below (or above) given outer sizes in
 // pixels. Serves one window at a time: HookMinSize, then UnhookMinSize.

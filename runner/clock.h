@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the test window's clocks, in whole seconds.
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start window: the learner's name and the choice of a topic from Tests/,
 // or straight on to the test window with a base path from the command line.

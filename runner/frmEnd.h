@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The results window: the totals of the finished run, and its line appended
 // to the result log before the window shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test window: loads the chosen base and takes the learner through its
 // questions one by one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the test window's controls go for a client area of a given size.
 // All values are twips, single precision, before snapping to pixels.

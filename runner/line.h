@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line drawn between two points of its parent, as the design places lines.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
 #include "desktop.h"
 #include "frmChose.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The runner's program-wide state. main owns one for the life of the process
 // and hands it to every window; a test makes a fresh one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The runner's pictures, drawn as SVG and kept in its resources.
 #include <QIcon>

@@ -1,198 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool: checks, dumps and lists test bases from the command line.
-#include "base.h"
-#include "cp1251.h"
+#include "commands.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+namespace tools {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: bsetool COMMAND ARGS\n"
-    "\n"
-    "  check FILE...   read each base in full; prints \"FILE: ok (N questions)\"\n"
-    "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n"
-    "  dump FILE       print the base as JSON (UTF-8)\n"
-    "  topics DIR      list the topics of DIR as the runner does: FILE<TAB>TITLE\n"
-    "  --help          print this text\n";
-
-std::string utf8(std::string_view cp1251) { return bse::utf8FromCp1251(cp1251); }
-
-void appendJsonString(std::string& out, std::string_view utf8Text) {
-    out += '"';
-    for (const char c : utf8Text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+// Every group of commands, in the order the usage text lists them.
+std::vector<Command> allCommands() {
+    std::vector<Command> all;
+    for (const auto group : {formatCommands})
+        for (const Command& c : group())
+            all.push_back(c);
+    return all;
 }
 
-void appendText(std::string& out, std::string_view cp1251) { appendJsonString(out, utf8(cp1251)); }
-
-void appendParts(std::string& out, const bse::TimeParts& t) {
-    out += '[';
-    appendText(out, t.hours);
-    out += ", ";
-    appendText(out, t.minutes);
-    out += ", ";
-    appendText(out, t.seconds);
-    out += ']';
-}
-
-std::string describe(const std::string& file, const bse::ReadError& e) {
-    std::string where = file;
-    if (e.line)
-        where += ":" + std::to_string(e.line);
-    return where + ": " + e.detail + ": " + std::string(bse::message(e.failure));
-}
-
-int check(int argc, char** argv) {
-    if (argc < 1) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    bse::ReadOptions options;
-    options.keepQuestions = false;
-    int status = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string file = argv[i];
-        const bse::ReadResult r = bse::readBaseFile(file, options);
-        if (r) {
-            std::cout << file << ": ok (" << r.base.questionCount << " questions)\n";
-        } else {
-            std::cout << describe(file, *r.error) << '\n';
-            status = 1;
-        }
-    }
-    return status;
-}
-
-std::string dumpJson(const bse::Base& b) {
-    std::string out;
-    out.reserve(b.bytes->size() * 2);
-    out += "{\"title\": ";
-    appendText(out, b.title);
-    out += ", \"testLimit\": ";
-    appendText(out, b.testLimitText);
-    out += ", \"questionLimit\": ";
-    appendText(out, b.questionLimitText);
-    out += ", \"testLimitParts\": ";
-    appendParts(out, b.testLimitParts);
-    out += ", \"questionLimitParts\": ";
-    appendParts(out, b.questionLimitParts);
-    const std::pair<const char*, bool> flags[] = {
-        {"ShowTime", b.flags.ShowTime},
-        {"ShowQuestionTime", b.flags.ShowQuestionTime},
-        {"ShowQuestionTest", b.flags.ShowQuestionTest},
-        {"ShowFalseAnswers", b.flags.ShowFalseAnswers},
-        {"ShowTrueAnswers", b.flags.ShowTrueAnswers},
-        {"ShowNum", b.flags.ShowNum},
-    };
-    out += ", \"flags\": {";
-    for (std::size_t k = 0; k < std::size(flags); ++k) {
-        out += k ? ", \"" : "\"";
-        out += flags[k].first;
-        out += flags[k].second ? "\": true" : "\": false";
-    }
-    out += "}, \"questions\": [";
-    for (std::size_t i = 0; i < b.questions.size(); ++i) {
-        const bse::QuestionView& q = b.questions[i];
-        out += i ? ",\n  {\"question\": " : "\n  {\"question\": ";
-        appendText(out, q.text);
-        out += ", \"answers\": [";
-        for (int k = 0; k < 4; ++k) {
-            if (k)
-                out += ", ";
-            appendText(out, q.answers[k]);
-        }
-        out += "], \"hint\": ";
-        appendText(out, q.hint);
-        out += ", \"rightAnswer\": " + std::to_string(q.rightAnswer) + "}";
-    }
-    out += "\n]}\n";
-    return out;
-}
-
-int dump(int argc, char** argv) {
-    if (argc != 1) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const bse::ReadResult r = bse::readBaseFile(argv[0]);
-    if (!r) {
-        std::string out = "{\"error\": ";
-        appendJsonString(out, bse::name(r.error->failure));
-        out += ", \"message\": ";
-        appendJsonString(out, bse::message(r.error->failure));
-        out += "}\n";
-        std::cout << out;
-        std::cerr << describe(argv[0], *r.error) << '\n';
-        return 1;
-    }
-    std::cout << dumpJson(r.base);
-    return 0;
-}
-
-int topics(int argc, char** argv) {
-    if (argc != 1) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const std::string folder = argv[0];
-    const bse::TopicListing listing = bse::listTopics(folder);
-    for (const bse::Topic& t : listing.topics)
-        std::cout << t.fileName << '\t' << utf8(t.title) << '\n';
-    if (listing.failure) {
-        std::cerr << folder << ": " << *listing.failure << '\n';
-        return 1;
-    }
-    return 0;
+std::string usage() {
+    std::string text = "Usage: bsetool COMMAND ARGS\n\n";
+    for (const Command& c : allCommands())
+        text += c.usage;
+    text += "  --help          print this text\n";
+    return text;
 }
 
 } // namespace
 
+int usageError() {
+    std::cerr << usage();
+    return 2;
+}
+
+} // namespace tools
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    if (argc < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
+    if (argc < 2)
+        return tools::usageError();
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+        std::cout << tools::usage();
         return 0;
     }
-    if (command == "check")
-        return check(argc - 2, argv + 2);
-    if (command == "dump")
-        return dump(argc - 2, argv + 2);
-    if (command == "topics")
-        return topics(argc - 2, argv + 2);
-    std::cerr << "bsetool: unknown command \"" << command << "\"\n\n" << kUsage;
-    return 2;
+    for (const tools::Command& c : tools::allCommands())
+        if (c.name == command)
+            return c.run(argc - 2, argv + 2);
+    std::cerr << "bsetool: unknown command \"" << command << "\"\n\n";
+    return tools::usageError();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seam to the desktop: everything a window does that blocks or leaves the
 // window goes through one Desktop, so that tests can script it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Borderless windows: their rounded shape and their drag by a press on the
 // background or on some labels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box of both programs: the program icon, the text of
 // "AboutTest.txt" from the program's folder, and the brand label whose colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts cross between the windows (QString) and the bases and logs
 // (Windows-1251 bytes) only here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base chooser: lists, Open, Create and the association at load.
 #include "frmChose.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Question editing: the "Нет ответа" marks, browsing, the list, add and delete.
 #include "editor_fixture.h"
 

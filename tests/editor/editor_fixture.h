@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A base file in a temporary folder, the editor window over it and a
 // scripted desktop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's file commands and the save prompt on closing.
 #include "editor_fixture.h"
 #include "frmTestOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's load: its failures in their order and what follows each, and
 // what a successful load leaves in the model and the window.
 #include "editor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's windows together: chooser to editor window and back.
 #include "editorWindows.h"
 #include "frmTestOptions.h"

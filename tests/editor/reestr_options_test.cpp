@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store, the six association rows and the desktop's files.
 #include "ReestrOptions.h"
 

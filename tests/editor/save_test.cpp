@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving: Save, Save As, a save that cannot be written, and round trips
 // through the readers of both programs.
 #include "editor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test settings dialog over the program-wide state.
 #include "frmTestOptions.h"
 

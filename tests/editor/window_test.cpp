@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's controls, menus and toolbar: names, captions, places
 // and the commands they run.
 #include "editor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Header read and the topic listing of a folder.
 #include "base.h"
 #include "cp1251.h"

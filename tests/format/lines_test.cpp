@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line splitting, the scanning key lookup, and the fast read held against a
 // literal line-by-line read over many generated bases.
 #include "base.h"

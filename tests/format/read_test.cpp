@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full read: failures in their order, values, and the lookup rules.
 #include "base.h"
 #include "cp1251.h"

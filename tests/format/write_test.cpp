@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save and fresh base: exact bytes, round trips, and atomic replacement.
 #include "base.h"
 #include "cp1251.h"

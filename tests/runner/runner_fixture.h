@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A runner in a temporary program folder with a scripted desktop: its state,
 // its windows found by name, and bases written in the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test window's clocks, driven by a scripted clock: each round of ticks
 // runs Timer1, then Timer2 and Timer3, as the intervals order them.
 #include "frmEnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A literal, slow transcription of the full read, line by line with the
 // scanning GetSet. Tests and the fuzzer hold the fast read against it.

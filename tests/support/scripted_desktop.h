@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A desktop for window tests: records every dialog, answers from queues, and
 // tells the time a test sets. Nothing blocks and nothing waits on a clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers the tests share: a temporary folder per test and base text builders.
 #include <filesystem>

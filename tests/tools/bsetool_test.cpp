@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool through the built program, and the shipped samples.
 #include "base.h"
 #include "testfs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a message box shows the line breaks of a message.
 #include "desktop.h"
 
