@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "filelock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bse {
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the opener; a
+    // regular file ignores the flag.
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        errno_ = errno;
+        error_ = std::strerror(errno_);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        error_ = "not a regular file";
+        ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int rc;
+    do
+        rc = ::fcntl(fd, F_SETLKW, &whole);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        errno_ = errno;
+        error_ = std::strerror(errno_);
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileLock::~FileLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace bse

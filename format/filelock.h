@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// An exclusive lock around a read-modify-write of a file that several
+// programs, on one computer or on several over a network share, change.
+#include <filesystem>
+#include <string>
+
+namespace bse {
+
+// Holds an exclusive POSIX record lock (fcntl F_SETLKW) on `path`, opened
+// read-write and created when missing, for the object's life. fcntl locks are
+// the ones NFS and SMB clients pass to the server, and the kernel drops them
+// when the holder dies, so a killed program never leaves the file locked.
+// The lock belongs to the file's inode: change the file in place through fd()
+// (or under this lock, in a file that is never replaced by a rename).
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // True when the file is open and locked; otherwise error() says why.
+    bool locked() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+    int errorNumber() const { return errno_; }
+    // The open descriptor (O_RDWR | O_CLOEXEC), -1 when not locked.
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    int errno_ = 0;
+    std::string error_;
+};
+
+} // namespace bse

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lock around a read-modify-write of a shared file.
+#include "filelock.h"
+#include "testfs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Adds one to the decimal number held in the locked file, in place.
+void increment(const std::filesystem::path& path) {
+    bse::FileLock lock(path);
+    ASSERT_TRUE(lock.locked()) << lock.error();
+    char buf[32] = {};
+    const ssize_t n = ::pread(lock.fd(), buf, sizeof buf - 1, 0);
+    const long value = n > 0 ? std::stol(std::string(buf, static_cast<std::size_t>(n))) : 0;
+    const std::string next = std::to_string(value + 1);
+    ASSERT_EQ(::ftruncate(lock.fd(), 0), 0);
+    ASSERT_EQ(::pwrite(lock.fd(), next.data(), next.size(), 0), static_cast<ssize_t>(next.size()));
+}
+
+} // namespace
+
+TEST(FileLock, ProcessesChangingOneFileAtOnceLoseNoUpdate) {
+    testfs::TempDir dir;
+    const auto counter = dir / "counter";
+    constexpr int kProcesses = 8, kEach = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i)
+                increment(counter);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(testfs::readBytes(counter), std::to_string(kProcesses * kEach));
+}
+
+TEST(FileLock, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    testfs::TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    for (const auto& path : {fifo, dir / "folder", dir / "missing" / "file"}) {
+        const bse::FileLock lock(path);
+        EXPECT_FALSE(lock.locked()) << path;
+        EXPECT_FALSE(lock.error().empty()) << path;
+    }
+}

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The programs' logging categories. Warnings and above are written by
+// default; QT_LOGGING_RULES="quiz.*.debug=true" turns on the rest.
+// Every failure the user sees as a message is also logged as a warning with
+// its cause and path, for whoever has to find out why.
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRunner) // "quiz.runner"
+Q_DECLARE_LOGGING_CATEGORY(lcEditor) // "quiz.editor"
+Q_DECLARE_LOGGING_CATEGORY(lcUi)     // "quiz.ui"
