@@ -3,6 +3,7 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,9 +26,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxKeyPartLength = 255;
 constexpr int kToolTimeoutMs = 5000;
 
-std::filesystem::path fsPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
 
 bool hasControlCharacter(const QString& s) {
     for (QChar c : s)
@@ -209,7 +207,7 @@ std::optional<std::vector<Section>> readStore(const QString& path) {
     if (!QFileInfo::exists(path))
         return std::vector<Section>{};
     std::string bytes;
-    if (bse::readFile(fsPath(path), bytes))
+    if (bse::readFile(ui::toFsPath(path), bytes))
         return std::nullopt;
     return parseStore(decodeStore(QByteArray::fromStdString(bytes)));
 }
@@ -301,7 +299,7 @@ const char* const kBaseIconSvg = R"svg(<?xml version="1.0" encoding="UTF-8"?>
 
 void writeText(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bse::writeFileAtomically(fsPath(path), std::string_view(bytes.constData(), bytes.size()));
+    bse::writeFileAtomically(ui::toFsPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
 // Runs one of the desktop's cache tools on folder, when it is installed;

@@ -2,6 +2,7 @@
 // The editor window's file commands: New, Open, Delete, Options, Exit, and
 // the save prompt whenever the window closes.
 #include "busy.h"
+#include "path.h"
 #include "frmMain.h"
 
 #include "frmTestOptions.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFileInfo>
 
 namespace editor {
@@ -21,10 +24,12 @@ const QString kUntitledName = QStringLiteral("Безымянный.bse");
 // Deletes a base file unless it is marked read-only: the owner's write bit
 // is looked at directly, as a privileged user could remove it regardless.
 bool deleteBaseFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+    const std::filesystem::path file = ui::toFsPath(path);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) ||
+        ::access(file.c_str(), W_OK) != 0)
         return false;
-    return QFile::remove(path);
+    return ::unlink(file.c_str()) == 0;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "path.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -25,10 +26,6 @@ namespace editor {
 namespace {
 
 const QString kRoot = QStringLiteral("/");
-
-std::filesystem::path fsPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 void place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(ui::twipsRect(left, top, width, height));
@@ -162,8 +159,8 @@ void frmChose::fillDirs() {
 void frmChose::fillFiles() {
     File1->clear();
     std::string reason;
-    for (const std::string& n : bse::baseFileNames(fsPath(filePath_), reason))
-        File1->addItem(QFile::decodeName(QByteArray::fromStdString(n)));
+    for (const std::string& n : bse::baseFileNames(ui::toFsPath(filePath_), reason))
+        File1->addItem(ui::fromFsBytes(n));
 }
 
 bool frmChose::setDirPath(const QString& path) {
@@ -226,7 +223,7 @@ void frmChose::cmdNew_Click() {
         if (replace != ui::Answer::Yes)
             return;
     }
-    if (const auto failure = bse::writeFreshBase(fsPath(path))) {
+    if (const auto failure = bse::writeFreshBase(ui::toFsPath(path))) {
         desktop_.message(this, QString::fromStdString(*failure), ui::Icon::None);
         return;
     }

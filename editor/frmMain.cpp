@@ -4,6 +4,7 @@
 #include "busy.h"
 #include "baseModel.h"
 #include "frmAbout.h"
+#include "path.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -44,10 +45,6 @@ constexpr int kMarkersPerClockLook = 64;
 
 void place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(ui::twipsRect(left, top, width, height));
-}
-
-std::filesystem::path fsPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 std::size_t slot(int question) {
@@ -334,7 +331,7 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         sinceEvents.restart();
     };
     loading_ = true;
-    const bse::ReadResult read = bse::readBaseFile(fsPath(m_.BasePath), options);
+    const bse::ReadResult read = bse::readBaseFile(ui::toFsPath(m_.BasePath), options);
     loading_ = false;
 
     if (read.error) {
@@ -506,7 +503,7 @@ void frmMain::cmdDelete_Click() {
 
 bool frmMain::Save_Base() {
     Save_question();
-    const std::optional<std::string> failure = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
+    const std::optional<std::string> failure = bse::saveBase(ui::toFsPath(m_.BasePath), toBaseData(m_));
     if (failure) {
         showError(QStringLiteral("Не удаётся сохранить файл %1\n%2")
                       .arg(m_.BasePath, QString::fromLocal8Bit(failure->c_str())));

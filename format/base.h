@@ -128,7 +128,12 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
 std::optional<std::string> saveBase(const std::filesystem::path& path, const BaseData& data);
 std::optional<std::string> writeFreshBase(const std::filesystem::path& path);
 
-// Reads a whole file; the reason on failure.
+// The largest file the readers take (1 GiB): far beyond any base, and small
+// enough to hold in memory with its index.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+
+// Reads a whole regular file of at most kMaxFileBytes; the reason on failure.
+// A FIFO, device or socket is refused at once, never waited on.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string& out);
 
 // Header read: whether a file's first two lines make it a listed topic.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion between the Windows-1251 bytes of bases and logs and UTF-8 text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace bse {
 // Every byte maps to one code point (0x98, unassigned in the code page, maps to
 // U+0098), so bytes -> UTF-8 -> bytes gives back the same bytes.
 std::string utf8FromCp1251(std::string_view bytes);
+
+// The length of the well-formed UTF-8 sequence at the start of s, with its
+// code point in cp; 0 when s is empty or starts with no such sequence
+// (overlong forms, surrogates and code points past U+10FFFF are ill-formed).
+std::size_t utf8Sequence(std::string_view s, char32_t& cp);
 
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
 std::string cp1251FromUtf8(std::string_view utf8);

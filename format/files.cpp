@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,59 +17,145 @@ namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-std::optional<std::string> readFile(const fs::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return errnoText(errno);
+namespace {
+
+// Opens path for reading only when it is a regular file, without ever
+// blocking: O_NONBLOCK keeps a FIFO or a device from hanging the open, and
+// anything but a regular file is refused before a byte is read. Returns the
+// descriptor (blocking again) and its size, or -1 with the reason.
+int openRegular(const fs::path& path, std::size_t& size, std::string& reason) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        reason = errnoText(errno);
+        return -1;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        reason = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : S_ISREG(st.st_mode) ? errnoText(e) : kNotRegular;
         ::close(fd);
-        return errnoText(e);
+        return -1;
     }
-    out.clear();
-    if (st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-        preferHugePages(out.data(), out.capacity());
-    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+// Reads into out until limit bytes are there or the file ends; false with
+// errno set on a read error.
+bool readUpTo(int fd, std::string& out, std::size_t limit) {
     char chunk[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (out.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int e = errno;
-            ::close(fd);
-            return errnoText(e);
+            return false;
         }
         if (n == 0)
             break;
         out.append(chunk, static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> detail::readFileUnless(const fs::path& path, std::string& out,
+                                          const std::function<bool(std::string_view)>& refuseLine1,
+                                          bool& refused, std::string_view scanFor, bool& found) {
+    refused = false;
+    found = false;
+    std::size_t size = 0;
+    std::string reason;
+    const int fd = openRegular(path, size, reason);
+    if (fd < 0)
+        return reason;
+    out.clear();
+    // Checked before any memory is taken: a huge or sparse file is refused
+    // with a reason, not an allocation failure.
+    if (size > kMaxFileBytes) {
+        ::close(fd);
+        return std::string(kTooLarge);
+    }
+    if (size > 0) {
+        out.reserve(size);
+        preferHugePages(out.data(), out.capacity());
+    }
+    bool ok = true;
+    if (refuseLine1) {
+        // Line 1 first, so that a file that is no base is known without
+        // reading the rest.
+        std::size_t want = std::min<std::size_t>(std::max<std::size_t>(size, 1), 1 << 16);
+        while ((ok = readUpTo(fd, out, std::min(want, kMaxFileBytes + 1))) &&
+               out.find('\n') == std::string::npos && out.size() == want && want <= kMaxFileBytes)
+            want *= 2;
+        const std::size_t lf = out.find('\n');
+        if (ok && !out.empty() && refuseLine1(std::string_view(out).substr(0, lf))) {
+            // The rest is only searched for scanFor, never held.
+            refused = true;
+            found = out.find(scanFor) != std::string::npos;
+            const std::size_t keep = scanFor.empty() ? 0 : scanFor.size() - 1;
+            std::string window = out.substr(out.size() - std::min(out.size(), keep));
+            out.clear();
+            out.shrink_to_fit();
+            while (!found) {
+                const std::size_t before = window.size();
+                if (!readUpTo(fd, window, before + (1 << 16))) {
+                    const int e = errno;
+                    ::close(fd);
+                    return errnoText(e);
+                }
+                if (window.size() == before)
+                    break;
+                found = window.find(scanFor) != std::string::npos;
+                window.erase(0, window.size() - std::min(window.size(), keep));
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    // A file that grows while it is read stops at the limit too.
+    if (ok)
+        ok = readUpTo(fd, out, kMaxFileBytes + 1);
+    if (!ok) {
+        const int e = errno;
+        ::close(fd);
+        return errnoText(e);
+    }
     ::close(fd);
+    if (out.size() > kMaxFileBytes) {
+        out.clear();
+        return std::string(kTooLarge);
+    }
     return std::nullopt;
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::string& out) {
+    bool refused = false, found = false;
+    return readFileUnless(path, out, {}, refused, {}, found);
 }
 
 namespace {
 
 // The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines); nothing and the reason when it cannot be read.
-std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        reason = errnoText(errno);
+// of it when it has fewer lines), or fewer once the first line is known to be
+// longer than firstLineLimit; nothing and the reason when it cannot be read.
+std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason,
+                                        std::size_t firstLineLimit = std::string::npos) {
+    std::size_t size = 0;
+    const int fd = openRegular(path, size, reason);
+    if (fd < 0)
         return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        reason = errnoText(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd);
-        return std::nullopt;
-    }
     std::string bytes;
     std::size_t ends = 0;
     char chunk[4096];
-    while (ends < count) {
+    // Past the limit the lines are too long to be a base's: what was read
+    // stands for the rest.
+    while (ends < count && bytes.size() < kMaxFileBytes) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
@@ -82,6 +169,8 @@ std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count,
         const auto got = static_cast<std::size_t>(n);
         ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
         bytes.append(chunk, got);
+        if (ends == 0 && bytes.size() > firstLineLimit)
+            break;
     }
     ::close(fd);
     return bytes;
@@ -120,7 +209,9 @@ HeaderRead readHeaderFile(const fs::path& path) {
     // The header read goes over the file's own bytes: lines rebuilt from the
     // split lines would lose a CR that stands before the line end.
     std::string reason;
-    const auto bytes = leadingBytes(path, 2, reason);
+    // A line 1 longer than the header and its CR cannot equal the header, so
+    // a file of one endless line is known as no base after a few bytes.
+    const auto bytes = leadingBytes(path, 2, reason, kHeader.size() + 1);
     if (!bytes) {
         HeaderRead h;
         h.kind = HeaderRead::Failed;

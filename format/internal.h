@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +50,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Asks for huge pages under a large buffer that is about to be filled: on a
 // big base, faulting in fresh memory 4 KiB at a time costs more than the read.
 void preferHugePages(void* data, std::size_t size);
+
+// Why a file is not read, in the programs' language.
+inline constexpr std::string_view kTooLarge = "файл слишком велик";
+inline constexpr std::string_view kNotRegular = "не обычный файл (канал, устройство или сокет)";
+
+// readFile, except that once line 1 is in (or the file ended) refuseLine1
+// may stop the read: refused is then true, out empty, and the rest of the
+// file is only searched for scanFor (found says whether it occurs), in a
+// small window, however long the file.
+std::optional<std::string> readFileUnless(const std::filesystem::path& path, std::string& out,
+                                          const std::function<bool(std::string_view)>& refuseLine1,
+                                          bool& refused, std::string_view scanFor, bool& found);
 
 // The system's description of an errno value.
 std::string errnoText(int e);

@@ -486,8 +486,17 @@ ReadResult readBase(std::string_view bytes, const ReadOptions& options) {
 
 ReadResult readBaseFile(const fs::path& path, const ReadOptions& options) {
     auto bytes = std::make_shared<std::string>();
-    if (auto reason = readFile(path, *bytes))
+    bool wrongHeader = false, marker = false;
+    const auto lacksHeader = [](std::string_view line1) { return line1.find(kHeader) == std::string_view::npos; };
+    if (auto reason = readFileUnless(path, *bytes, lacksHeader, wrongHeader, kQuestionMarker, marker))
         return fail(Failure::FormatError, 0, "не удаётся прочитать файл: " + *reason);
+    // A non-empty file whose line 1 lacks the header is no base: the rest
+    // is only searched for a question marker, which decides between the two
+    // messages, and never held in memory.
+    if (wrongHeader && !marker)
+        return fail(Failure::NoQuestions, 0, "ни одна строка не содержит \"[QUESTION]\"");
+    if (wrongHeader)
+        return fail(Failure::WrongHeader, 1, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"");
     return readBase(std::shared_ptr<const std::string>(std::move(bytes)), options);
 }
 

@@ -5,7 +5,12 @@
 #include "cp1251.h"
 #include "internal.h"
 
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
+#include <random>
+#include <sys/random.h>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -185,13 +190,123 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-mode_t newFileMode(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
+mode_t defaultFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// Temporaries are named ".NAME.XXXXXX.tmp" beside NAME (".NAME.XXXXXX" by
+// older saves), and each is held under an open-file-description write lock
+// for as long as its writer lives: one that can be locked is an orphan.
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandom = 6;
+
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() < name.size() + 2 + kTempRandom || entry[0] != '.' ||
+        entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    std::string_view rest = entry.substr(name.size() + 2);
+    if (rest.size() == kTempRandom + kTempSuffix.size() && rest.substr(kTempRandom) == kTempSuffix)
+        rest = rest.substr(0, kTempRandom);
+    if (rest.size() != kTempRandom)
+        return false;
+    for (char c : rest)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool lockTemporary(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+// Removes the temporaries of name in folder that no living save holds: what
+// a save killed part way left behind.
+void removeOrphans(const fs::path& folder, std::string_view name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isTemporaryOf(e->d_name, name))
+            continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockTemporary(fd))
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+std::string randomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<unsigned char, kTempRandom> raw{};
+    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
+        std::random_device rd;
+        for (auto& b : raw)
+            b = static_cast<unsigned char>(rd());
+    }
+    std::string out;
+    for (unsigned char b : raw)
+        out += kLetters[b % (sizeof kLetters - 1)];
+    return out;
+}
+
+std::string temporaryName(const fs::path& folder, const fs::path& target) {
+    std::string name = ".";
+    name.append(target.filename().string()).append(".").append(randomLetters()).append(kTempSuffix);
+    return (folder / name).string();
+}
+
+// A new file for the save, locked: unnamed (O_TMPFILE) where the file system
+// allows, so that a save killed part way leaves nothing behind; otherwise a
+// named temporary, in which case temp holds its name.
+int createTemporary(const fs::path& folder, const fs::path& target, mode_t mode, std::string& temp) {
+    temp.clear();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (lockTemporary(fd))
+            return fd;
+        ::close(fd);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temporaryName(folder, target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        struct stat st {};
+        // Another save may have taken it for an orphan before it was locked.
+        if (lockTemporary(fd) && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+        ::unlink(temp.c_str());
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the unnamed file fd the name temp, a fresh one of the same form.
+bool nameTemporary(int fd, const fs::path& folder, const fs::path& target, std::string& temp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temporaryName(folder, target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    return false;
 }
 
 } // namespace
@@ -199,8 +314,9 @@ mode_t newFileMode(const fs::path& target) {
 namespace {
 
 // Replaces path with what write puts into a file descriptor, so that path
-// holds either its old content or all of the new, never a part: a temporary
-// file in the same folder, flushed to disk, renamed over path. write returns
+// holds either its old content or all of the new, never a part: a new file
+// in the same folder, flushed to disk, renamed over path. The file keeps the
+// old one's mode and, where the saver may set it, its group. write returns
 // false with errno set when it fails.
 template <class Write>
 std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
@@ -212,32 +328,43 @@ std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write
         if (!ec)
             target = resolved;
     }
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        return errnoText(errno);
-    if (fs::is_directory(target, ec))
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
         return errnoText(EISDIR);
+    if (exists && !S_ISREG(old.st_mode))
+        return std::string(kNotRegular);
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return errnoText(errno);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tempName = ".";
-    tempName.append(target.filename().string()).append(".XXXXXX");
-    std::string temp = (folder / tempName).string();
-    const int fd = ::mkstemp(temp.data());
+    removeOrphans(folder, target.filename().string());
+    const mode_t mode = exists ? (old.st_mode & 07777) : defaultFileMode();
+    std::string temp;
+    const int fd = createTemporary(folder, target, mode & 0777, temp);
     if (fd < 0)
         return errnoText(errno);
     auto abandon = [&](int e) {
-        ::unlink(temp.c_str());
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        ::close(fd);
         return std::optional<std::string>(errnoText(e));
     };
-    if (::fchmod(fd, newFileMode(target)) != 0 || !write(fd) || ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return abandon(e);
-    }
-    if (::close(fd) != 0)
+    // The group first: changing it clears set-id bits, which the mode then
+    // puts back. A group the saver may not give is left as the saver's own.
+    if (exists && old.st_gid != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, mode) != 0 || !write(fd) || ::fsync(fd) != 0)
+        return abandon(errno);
+    if (temp.empty() && !nameTemporary(fd, folder, target, temp))
         return abandon(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return abandon(errno);
+    temp.clear();
+    // Closed only now: the lock marks the temporary as alive until its name is gone.
+    if (::close(fd) != 0)
+        return errnoText(errno);
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

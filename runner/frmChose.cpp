@@ -6,6 +6,7 @@
 #include "frmMain.h"
 #include "keys.h"
 #include "look.h"
+#include "path.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -21,16 +22,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace runner {
 
 namespace {
 
 const QColor kPurple(128, 0, 128);
-
-std::filesystem::path toFsPath(const QString& p) {
-    return QFile::encodeName(p).toStdString();
-}
 
 } // namespace
 
@@ -86,6 +84,7 @@ void frmChose::createControls() {
     Text1->setFont(designFont("Comic Sans MS", 11.25, true));
     Text1->setGeometry(ui::twipsRect(120, 1200, 6135, 375));
     Text1->installEventFilter(this);
+    connect(Text1, &QLineEdit::textChanged, this, &frmChose::Text1_Change);
 
     Label1_0 = new QLabel(QStringLiteral("Выберите желаемую тему для тестирования"), Frame1);
     Label1_0->setObjectName(QStringLiteral("Label1(0)"));
@@ -124,8 +123,14 @@ QString frmChose::instanceLockPath(const QString& programDir) {
         QCryptographicHash::hash(QDir(programDir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
+    // One copy per user: the lock lives in the user's own runtime folder
+    // ($XDG_RUNTIME_DIR, or the per-user folder Qt makes when it is unset),
+    // never in the /tmp that every user of the computer shares.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir(QDir::homePath()).filePath(QStringLiteral(".cache"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
 }
 
 bool frmChose::Form_Load() {
@@ -175,7 +180,7 @@ bool frmChose::acquireInstance() {
 
 void frmChose::takeCommandLine() {
     std::string reason;
-    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2, reason);
+    const auto lines = bse::readLeadingLines(ui::toFsPath(state_.CommandLine), 2, reason);
     if (!lines) {
         fail(QString::fromStdString(reason));
         return;
@@ -193,10 +198,10 @@ void frmChose::takeCommandLine() {
 
 void frmChose::listTopics() {
     setCursor(Qt::WaitCursor);
-    const bse::TopicListing listing = bse::listTopics(toFsPath(TestsFolder));
+    const bse::TopicListing listing = bse::listTopics(ui::toFsPath(TestsFolder));
     for (const bse::Topic& t : listing.topics) {
         Combo1->addItem(ui::fromCp1251(t.title));
-        TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
+        TopicFiles.push_back(ui::fromFsBytes(t.fileName));
     }
     if (listing.failure) {
         fail(QString::fromStdString(*listing.failure));
@@ -232,6 +237,18 @@ void frmChose::cmdClose_Click() {
     if (desktop_.ending())
         return;
     close();
+}
+
+void frmChose::Text1_Change(const QString& text) {
+    // The name goes into one line of the result log: a pasted line break or
+    // tab becomes a space, so that no name can forge a second line.
+    const QString line = ui::singleLine(text);
+    if (line == text)
+        return;
+    const int cursor = Text1->cursorPosition();
+    const int removed = static_cast<int>(text.size() - line.size());
+    Text1->setText(line);
+    Text1->setCursorPosition(std::max(0, cursor - removed));
 }
 
 void frmChose::Text1_KeyPress(int KeyAscii) {

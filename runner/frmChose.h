@@ -33,6 +33,7 @@ public:
     void Command1_Click();
     void cmdClose_Click();
     void Text1_KeyPress(int KeyAscii);
+    void Text1_Change(const QString& text);
 
     // The lock file that tells a second copy that this program folder's runner runs.
     static QString instanceLockPath(const QString& programDir);

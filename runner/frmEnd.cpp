@@ -4,11 +4,15 @@
 #include "desktop.h"
 #include "forms.h"
 #include "frmAbout.h"
+#include "filelock.h"
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
+#include "log.h"
 #include "look.h"
+#include "path.h"
 #include "pictures.h"
+#include "text.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -17,6 +21,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runner {
 
@@ -27,14 +38,11 @@ const QColor kPeach(255, 192, 128);
 constexpr int kMaxLogLines = 100;
 
 void styleValue(QLabel& label) {
+    label.setTextFormat(Qt::PlainText); // the learner's name is shown as typed
     label.setFrameShape(QFrame::Box);
     label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setBackground(label, kPeach);
     label.setFont(designFont("Courier New", 11.25, false));
-}
-
-QString fileError(const QFile& f) {
-    return f.fileName() + QStringLiteral(": ") + f.errorString();
 }
 
 } // namespace
@@ -54,45 +62,81 @@ QString resultLogPath(const QString& programDir) {
     return joinPath(programDir, QStringLiteral("Result.res"));
 }
 
-std::optional<QString> appendResult(const QString& path, const QString& line) {
-    const QByteArray bytes = QByteArray::fromStdString(ui::toCp1251(line)) + "\r\n";
-    QFile log(path);
-    // Opening for appending makes a missing log an empty one.
-    if (!log.open(QIODevice::Append))
-        return fileError(log);
-    log.close();
+namespace {
 
-    if (!log.open(QIODevice::ReadOnly))
-        return fileError(log);
-    const QByteArray old = log.readAll();
-    if (log.error() != QFileDevice::NoError)
-        return fileError(log);
-    log.close();
-    if (bse::Lines(std::string_view(old.constData(), static_cast<std::size_t>(old.size())))
-            .size() >= kMaxLogLines) {
-        // A full log starts again with this line alone. Replaced in one step,
-        // so that a failure leaves the old log rather than none.
-        if (auto reason = bse::writeFileAtomically(
-                QFile::encodeName(path).toStdString(),
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-            return QString::fromStdString(*reason);
+QString systemError(const QString& path, int e) {
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e));
+}
+
+// The lines of the log behind fd, counted as the format's lines are: a last
+// line without its line end counts too.
+std::optional<std::size_t> countLines(int fd) {
+    std::size_t lines = 0;
+    char last = '\n';
+    char chunk[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+        last = chunk[n - 1];
+        at += n;
+    }
+    return lines + (last != '\n' ? 1 : 0);
+}
+
+} // namespace
+
+std::optional<QString> appendResult(const QString& path, const QString& line) {
+    // A record never holds a line break: a name with one would forge a line.
+    const std::string record = ui::toCp1251(ui::singleLine(line)) + "\r\n";
+    const std::filesystem::path file = ui::toFsPath(path);
+    // Counting, emptying and appending are one step under a lock on the log
+    // itself, so that learners finishing at once in a shared folder (also
+    // over a network share) lose no line. A waiter that finds the log
+    // replaced by a full one's successor locks the new file instead.
+    for (;;) {
+        const bse::FileLock lock(file); // creates a missing log
+        if (!lock.locked())
+            return systemError(path, lock.errorNumber());
+        const int fd = lock.fd();
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) != 0)
+            return systemError(path, errno);
+        if (::stat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+            named.st_dev != held.st_dev)
+            continue;
+        const std::optional<std::size_t> count = countLines(fd);
+        if (!count)
+            return systemError(path, errno);
+        if (*count >= kMaxLogLines) {
+            // A full log starts again with this line alone. Replaced in one
+            // step, so that a failure leaves the old log rather than none.
+            if (auto reason = bse::writeFileAtomically(file, record))
+                return path + QStringLiteral(": ") + QString::fromStdString(*reason);
+            return std::nullopt;
+        }
+        std::string_view rest = record;
+        off_t at = held.st_size;
+        while (!rest.empty()) {
+            const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int e = n < 0 ? errno : ENOSPC;
+                (void)::ftruncate(fd, held.st_size); // no half line left behind
+                return systemError(path, e);
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+            at += n;
+        }
         return std::nullopt;
     }
-
-    // Unbuffered, so that a write that fails part way can be cut back: a
-    // buffered one would retry the flush on the cut and on the close.
-    if (!log.open(QIODevice::Append | QIODevice::Unbuffered))
-        return fileError(log);
-    const qint64 before = log.size();
-    if (log.write(bytes) != bytes.size()) {
-        const QString reason = fileError(log);
-        log.resize(before); // no half line left behind
-        return reason;
-    }
-    log.close();
-    if (log.error() != QFileDevice::NoError)
-        return fileError(log);
-    return std::nullopt;
 }
 
 void frmEnd::open(mdlConst& state, ui::Desktop& desktop) {
@@ -198,10 +242,12 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
-    if (SaveResult()) {
+    if (const auto failure = SaveResult()) {
+        // The score is shown all the same: the learner and the teacher can
+        // still read it off the screen when the log cannot take it.
+        qCWarning(lcRunner).noquote() << "the result log was not written:" << *failure;
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
-        desktop_.quit(1);
-        return false;
+        return !desktop_.ending();
     }
     return true;
 }

@@ -9,7 +9,9 @@
 #include "keys.h"
 #include "layout.h"
 #include "look.h"
+#include "path.h"
 #include "pictures.h"
+#include "text.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -160,6 +162,7 @@ void frmMain::createControls() {
     Image3->setScaledContents(true);
     Image3->setPixmap(picture(QStringLiteral("question"), QSize(48, 48)));
     Image3->setGeometry(ui::twipsRect(7080, 5640, 360, 360));
+    ui::showToolTipAsPlainText(*Image3); // the hint comes from the base
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -238,6 +241,7 @@ QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QS
                                     int width, const QString& tip) {
     auto* label = new QLabel(text, frame);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText); // the limit labels show characters of the base
     label->setFrameShape(QFrame::Box);
     setTextColour(*label, Qt::red);
     label->setFont(designFont("System", 9.75, true));
@@ -335,7 +339,7 @@ bool frmMain::readBase() {
         sinceEvents.restart();
     };
     bse::ReadResult read =
-        bse::readBaseFile(QFile::encodeName(state_.BasePath).toStdString(), options);
+        bse::readBaseFile(ui::toFsPath(state_.BasePath), options);
     if (desktop_.ending())
         return false;
     LineCount = read.base.lineCount;

@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "frmChose.h"
 #include "mdlConst.h"
+#include "path.h"
 #include "pictures.h"
 
 #include <QApplication>
@@ -18,8 +19,12 @@ int main(int argc, char** argv) {
 
     runner::mdlConst state;
     state.ProgramDir = QCoreApplication::applicationDirPath();
-    // The whole command tail is one path, spaces and all.
-    state.CommandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    // The whole command tail is one path, spaces and all, kept byte for byte:
+    // a name that is not UTF-8 must still open.
+    QStringList tail;
+    for (int i = 1; i < argc; ++i)
+        tail << ui::fromFsBytes(argv[i]);
+    state.CommandLine = tail.join(QLatin1Char(' '));
 
     ui::QtDesktop desktop;
     runner::frmChose::open(state, desktop);

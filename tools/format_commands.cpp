@@ -5,6 +5,7 @@
 #include "cp1251.h"
 #include "json.h"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -118,16 +119,98 @@ int dump(int argc, char** argv) {
     return 0;
 }
 
+// A field of a plain topics row: a backslash, tab, line break or other
+// control character is written as a backslash escape (\\ \t \n \r \xHH),
+// so that one row is one line and its one tab parts file from title.
+std::string rowField(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned>(u));
+                out += esc;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// A file name as a JSON string: its UTF-8 as it stands, and each byte of an
+// ill-formed sequence as the escape \udcXX (XX the byte), the form in which
+// Python's os.fsencode gives the name's bytes back.
+void appendJsonFileName(std::string& out, std::string_view bytes) {
+    std::size_t at = 0;
+    std::string piece;
+    out += '"';
+    while (at < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t len = bse::utf8Sequence(bytes.substr(at), cp);
+        if (len == 0) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\udc%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
+            out += esc;
+            ++at;
+            continue;
+        }
+        piece.clear();
+        appendJsonString(piece, bytes.substr(at, len));
+        out.append(piece, 1, piece.size() - 2);
+        at += len;
+    }
+    out += '"';
+}
+
 int topics(int argc, char** argv) {
+    bool json = false;
+    if (argc == 2 && std::string_view(argv[0]) == "--json") {
+        json = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 1) {
         return usageError();
     }
     const std::string folder = argv[0];
     const bse::TopicListing listing = bse::listTopics(folder);
-    for (const bse::Topic& t : listing.topics)
-        std::cout << t.fileName << '\t' << utf8(t.title) << '\n';
+    if (json) {
+        std::string out = "{\"topics\": [";
+        for (std::size_t i = 0; i < listing.topics.size(); ++i) {
+            out += i ? ",\n  {\"file\": " : "\n  {\"file\": ";
+            appendJsonFileName(out, listing.topics[i].fileName);
+            out += ", \"title\": ";
+            appendText(out, listing.topics[i].title);
+            out += '}';
+        }
+        out += "\n], \"failure\": ";
+        if (listing.failure)
+            appendJsonFileName(out, *listing.failure);
+        else
+            out += "null";
+        out += "}\n";
+        std::cout << out;
+    } else {
+        for (const bse::Topic& t : listing.topics)
+            std::cout << rowField(t.fileName) << '\t' << rowField(utf8(t.title)) << '\n';
+    }
     if (listing.failure) {
-        std::cerr << folder << ": " << *listing.failure << '\n';
+        std::cerr << folder << ": " << rowField(*listing.failure) << '\n';
         return 1;
     }
     return 0;
@@ -141,7 +224,13 @@ std::span<const Command> formatCommands() {
                   "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n",
          check},
         {"dump", "  dump FILE       print the base as JSON (UTF-8)\n", dump},
-        {"topics", "  topics DIR      list the topics of DIR as the runner does: FILE<TAB>TITLE\n", topics},
+        {"topics", "  topics [--json] DIR\n"
+                   "                  list the topics of DIR as the runner does, one FILE<TAB>TITLE\n"
+                   "                  row each; in both fields a backslash, tab, line break or other\n"
+                   "                  control character is written \\\\, \\t, \\n, \\r or \\xHH.\n"
+                   "                  --json: {\"topics\": [{\"file\": F, \"title\": T}...], \"failure\": null\n"
+                   "                  or text}; a file name byte that is not UTF-8 is written \\udcXX\n",
+         topics},
     };
     return commands;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -58,6 +59,9 @@ Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Butto
     QMessageBox box(boxIcon(icon), orAppTitle(title), shownText(text),
                     buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parent);
+    // Messages carry file names and texts from bases: shown as they stand,
+    // never as markup.
+    box.setTextFormat(Qt::PlainText);
     // System-modal in spirit: nothing of the program can be used meanwhile,
     // and the box stays above the program's windows.
     box.setWindowModality(Qt::ApplicationModal);
@@ -70,12 +74,15 @@ Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Butto
 
 std::optional<QString> QtDesktop::input(QWidget* parent, const QString& prompt,
                                         const QString& initial, const QString& title) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, orAppTitle(title), prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(orAppTitle(title));
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& initialPath,

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace runnertest;
@@ -131,17 +133,41 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(ResultsWindow, ALogThatCannotBeWrittenEndsTheProgramUnseen) {
-    std::filesystem::create_directory(log()); // a folder where the log should be
-    finished(QStringLiteral("Ира"), {1, 2}, 1);
-    frmEnd::open(state, desktop);
-    EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
-    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
-    EXPECT_EQ(desktop.endCount, 1);
-    EXPECT_TRUE(std::filesystem::is_directory(log()));
-    EXPECT_TRUE(std::filesystem::is_empty(log()));
+TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"a folder where the log should be", [&] { std::filesystem::create_directory(log()); }},
+        {"a FIFO where the log should be", [&] { ASSERT_EQ(::mkfifo(log().c_str(), 0644), 0); }},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", log()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        c.spoil();
+        finished(QStringLiteral("Ира"), {1, 2}, 1);
+        frmEnd::open(state, desktop);
+        auto* w = window<frmEnd>("frmEnd");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->lblAll->text(), QStringLiteral("2"));
+        EXPECT_EQ(w->lblTrue->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->lblFalse->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->Label5->text(), QStringLiteral("Ира"));
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
+        EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+        EXPECT_EQ(desktop.endCount, 0);
+        w->Command1->click();
+        EXPECT_EQ(desktop.endCount, 1);
+        closeAll();
+        EXPECT_FALSE(std::filesystem::is_regular_file(log()));
+        if (std::filesystem::is_directory(log()))
+            EXPECT_TRUE(std::filesystem::is_empty(log()));
+        std::filesystem::remove(log());
+    }
 }
 
 TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
@@ -214,9 +240,10 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
             ASSERT_TRUE(limit.ok());
             frmEnd::open(state, desktop);
         }
-        EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
+        // The score stays on screen all the same.
+        EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
         EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неизвестная ошибка!!!")});
-        EXPECT_EQ(desktop.endCount, 1);
+        EXPECT_EQ(desktop.endCount, 0);
         closeAll();
         EXPECT_EQ(testfs::readBytes(log()), c.before);
         // Nothing else left in the program folder.
