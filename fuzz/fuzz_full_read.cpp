@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,31 @@ void checkRoundTrip(const bse::Base& base) {
     require(bse::toData(again.base) == data, "a saved base reads back different");
 }
 
+// The same bytes through a file: readBaseFile, which decides a wrong header
+// from line 1 and only scans the rest, must agree with the byte read.
+void checkFileRead(std::string_view bytes, const bse::ReadResult& r) {
+    const int fd = memfd_create("fuzz_full", 0);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done == bytes.size()) {
+        const bse::ReadResult f = bse::readBaseFile("/proc/self/fd/" + std::to_string(fd));
+        require(static_cast<bool>(f) == static_cast<bool>(r), "the file read succeeds differently");
+        if (r)
+            require(bse::toData(f.base) == bse::toData(r.base), "the file read reads differently");
+        else
+            require(f.error->failure == r.error->failure && f.error->line == r.error->line,
+                    "the file read reports a different failure");
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.onMarkerLine = [&] { ++markerCalls; };
     const bse::ReadResult r = bse::readBase(bytes, options);
     checkAgainstReference(bytes, r, markerCalls);
+    checkFileRead(bytes, r);
 
     bse::ReadOptions counting;
     counting.keepQuestions = false;
