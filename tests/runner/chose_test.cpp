@@ -3,7 +3,10 @@
 #include "frmMain.h"
 #include "runner_fixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <sys/stat.h>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,4 +350,54 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(StartWindow, APastedNameBecomesOneLine) {
+    struct Case {
+        const char* what;
+        QString pasted, name;
+    };
+    const Case cases[] = {
+        {"a forged log line", QStringLiteral("Иванов=   1  1  True= 2  False= 0\r\nПетров"),
+         QStringLiteral("Иванов=   1  1  True= 2  False= 0 Петров")},
+        {"tabs", QStringLiteral("Ира\t\tК"), QStringLiteral("Ира К")},
+        {"a trailing line feed", QStringLiteral("Ира\n"), QStringLiteral("Ира ")},
+        {"other control characters", QStringLiteral("a\x01\x1b[31mb"), QStringLiteral("a [31mb")},
+    };
+    writeTopic("t.bse", baseWith({question("Q", 1)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        frmChose* w = load();
+        ASSERT_NE(w, nullptr);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        w->Text1->selectAll();
+        w->Text1->paste();
+        EXPECT_EQ(w->Text1->text(), c.name);
+        w->Command1->click();
+        EXPECT_EQ(state.LearnerName, c.name);
+        closeAll();
+    }
+}
+
+TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
+    testfs::TempDir alice, bob;
+    ::chmod(alice.path().c_str(), 0700);
+    ::chmod(bob.path().c_str(), 0700);
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(qpath(alice.path())));
+    const QString aliceLock = frmChose::instanceLockPath(state.ProgramDir);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(qpath(bob.path())));
+    const QString bobLock = frmChose::instanceLockPath(state.ProgramDir);
+    qputenv("XDG_RUNTIME_DIR", old);
+    if (old.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(aliceLock.startsWith(qpath(alice.path()) + QLatin1Char('/'))) << aliceLock.toStdString();
+    EXPECT_TRUE(bobLock.startsWith(qpath(bob.path()) + QLatin1Char('/'))) << bobLock.toStdString();
+    EXPECT_FALSE(aliceLock.startsWith(QStringLiteral("/tmp/varnekon")));
+    // Alice running does not stop Bob.
+    QLockFile running(aliceLock);
+    ASSERT_TRUE(running.tryLock(0));
+    QLockFile second(bobLock);
+    EXPECT_TRUE(second.tryLock(0));
 }

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <csignal>
 #include <functional>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 
@@ -250,5 +253,74 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                 std::filesystem::directory_iterator()),
                   1);
+    }
+}
+
+TEST(ResultLog, ALineBreakInANameNeverForgesALine) {
+    testfs::TempDir dir;
+    const QString path = QFile::decodeName((dir / "Result.res").c_str());
+    const QString names[] = {QStringLiteral("Иванов\r\nПетров=   1  True= 1  False= 0"),
+                             QStringLiteral("a\rb\nc\td"), QStringLiteral("\r\n")};
+    for (const QString& name : names)
+        ASSERT_FALSE(runner::appendResult(path, runner::resultLine(name, {0, 1}, 1, 1)));
+    const std::string log = testfs::readBytes(dir / "Result.res");
+    EXPECT_EQ(log, testfs::cp1251Lines({"Иванов Петров=   1  True= 1  False= 0=   1  True= 1  False= 0",
+                                        "a b c d=   1  True= 1  False= 0", " =   1  True= 1  False= 0"}));
+}
+
+TEST(ResultLog, LearnersFinishingAtOnceLoseNoLine) {
+    // Each case: the lines the log holds first, and the finishers; at once
+    // they must leave exactly the lines that one after another would.
+    struct Case {
+        const char* what;
+        int before, finishers, perFinisher;
+    };
+    const Case cases[] = {
+        {"at the limit", 99, 7, 100},
+        {"from an empty log", 0, 10, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::TempDir dir;
+        const auto file = dir / "Result.res";
+        std::string before;
+        for (int i = 0; i < c.before; ++i)
+            before += "old " + std::to_string(i) + "\r\n";
+        testfs::writeBytes(file, before);
+        const QString path = QFile::decodeName(file.c_str());
+        std::vector<pid_t> children;
+        for (int f = 0; f < c.finishers; ++f) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (int i = 0; i < c.perFinisher; ++i)
+                    if (runner::appendResult(path, QStringLiteral("p%1-%2").arg(f).arg(i)))
+                        _exit(1);
+                _exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        // One after another: the count climbs to 100, then starts again at 1.
+        int expected = c.before;
+        for (int n = 0; n < c.finishers * c.perFinisher; ++n)
+            expected = expected >= 100 ? 1 : expected + 1;
+        const std::string log = testfs::readBytes(file);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), expected);
+        // Every line whole and written once.
+        std::set<std::string> seen;
+        std::size_t at = 0;
+        while (at < log.size()) {
+            const std::size_t end = log.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string line = log.substr(at, end - at);
+            EXPECT_TRUE(line.starts_with("p") || line.starts_with("old ")) << line;
+            EXPECT_TRUE(seen.insert(line).second) << line;
+            at = end + 2;
+        }
     }
 }

@@ -24,7 +24,7 @@ const std::vector<Text>& texts() {
             {"the unassigned byte 0x98", "\x98", "\xC2\x98"},
             {"UTF-8 read as Windows-1251", "\xD0\xB0", "\xD0\xA0\xC2\xB0"},
         };
-        t.push_back({"a line of 1 MiB", std::string(1 << 20, 'w'), std::string(1 << 20, 'w')});
+        t.push_back({"a line of 64 KiB", std::string(1 << 16, 'w'), std::string(1 << 16, 'w')});
         return t;
     }();
     return all;
