@@ -19,8 +19,7 @@ using bse::Failure;
 
 // Runs f on its own thread and fails the test (ending the program, since a
 // blocked reader cannot be stopped) when it does not return in time.
-template <class F>
-auto returnsPromptly(const char* what, F&& f) {
+template <class F> auto returnsPromptly(const char* what, F&& f) {
     auto done = std::async(std::launch::async, std::forward<F>(f));
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << what << " blocks";
@@ -59,7 +58,8 @@ TEST(HostileFiles, EveryReaderAnswersAtOnceAndAsTheFileDeserves) {
         ASSERT_TRUE(hostile::make(dir.path(), file));
         const fs::path path = dir / file.name;
 
-        const bse::ReadResult full = returnsPromptly("the full read", [&] { return bse::readBaseFile(path); });
+        const bse::ReadResult full =
+            returnsPromptly("the full read", [&] { return bse::readBaseFile(path); });
         if (want.fullRead) {
             ASSERT_FALSE(full);
             EXPECT_EQ(full.error->failure, *want.fullRead) << full.error->detail;
@@ -67,20 +67,25 @@ TEST(HostileFiles, EveryReaderAnswersAtOnceAndAsTheFileDeserves) {
             ASSERT_TRUE(full) << full.error->detail;
             EXPECT_EQ(full.base.questionCount, 1u);
         }
-        const bse::HeaderRead header = returnsPromptly("the header read", [&] { return bse::readHeaderFile(path); });
+        const bse::HeaderRead header =
+            returnsPromptly("the header read", [&] { return bse::readHeaderFile(path); });
         EXPECT_EQ(header.kind, want.header) << header.reason;
 
         std::string bytes;
-        const auto readFailure = returnsPromptly("reading the file", [&] { return bse::readFile(path, bytes); });
-        EXPECT_EQ(readFailure.has_value(), want.header == bse::HeaderRead::Failed || file.kind == hostile::File::Sparse);
+        const auto readFailure =
+            returnsPromptly("reading the file", [&] { return bse::readFile(path, bytes); });
+        EXPECT_EQ(readFailure.has_value(),
+                  want.header == bse::HeaderRead::Failed || file.kind == hostile::File::Sparse);
 
-        const bse::TopicListing listing = returnsPromptly("the topic listing", [&] { return bse::listTopics(dir.path()); });
+        const bse::TopicListing listing =
+            returnsPromptly("the topic listing", [&] { return bse::listTopics(dir.path()); });
         EXPECT_FALSE(listing.failure) << *listing.failure;
         ASSERT_EQ(listing.topics.size(), want.listed ? 1u : 0u);
         if (want.listed) {
             // The name as listed opens the very file: bytes kept as they are.
             EXPECT_EQ(listing.topics[0].fileName, file.name);
-            EXPECT_EQ(bse::readHeaderFile(dir / listing.topics[0].fileName).kind, bse::HeaderRead::Topic);
+            EXPECT_EQ(bse::readHeaderFile(dir / listing.topics[0].fileName).kind,
+                      bse::HeaderRead::Topic);
         }
     }
 }
@@ -131,9 +136,11 @@ TEST(HostileFiles, AWrongHeaderIsKnownWithoutHoldingTheRest) {
     const Case cases[] = {
         {"no marker anywhere", "not a base\r\n" + tail, Failure::NoQuestions},
         {"a marker far behind", "not a base\r\n" + tail + "[QUESTION]=q\r\n", Failure::WrongHeader},
-        {"a marker across a read boundary", "n\r\n" + std::string((1 << 16) - 8, 'x') + "[QUESTION]", Failure::WrongHeader},
+        {"a marker across a read boundary",
+         "n\r\n" + std::string((1 << 16) - 8, 'x') + "[QUESTION]", Failure::WrongHeader},
         {"a marker in line 1", "[QUESTION]=no header\r\n" + tail, Failure::WrongHeader},
-        {"the header in other case", "[varnekonbasefile.2.0]\r\n[QUESTION]=q\r\n", Failure::WrongHeader},
+        {"the header in other case", "[varnekonbasefile.2.0]\r\n[QUESTION]=q\r\n",
+         Failure::WrongHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +205,8 @@ TEST(AtomicSaveFiles, NoOrphanOfTheSameBaseSurvivesTheNextSave) {
 TEST(AtomicSaveFiles, ASaveLeavesNothingButTheBase) {
     testfs::TempDir dir;
     for (int i = 0; i < 20; ++i)
-        ASSERT_FALSE(bse::saveBase(dir / "b.bse", bse::toData(bse::readBase(testfs::sampleBase(3 + i)).base)));
+        ASSERT_FALSE(bse::saveBase(dir / "b.bse",
+                                   bse::toData(bse::readBase(testfs::sampleBase(3 + i)).base)));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(bse::readBaseFile(dir / "b.bse").base.questionCount, 22u);
 }

@@ -94,7 +94,8 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
     auto* test = window<frmMain>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(test->windowTitle(), ui::fromCp1251("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF") + QStringLiteral(" (1)"));
+    EXPECT_EQ(test->windowTitle(),
+              ui::fromCp1251("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF") + QStringLiteral(" (1)"));
 }
 
 TEST_F(HostileWindows, ACommandLineFileThatIsNoRegularFileIsReportedAtOnce) {
@@ -140,7 +141,8 @@ TEST_F(HostileWindows, TheTestWindowShowsEveryTextAsItStandsAndFollowsNothing) {
         EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
         EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
         for (QLabel* label : w->findChildren<QLabel*>())
-            if (label->text().contains(QLatin1Char('<')) && label->objectName() != QLatin1String("qtooltip_label"))
+            if (label->text().contains(QLatin1Char('<')) &&
+                label->objectName() != QLatin1String("qtooltip_label"))
                 EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
         closeAll();
     }

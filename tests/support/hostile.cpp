@@ -17,7 +17,8 @@ const std::vector<Text>& texts() {
             {"bold markup", "<b>x</b>", "<b>x</b>"},
             {"an image of an endless device", "<img src=\"/dev/zero\">", "<img src=\"/dev/zero\">"},
             {"an image of a FIFO", "<img src=\"fifo.bse\">", "<img src=\"fifo.bse\">"},
-            {"a link", "<a href=\"file:///etc/passwd\">x</a>", "<a href=\"file:///etc/passwd\">x</a>"},
+            {"a link", "<a href=\"file:///etc/passwd\">x</a>",
+             "<a href=\"file:///etc/passwd\">x</a>"},
             {"an entity", "&lt;&amp;", "&lt;&amp;"},
             {"a carriage return", "a\rb", "a\rb"},
             {"a tab and a bell", "a\tb\x07", "a\tb\x07"},
@@ -56,7 +57,8 @@ const std::vector<File>& files() {
         {"a name with a tab and a line break", "tab\there\nnewline.bse", File::Bytes,
          baseWith("t\tt")},
         {"a header line of 3 MiB zeros", "zeros.bse", File::Bytes, std::string(3 << 20, '\0')},
-        {"rich text in every field", "rich.bse", File::Bytes, baseWith("<b>x</b><img src=\"/dev/zero\">")},
+        {"rich text in every field", "rich.bse", File::Bytes,
+         baseWith("<b>x</b><img src=\"/dev/zero\">")},
     };
     return all;
 }
@@ -78,8 +80,9 @@ bool make(const fs::path& folder, const File& file) {
             return false;
         // A header line first, so that only the size can refuse it.
         const std::string head = "[VarnekonBaseFile.2.0]\r\n//sparse\r\n";
-        const bool ok = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
-                        ::ftruncate(fd, static_cast<off_t>(kSparseBytes)) == 0;
+        const bool ok =
+            ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+            ::ftruncate(fd, static_cast<off_t>(kSparseBytes)) == 0;
         ::close(fd);
         return ok;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool through the built program, and the shipped samples.
 #include "base.h"
+#include "cp1251.h"
 #include "testfs.h"
 
 #include <array>
@@ -140,4 +141,55 @@ TEST(Samples, AreWhatTheGeneratorWritesAndAllRead) {
     }
     EXPECT_GE(count, 3u);
     EXPECT_EQ(bse::listTopics(SAMPLES_DIR).topics.size(), count);
+}
+
+TEST(BsetoolTopics, FieldsWithTabsAndLineBreaksForgeNoRows) {
+    struct Case {
+        const char* what;
+        std::string file;  // bytes of the name
+        std::string title; // Windows-1251 bytes of line 2 after "//"
+        std::string row;   // the plain row
+    };
+    const Case cases[] = {
+        {"a tab in the title", "a.bse", "x\ty", "a.bse\tx\\ty\n"},
+        {"a CR in the title", "b.bse", "x\ry", "b.bse\tx\\ry\n"},
+        {"a backslash", "c.bse", "C:\\Tests", "c.bse\tC:\\\\Tests\n"},
+        {"control bytes", "d.bse", std::string("x\x01\x1b", 3), "d.bse\tx\\x01\\x1b\n"},
+        {"a tab and a line break in the name", "e\tf\ng.bse", "t", "e\\tf\\ng.bse\tt\n"},
+        {"a Windows-1251 name", "\xC3\xE5\xEE.bse", "\xC3\xE5\xEE", "\xC3\xE5\xEE.bse\t\xD0\x93\xD0\xB5\xD0\xBE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::TempDir dir;
+        testfs::writeBytes(dir / c.file, "[VarnekonBaseFile.2.0]\r\n//" + c.title + "\r\n");
+        const ToolRun plain = bsetool({"topics", dir.path().string()});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out, c.row);
+
+        // The JSON form gives the name's bytes and the title exactly back.
+        const ToolRun json = bsetool({"topics", "--json", dir.path().string()});
+        EXPECT_EQ(json.status, 0);
+        testfs::writeBytes(dir / "out.json", json.out);
+        const std::string script =
+            "import json,os,sys; d=json.load(open(sys.argv[1])); t=d['topics'];"
+            "assert d['failure'] is None and len(t)==1;"
+            "sys.stdout.buffer.write(os.fsencode(t[0]['file'])+b'|'+t[0]['title'].encode())";
+        const std::string cmd = "python3 -c " + shellQuote(script) + " " + shellQuote((dir / "out.json").string());
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string decoded;
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            decoded.append(buf.data(), n);
+        EXPECT_EQ(::pclose(p), 0) << json.out;
+        EXPECT_EQ(decoded, c.file + "|" + bse::utf8FromCp1251(c.title)) << json.out;
+    }
+}
+
+TEST(BsetoolTopics, HelpSaysHowFieldsAreEscaped) {
+    const ToolRun help = bsetool({"--help"});
+    EXPECT_NE(help.out.find("topics [--json] DIR"), std::string::npos);
+    EXPECT_NE(help.out.find("\\t"), std::string::npos);
+    EXPECT_NE(help.out.find("\\udcXX"), std::string::npos);
 }
