@@ -158,8 +158,10 @@ void frmChose::fillDirs() {
 
 void frmChose::fillFiles() {
     File1->clear();
-    std::string reason;
-    for (const std::string& n : bse::baseFileNames(ui::toFsPath(filePath_), reason))
+    const auto names = bse::baseFileNames(ui::toFsPath(filePath_));
+    if (!names)
+        return;
+    for (const std::string& n : *names)
         File1->addItem(ui::fromFsBytes(n));
 }
 
@@ -223,8 +225,8 @@ void frmChose::cmdNew_Click() {
         if (replace != ui::Answer::Yes)
             return;
     }
-    if (const auto failure = bse::writeFreshBase(ui::toFsPath(path))) {
-        desktop_.message(this, QString::fromStdString(*failure), ui::Icon::None);
+    if (const bse::Result<void> written = bse::writeFreshBase(ui::toFsPath(path)); !written) {
+        desktop_.message(this, QString::fromStdString(written.error().detail), ui::Icon::None);
         return;
     }
     handOver(path);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "result.h"
 
 namespace bse::detail {
 
@@ -56,14 +58,17 @@ inline constexpr std::string_view kTooLarge = "файл слишком вели�
 inline constexpr std::string_view kNotRegular = "не обычный файл (канал, устройство или сокет)";
 
 // readFile, except that once line 1 is in (or the file ended) refuseLine1
-// may stop the read: refused is then true, out empty, and the rest of the
-// file is only searched for scanFor (found says whether it occurs), in a
+// may stop the read: refused is then true, the value empty, and the rest of
+// the file is only searched for scanFor (found says whether it occurs), in a
 // small window, however long the file.
-std::optional<std::string> readFileUnless(const std::filesystem::path& path, std::string& out,
-                                          const std::function<bool(std::string_view)>& refuseLine1,
-                                          bool& refused, std::string_view scanFor, bool& found);
+Result<std::string> readFileUnless(const std::filesystem::path& path,
+                                   const std::function<bool(std::string_view)>& refuseLine1,
+                                   bool& refused, std::string_view scanFor, bool& found);
 
 // The system's description of an errno value.
 std::string errnoText(int e);
+
+// A failure of file access: the path and the system's reason for errno e.
+Error systemError(Failure f, const std::filesystem::path& path, int e);
 
 } // namespace bse::detail

@@ -318,8 +318,8 @@ namespace {
 // in the same folder, flushed to disk, renamed over path. The file keeps the
 // old one's mode and, where the saver may set it, its group. write returns
 // false with errno set when it fails.
-template <class Write>
-std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
+template <class Write> Result<void> replaceAtomically(const fs::path& path, Write&& write) {
+    const auto failed = [&](int e) { return systemError(Failure::CannotWrite, path, e); };
     fs::path target = path;
     std::error_code ec;
     // Saving through a link updates the file it names and keeps the link.
@@ -331,23 +331,26 @@ std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        return errnoText(EISDIR);
-    if (exists && !S_ISREG(old.st_mode))
-        return std::string(kNotRegular);
+        return failed(EISDIR);
+    if (exists && !S_ISREG(old.st_mode)) {
+        Error e = failed(EINVAL);
+        e.detail = kNotRegular;
+        return e;
+    }
     if (exists && ::access(target.c_str(), W_OK) != 0)
-        return errnoText(errno);
+        return failed(errno);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     removeOrphans(folder, target.filename().string());
     const mode_t mode = exists ? (old.st_mode & 07777) : defaultFileMode();
     std::string temp;
     const int fd = createTemporary(folder, target, mode & 0777, temp);
     if (fd < 0)
-        return errnoText(errno);
+        return failed(errno);
     auto abandon = [&](int e) {
         if (!temp.empty())
             ::unlink(temp.c_str());
         ::close(fd);
-        return std::optional<std::string>(errnoText(e));
+        return failed(e);
     };
     // The group first: changing it clears set-id bits, which the mode then
     // puts back. A group the saver may not give is left as the saver's own.
@@ -362,29 +365,29 @@ std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write
     temp.clear();
     // Closed only now: the lock marks the temporary as alive until its name is gone.
     if (::close(fd) != 0)
-        return errnoText(errno);
+        return failed(errno);
     // Make the rename itself durable.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes) {
     return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
 }
 
-std::optional<std::string> saveBase(const fs::path& path, const BaseData& data) {
+Result<void> saveBase(const fs::path& path, const BaseData& data) {
     return replaceAtomically(path, [&](int fd) {
         return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
     });
 }
 
-std::optional<std::string> writeFreshBase(const fs::path& path) {
+Result<void> writeFreshBase(const fs::path& path) {
     return writeFileAtomically(path, freshBaseBytes());
 }
 

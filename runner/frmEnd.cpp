@@ -103,7 +103,7 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     for (;;) {
         const bse::FileLock lock(file); // creates a missing log
         if (!lock.locked())
-            return systemError(path, lock.errorNumber());
+            return systemError(path, lock.error().errorNumber);
         const int fd = lock.fd();
         struct stat held {}, named {};
         if (::fstat(fd, &held) != 0)
@@ -117,8 +117,8 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
         if (*count >= kMaxLogLines) {
             // A full log starts again with this line alone. Replaced in one
             // step, so that a failure leaves the old log rather than none.
-            if (auto reason = bse::writeFileAtomically(file, record))
-                return path + QStringLiteral(": ") + QString::fromStdString(*reason);
+            if (const bse::Result<void> written = bse::writeFileAtomically(file, record); !written)
+                return path + QStringLiteral(": ") + QString::fromStdString(written.error().detail);
             return std::nullopt;
         }
         std::string_view rest = record;

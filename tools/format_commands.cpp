@@ -27,8 +27,9 @@ void appendParts(std::string& out, const bse::TimeParts& t) {
     out += ']';
 }
 
-std::string describe(const std::string& file, const bse::ReadError& e) {
-    std::string where = file;
+// FILE:LINE: what is wrong: message (no LINE where the failure has none).
+std::string describe(const bse::Error& e) {
+    std::string where = e.path.string();
     if (e.line)
         where += ":" + std::to_string(e.line);
     return where + ": " + e.detail + ": " + std::string(bse::message(e.failure));
@@ -43,11 +44,11 @@ int check(int argc, char** argv) {
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string file = argv[i];
-        const bse::ReadResult r = bse::readBaseFile(file, options);
+        const bse::Result<bse::Base> r = bse::readBaseFile(file, options);
         if (r) {
-            std::cout << file << ": ok (" << r.base.questionCount << " questions)\n";
+            std::cout << file << ": ok (" << r->questionCount << " questions)\n";
         } else {
-            std::cout << describe(file, *r.error) << '\n';
+            std::cout << describe(r.error()) << '\n';
             status = 1;
         }
     }
@@ -104,18 +105,18 @@ int dump(int argc, char** argv) {
     if (argc != 1) {
         return usageError();
     }
-    const bse::ReadResult r = bse::readBaseFile(argv[0]);
+    const bse::Result<bse::Base> r = bse::readBaseFile(argv[0]);
     if (!r) {
         std::string out = "{\"error\": ";
-        appendJsonString(out, bse::name(r.error->failure));
+        appendJsonString(out, bse::name(r.error().failure));
         out += ", \"message\": ";
-        appendJsonString(out, bse::message(r.error->failure));
+        appendJsonString(out, bse::message(r.error().failure));
         out += "}\n";
         std::cout << out;
-        std::cerr << describe(argv[0], *r.error) << '\n';
+        std::cerr << describe(r.error()) << '\n';
         return 1;
     }
-    std::cout << dumpJson(r.base);
+    std::cout << dumpJson(*r);
     return 0;
 }
 
@@ -177,6 +178,15 @@ void appendJsonFileName(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
+// A listing's failure: the file it stopped at, unless the folder itself
+// could not be listed, and what was wrong.
+std::string failureText(const bse::Error& e) {
+    std::string text;
+    if (e.failure != bse::Failure::CannotList)
+        text = e.path.filename().string() + ": ";
+    return text + e.detail;
+}
+
 int topics(int argc, char** argv) {
     bool json = false;
     if (argc == 2 && std::string_view(argv[0]) == "--json") {
@@ -200,7 +210,7 @@ int topics(int argc, char** argv) {
         }
         out += "\n], \"failure\": ";
         if (listing.failure)
-            appendJsonFileName(out, *listing.failure);
+            appendJsonFileName(out, failureText(*listing.failure));
         else
             out += "null";
         out += "}\n";
@@ -210,7 +220,7 @@ int topics(int argc, char** argv) {
             std::cout << rowField(t.fileName) << '\t' << rowField(utf8(t.title)) << '\n';
     }
     if (listing.failure) {
-        std::cerr << folder << ": " << rowField(*listing.failure) << '\n';
+        std::cerr << folder << ": " << rowField(failureText(*listing.failure)) << '\n';
         return 1;
     }
     return 0;

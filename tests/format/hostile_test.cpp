@@ -29,23 +29,29 @@ template <class F> auto returnsPromptly(const char* what, F&& f) {
     return done.get();
 }
 
+enum class Head { Fails, Topic, NotBase };
+
+Head headOf(const bse::Result<bse::Header>& h) {
+    return !h ? Head::Fails : h->topic ? Head::Topic : Head::NotBase;
+}
+
 struct Expected {
     std::optional<Failure> fullRead; // nothing: reads as a base
-    bse::HeaderRead::Kind header;
+    Head header;
     bool listed;
 };
 
 const std::map<std::string, Expected>& expectations() {
     static const std::map<std::string, Expected> all = {
-        {"a FIFO", {Failure::FormatError, bse::HeaderRead::Failed, false}},
-        {"a link to an endless device", {Failure::FormatError, bse::HeaderRead::Failed, false}},
-        {"a huge sparse file", {Failure::FormatError, bse::HeaderRead::Topic, true}},
-        {"a folder named like a base", {Failure::FormatError, bse::HeaderRead::Failed, false}},
-        {"a Windows-1251 file name", {std::nullopt, bse::HeaderRead::Topic, true}},
-        {"an ill-formed UTF-8 file name", {std::nullopt, bse::HeaderRead::Topic, true}},
-        {"a name with a tab and a line break", {std::nullopt, bse::HeaderRead::Topic, true}},
-        {"a header line of 3 MiB zeros", {Failure::NoQuestions, bse::HeaderRead::NotBase, false}},
-        {"rich text in every field", {std::nullopt, bse::HeaderRead::Topic, true}},
+        {"a FIFO", {Failure::FormatError, Head::Fails, false}},
+        {"a link to an endless device", {Failure::FormatError, Head::Fails, false}},
+        {"a huge sparse file", {Failure::FormatError, Head::Topic, true}},
+        {"a folder named like a base", {Failure::FormatError, Head::Fails, false}},
+        {"a Windows-1251 file name", {std::nullopt, Head::Topic, true}},
+        {"an ill-formed UTF-8 file name", {std::nullopt, Head::Topic, true}},
+        {"a name with a tab and a line break", {std::nullopt, Head::Topic, true}},
+        {"a header line of 3 MiB zeros", {Failure::NoQuestions, Head::NotBase, false}},
+        {"rich text in every field", {std::nullopt, Head::Topic, true}},
     };
     return all;
 }
@@ -58,34 +64,33 @@ TEST(HostileFiles, EveryReaderAnswersAtOnceAndAsTheFileDeserves) {
         ASSERT_TRUE(hostile::make(dir.path(), file));
         const fs::path path = dir / file.name;
 
-        const bse::ReadResult full =
+        const bse::Result<bse::Base> full =
             returnsPromptly("the full read", [&] { return bse::readBaseFile(path); });
         if (want.fullRead) {
             ASSERT_FALSE(full);
-            EXPECT_EQ(full.error->failure, *want.fullRead) << full.error->detail;
+            EXPECT_EQ(full.error().failure, *want.fullRead) << full.error().detail;
         } else {
-            ASSERT_TRUE(full) << full.error->detail;
-            EXPECT_EQ(full.base.questionCount, 1u);
+            ASSERT_TRUE(full) << full.error().detail;
+            EXPECT_EQ(full->questionCount, 1u);
         }
-        const bse::HeaderRead header =
+        const bse::Result<bse::Header> header =
             returnsPromptly("the header read", [&] { return bse::readHeaderFile(path); });
-        EXPECT_EQ(header.kind, want.header) << header.reason;
+        EXPECT_EQ(headOf(header), want.header);
 
-        std::string bytes;
-        const auto readFailure =
-            returnsPromptly("reading the file", [&] { return bse::readFile(path, bytes); });
-        EXPECT_EQ(readFailure.has_value(),
-                  want.header == bse::HeaderRead::Failed || file.kind == hostile::File::Sparse);
+        const bse::Result<std::string> bytes =
+            returnsPromptly("reading the file", [&] { return bse::readFile(path); });
+        EXPECT_EQ(!bytes,
+                  want.header == Head::Fails || file.kind == hostile::File::Sparse);
 
         const bse::TopicListing listing =
             returnsPromptly("the topic listing", [&] { return bse::listTopics(dir.path()); });
-        EXPECT_FALSE(listing.failure) << *listing.failure;
+        EXPECT_FALSE(listing.failure) << listing.failure->detail;
         ASSERT_EQ(listing.topics.size(), want.listed ? 1u : 0u);
         if (want.listed) {
             // The name as listed opens the very file: bytes kept as they are.
             EXPECT_EQ(listing.topics[0].fileName, file.name);
-            EXPECT_EQ(bse::readHeaderFile(dir / listing.topics[0].fileName).kind,
-                      bse::HeaderRead::Topic);
+            EXPECT_EQ(headOf(bse::readHeaderFile(dir / listing.topics[0].fileName)),
+                      Head::Topic);
         }
     }
 }
@@ -95,33 +100,34 @@ TEST(HostileFiles, AFileTooLargeToHoldIsRefusedWithAReason) {
     const hostile::File& sparse = hostile::files()[2];
     ASSERT_EQ(sparse.kind, hostile::File::Sparse);
     ASSERT_TRUE(hostile::make(dir.path(), sparse));
-    std::string bytes;
-    const auto reason = bse::readFile(dir / sparse.name, bytes);
-    ASSERT_TRUE(reason);
-    EXPECT_EQ(*reason, "файл слишком велик");
-    EXPECT_TRUE(bytes.empty());
-    const bse::ReadResult full = bse::readBaseFile(dir / sparse.name);
+    const bse::Result<std::string> bytes = bse::readFile(dir / sparse.name);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error().failure, Failure::CannotRead);
+    EXPECT_EQ(bytes.error().detail, "файл слишком велик");
+    EXPECT_EQ(bytes.error().errorNumber, EFBIG);
+    EXPECT_EQ(bytes.error().path, dir / sparse.name);
+    const bse::Result<bse::Base> full = bse::readBaseFile(dir / sparse.name);
     ASSERT_FALSE(full);
-    EXPECT_NE(full.error->detail.find("слишком велик"), std::string::npos);
+    EXPECT_NE(full.error().detail.find("слишком велик"), std::string::npos);
 }
 
 TEST(HostileTexts, EveryFieldReadsAndSavesAsItStands) {
     for (const hostile::Text& t : hostile::texts()) {
         SCOPED_TRACE(t.what);
-        const bse::ReadResult r = bse::readBase(hostile::baseWith(t.bytes));
-        ASSERT_TRUE(r) << r.error->detail;
-        EXPECT_EQ(r.base.title, t.bytes);
-        ASSERT_EQ(r.base.questions.size(), 1u);
-        EXPECT_EQ(r.base.questions[0].text, t.bytes);
-        EXPECT_EQ(r.base.questions[0].hint, t.bytes);
-        EXPECT_EQ(r.base.questions[0].answers[3], t.bytes);
+        const bse::Result<bse::Base> r = bse::readBase(hostile::baseWith(t.bytes));
+        ASSERT_TRUE(r) << r.error().detail;
+        EXPECT_EQ(r->title, t.bytes);
+        ASSERT_EQ(r->questions.size(), 1u);
+        EXPECT_EQ(r->questions[0].text, t.bytes);
+        EXPECT_EQ(r->questions[0].hint, t.bytes);
+        EXPECT_EQ(r->questions[0].answers[3], t.bytes);
 
         testfs::TempDir dir;
-        const bse::BaseData data = bse::toData(r.base);
-        ASSERT_FALSE(bse::saveBase(dir / "t.bse", data));
-        const bse::ReadResult again = bse::readBaseFile(dir / "t.bse");
+        const bse::BaseData data = bse::toData(*r);
+        ASSERT_TRUE(bse::saveBase(dir / "t.bse", data));
+        const bse::Result<bse::Base> again = bse::readBaseFile(dir / "t.bse");
         ASSERT_TRUE(again);
-        EXPECT_EQ(bse::toData(again.base), data);
+        EXPECT_EQ(bse::toData(*again), data);
     }
 }
 
@@ -146,13 +152,13 @@ TEST(HostileFiles, AWrongHeaderIsKnownWithoutHoldingTheRest) {
         SCOPED_TRACE(c.what);
         testfs::TempDir dir;
         testfs::writeBytes(dir / "b.bse", c.bytes);
-        const bse::ReadResult file = bse::readBaseFile(dir / "b.bse");
-        const bse::ReadResult bytes = bse::readBase(c.bytes);
+        const bse::Result<bse::Base> file = bse::readBaseFile(dir / "b.bse");
+        const bse::Result<bse::Base> bytes = bse::readBase(c.bytes);
         ASSERT_FALSE(file);
         ASSERT_FALSE(bytes);
-        EXPECT_EQ(file.error->failure, c.failure);
-        EXPECT_EQ(bytes.error->failure, c.failure);
-        EXPECT_EQ(file.error->line, bytes.error->line);
+        EXPECT_EQ(file.error().failure, c.failure);
+        EXPECT_EQ(bytes.error().failure, c.failure);
+        EXPECT_EQ(file.error().line, bytes.error().line);
     }
 }
 
@@ -179,7 +185,7 @@ private:
 
 TEST(AtomicSaveFiles, NoOrphanOfTheSameBaseSurvivesTheNextSave) {
     testfs::TempDir dir;
-    ASSERT_FALSE(bse::writeFreshBase(dir / "b.bse"));
+    ASSERT_TRUE(bse::writeFreshBase(dir / "b.bse"));
     struct Entry {
         const char* name;
         bool survives;
@@ -196,7 +202,7 @@ TEST(AtomicSaveFiles, NoOrphanOfTheSameBaseSurvivesTheNextSave) {
     LiveTemporary live(dir / ".b.bse.Live01.tmp");
     ASSERT_TRUE(live.locked());
 
-    ASSERT_FALSE(bse::saveBase(dir / "b.bse", bse::toData(bse::readBaseFile(dir / "b.bse").base)));
+    ASSERT_TRUE(bse::saveBase(dir / "b.bse", bse::toData(*bse::readBaseFile(dir / "b.bse"))));
     for (const Entry& e : entries)
         EXPECT_EQ(fs::exists(dir / e.name), e.survives) << e.name;
     EXPECT_TRUE(fs::exists(dir / ".b.bse.Live01.tmp")) << "a save in progress lost its file";
@@ -205,10 +211,10 @@ TEST(AtomicSaveFiles, NoOrphanOfTheSameBaseSurvivesTheNextSave) {
 TEST(AtomicSaveFiles, ASaveLeavesNothingButTheBase) {
     testfs::TempDir dir;
     for (int i = 0; i < 20; ++i)
-        ASSERT_FALSE(bse::saveBase(dir / "b.bse",
-                                   bse::toData(bse::readBase(testfs::sampleBase(3 + i)).base)));
+        ASSERT_TRUE(bse::saveBase(dir / "b.bse",
+                                   bse::toData(*bse::readBase(testfs::sampleBase(3 + i)))));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-    EXPECT_EQ(bse::readBaseFile(dir / "b.bse").base.questionCount, 22u);
+    EXPECT_EQ(bse::readBaseFile(dir / "b.bse")->questionCount, 22u);
 }
 
 TEST(AtomicSaveFiles, KeepsTheModeAndTheGroupOfTheBase) {
@@ -227,16 +233,16 @@ TEST(AtomicSaveFiles, KeepsTheModeAndTheGroupOfTheBase) {
         SCOPED_TRACE(c.what);
         testfs::TempDir dir;
         const fs::path base = dir / "b.bse";
-        ASSERT_FALSE(bse::writeFreshBase(base));
+        ASSERT_TRUE(bse::writeFreshBase(base));
         if (::chown(base.c_str(), static_cast<uid_t>(-1), c.group) != 0)
             GTEST_SKIP() << "this user may not give the file another group";
         ASSERT_EQ(::chmod(base.c_str(), c.mode), 0);
-        ASSERT_FALSE(bse::saveBase(base, bse::toData(bse::readBase(testfs::sampleBase(2)).base)));
+        ASSERT_TRUE(bse::saveBase(base, bse::toData(*bse::readBase(testfs::sampleBase(2)))));
         struct stat st {};
         ASSERT_EQ(::stat(base.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(st.st_gid, c.group);
-        EXPECT_EQ(bse::readBaseFile(base).base.questionCount, 2u);
+        EXPECT_EQ(bse::readBaseFile(base)->questionCount, 2u);
     }
 }
 
@@ -249,7 +255,10 @@ TEST(AtomicSaveFiles, WhatIsNoRegularFileIsNeverReplaced) {
         ASSERT_TRUE(hostile::make(dir.path(), file));
         const fs::path path = dir / file.name;
         const auto before = fs::status(path).type();
-        EXPECT_TRUE(bse::saveBase(path, bse::toData(bse::readBase(testfs::sampleBase(1)).base)));
+        const bse::Result<void> saved =
+            bse::saveBase(path, bse::toData(*bse::readBase(testfs::sampleBase(1))));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().failure, Failure::CannotWrite);
         EXPECT_EQ(fs::status(path).type(), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
