@@ -73,7 +73,7 @@ void checkRoundTrip(const bse::Base& base) {
 
 // The same bytes through a file: readBaseFile, which decides a wrong header
 // from line 1 and only scans the rest, must agree with the byte read.
-void checkFileRead(std::string_view bytes, const bse::ReadResult& r) {
+void checkFileRead(std::string_view bytes, const bse::Result<bse::Base>& r) {
     const int fd = memfd_create("fuzz_full", 0);
     if (fd < 0)
         return;
@@ -85,12 +85,12 @@ void checkFileRead(std::string_view bytes, const bse::ReadResult& r) {
         done += static_cast<std::size_t>(n);
     }
     if (done == bytes.size()) {
-        const bse::ReadResult f = bse::readBaseFile("/proc/self/fd/" + std::to_string(fd));
+        const bse::Result<bse::Base> f = bse::readBaseFile("/proc/self/fd/" + std::to_string(fd));
         require(static_cast<bool>(f) == static_cast<bool>(r), "the file read succeeds differently");
         if (r)
-            require(bse::toData(f.base) == bse::toData(r.base), "the file read reads differently");
+            require(bse::toData(*f) == bse::toData(*r), "the file read reads differently");
         else
-            require(f.error->failure == r.error->failure && f.error->line == r.error->line,
+            require(f.error().failure == r.error().failure && f.error().line == r.error().line,
                     "the file read reports a different failure");
     }
     ::close(fd);

@@ -254,8 +254,11 @@ class Desktop:
                           stdin=subprocess.PIPE)
         clip.stdin.write(text.encode("utf-8"))
         clip.stdin.close()
-        wait_for(lambda: self.run(["xclip", "-selection", "clipboard", "-o"], check=False) == text,
-                 "the clipboard to hold the text")
+        # Compared as bytes: a text read back in text mode would have its CR LF
+        # turned into LF.
+        held = lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+                                      capture_output=True, timeout=LIMIT).stdout
+        wait_for(lambda: held() == text.encode("utf-8"), "the clipboard to hold the text")
         self.key("ctrl+v")
 
 
