@@ -21,6 +21,8 @@ class Desktop;
 
 namespace runner {
 
+struct TwipsRect;
+
 class frmMain : public QWidget {
 public:
     // Loads a test window for state.BasePath and shows it when the load succeeds.
@@ -98,11 +100,11 @@ private:
     enum class Leaving { No, ToResults, ToStart, Closed };
 
     void createControls();
-    QGroupBox* createCounterFrame(const char* name, const QString& caption, int left, int top);
-    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text, int width,
-                               const QString& tip);
-    void createVariant(int k, const char* frameName, const QString& caption, int top,
-                       const char* optName, const char* textName, const QString& tip);
+    QGroupBox* createCounterFrame(const char* name, const QString& caption, const TwipsRect& where);
+    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
+                               const TwipsRect& where, const QString& tip);
+    void createVariant(int k, const char* frameName, const QString& caption, const char* optName,
+                       const char* textName, const QString& tip);
     bool readBase();
     void failLoad(bse::Failure failure);
     void connectClocks();
