@@ -81,9 +81,8 @@ void frmMain::mnuFileNew_Click() {
 void frmMain::mnuFileOpen_Click() {
     if (desktop_.ending())
         return;
-    const std::function<void()> chooser = openChooser;
-    if (close() && chooser)
-        chooser();
+    if (close())
+        emit chooserWanted(false);
 }
 
 void frmMain::mnuFileDelete_Click() {
@@ -102,10 +101,8 @@ void frmMain::mnuFileDelete_Click() {
         return;
     }
     m_.SkipSavePrompt = true;
-    const std::function<void()> chooser = openChooser;
     close();
-    if (chooser)
-        chooser();
+    emit chooserWanted(false);
 }
 
 void frmMain::mnuFileOptions_Click() {

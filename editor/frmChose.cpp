@@ -237,8 +237,7 @@ void frmChose::cmdNew_Click() {
 
 void frmChose::handOver(const QString& path) {
     state_.BasePath = path;
-    if (showEditor)
-        showEditor();
+    emit baseChosen();
     close();
 }
 

@@ -348,10 +348,8 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         case bse::Failure::WrongHeader: {
             showError(text);
             m_.SkipSavePrompt = true;
-            const std::function<void()> chooser = showChooser;
             close();
-            if (chooser)
-                chooser();
+            emit chooserWanted(true);
             return LoadOutcome::ChooserShown;
         }
         default:
@@ -586,7 +584,7 @@ void frmMain::mnuHelpAbout_Click() {
         return;
     ui::frmAbout about(ui::frmAbout::Variant::Editor, programDir, windowIcon(), this);
     about.setWindowModality(Qt::ApplicationModal);
-    runModal(about);
+    desktop_.runModal(about);
 }
 
 void frmMain::Toolbar1_ButtonClick(const QString& key) {
