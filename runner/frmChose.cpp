@@ -3,7 +3,6 @@
 
 #include "desktop.h"
 #include "forms.h"
-#include "frmMain.h"
 #include "keys.h"
 #include "look.h"
 #include "pictures.h"
@@ -34,18 +33,16 @@ std::filesystem::path toFsPath(const QString& p) {
 
 } // namespace
 
-void frmChose::open(mdlConst& state, ui::Desktop& desktop, bool modal) {
-    const QPointer<frmChose> w = new frmChose(state, desktop);
-    if (modal)
-        w->setWindowModality(Qt::ApplicationModal);
-    const bool shown = w->Form_Load();
-    if (!w)
+void frmChose::showLoaded() {
+    const QPointer<frmChose> self(this);
+    const bool shown = Form_Load();
+    if (!self)
         return; // handed over, and already deleted while the test window loaded
     if (shown) {
-        w->show();
-        w->Text1->setFocus();
-    } else if (!w->handingOver_) {
-        w->deleteLater(); // the program is ending
+        show();
+        Text1->setFocus();
+    } else if (!handingOver_) {
+        deleteLater(); // the program is ending
     }
 }
 
@@ -257,7 +254,7 @@ bool frmChose::eventFilter(QObject* watched, QEvent* event) {
 void frmChose::handOver() {
     handingOver_ = true;
     close();
-    frmMain::open(state_, desktop_);
+    emit topicChosen();
 }
 
 void frmChose::closeEvent(QCloseEvent* event) {

@@ -96,14 +96,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     return std::nullopt;
 }
 
-void frmEnd::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmEnd(state, desktop);
-    if (!w->Form_Load()) {
-        w->deleteLater(); // never shown: the program is ending
+void frmEnd::showLoaded() {
+    if (!Form_Load()) {
+        deleteLater(); // never shown: the program is ending
         return;
     }
-    w->show();
-    w->BtnEnh1->setFocus();
+    show();
+    BtnEnh1->setFocus();
 }
 
 frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)

@@ -4,8 +4,6 @@
 #include "StopResize.h"
 #include "clock.h"
 #include "desktop.h"
-#include "frmChose.h"
-#include "frmEnd.h"
 #include "keys.h"
 #include "layout.h"
 #include "look.h"
@@ -46,13 +44,12 @@ void place(QWidget* w, const TwipsRect& r) {
 
 } // namespace
 
-void frmMain::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmMain(state, desktop);
-    if (!w->Form_Load())
+void frmMain::showLoaded() {
+    if (!Form_Load())
         return; // the window closed itself, or the program is ending
-    if (const QScreen* screen = w->screen())
-        w->move(screen->availableGeometry().center() - w->frameGeometry().center() + w->pos());
-    w->show();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    show();
 }
 
 frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
@@ -363,7 +360,7 @@ void frmMain::failLoad(bse::Failure failure) {
         // Back to a fresh start window, so that another topic can be chosen.
         leaving_ = Leaving::ToStart;
         close();
-        frmChose::open(state_, desktop_, true);
+        emit startAgainWanted();
         return;
     }
     desktop_.quit(1);
@@ -456,7 +453,7 @@ void frmMain::EndWithResults() {
     state_.ResultTime = Label6->text();
     leaving_ = Leaving::ToResults;
     close();
-    frmEnd::open(state_, desktop_);
+    emit resultsWanted();
 }
 
 void frmMain::cmdCancel_Click() {

@@ -24,11 +24,13 @@ namespace runner {
 struct TwipsRect;
 
 class frmMain : public QWidget {
+    Q_OBJECT
 public:
-    // Loads a test window for state.BasePath and shows it when the load succeeds.
-    static void open(mdlConst& state, ui::Desktop& desktop);
-
     frmMain(mdlConst& state, ui::Desktop& desktop);
+
+    // Loads the base at state.BasePath and shows the window, centred, when the
+    // load succeeds.
+    void showLoaded();
 
     // Handlers.
     bool Form_Load();          // true when the base was loaded and the window is to be shown
@@ -91,6 +93,13 @@ public:
     QGroupBox* variantFrame(int k) const;
     QLabel* optImage(int k) const;
     QTextEdit* variantText(int k) const;
+
+signals:
+    // The run is over and this window has closed: the results window is wanted.
+    void resultsWanted();
+    // The base was refused for its header and this window has closed: a
+    // fresh start window is wanted, modal, so that another topic can be chosen.
+    void startAgainWanted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -24,7 +24,7 @@ protected:
         state.BasePath = qpath(path);
         state.TopicTitle = QString::fromUtf8(title);
         state.LearnerName = QStringLiteral("Ученик");
-        frmMain::open(state, desktop);
+        windows.showTest();
         return window<frmMain>("frmMain");
     }
     static bool ticked(QLabel* opt, const frmMain& w) {
@@ -83,7 +83,7 @@ TEST_F(TestWindow, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
 
 TEST_F(TestWindow, AFileThatCannotBeOpenedEndsTheProgram) {
     state.BasePath = qpath(dir / "missing.bse");
-    frmMain::open(state, desktop);
+    windows.showTest();
     EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
     EXPECT_EQ(desktop.texts(),
               QStringList{
@@ -301,7 +301,8 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     d.questions = {{"Q1", {"a", "b", "c", "d"}, "", 1}, {"Q2", {"a", "b", "c", "d"}, "", 1}};
     testfs::writeBytes(dir / "t.bse", bse::formatBase(d));
     state.BasePath = QFile::decodeName((dir / "t.bse").c_str());
-    frmMain::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showTest();
     QPointer<frmMain> w;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* m = dynamic_cast<frmMain*>(top))

@@ -4,6 +4,7 @@
 #include "frmEnd.h"
 #include "frmMain.h"
 #include "layout.h"
+#include "runnerWindows.h"
 
 #include "scripted_desktop.h"
 #include "testfs.h"
@@ -63,6 +64,7 @@ struct TestRun {
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
     runner::mdlConst state;
+    runner::RunnerWindows windows{state, desktop};
     QPointer<frmMain> window;
 
     TestRun(const std::string& base, const QDateTime& start) {
@@ -73,6 +75,8 @@ struct TestRun {
         state.LearnerName = QStringLiteral("L");
         desktop.clock = start;
         window = new frmMain(state, desktop);
+        QObject::connect(window, &frmMain::resultsWanted, &windows,
+                         &runner::RunnerWindows::showResults);
         loaded = window->Form_Load();
         if (loaded) {
             // The tests tick by hand.
