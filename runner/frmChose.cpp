@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "forms.h"
 #include "keys.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -131,6 +132,7 @@ bool frmChose::Form_Load() {
     TestsFolder = joinPath(state_.ProgramDir, QStringLiteral("Tests/"));
     if (!QFileInfo(TestsFolder).isDir() && !QDir().mkdir(TestsFolder)) {
         // Without its topic folder the program cannot go on.
+        qCWarning(lcRunner).noquote() << "cannot create the topic folder" << TestsFolder;
         desktop_.message(this, QStringLiteral("Не удаётся создать папку %1").arg(TestsFolder),
                          ui::Icon::Critical);
         desktop_.quit(1);
@@ -139,6 +141,8 @@ bool frmChose::Form_Load() {
     ui::MakeWindowShape(0, 0, 3225, 6630, 50, 50, *this);
 
     if (!acquireInstance()) {
+        qCWarning(lcRunner).noquote() << "another copy runs from this program folder; its lock:"
+                                      << instanceLockPath(state_.ProgramDir);
         desktop_.message(this, QStringLiteral("Программа Varnekon Test уже запущена !!!"),
                          ui::Icon::Warning);
         desktop_.quit(0);
@@ -173,10 +177,14 @@ bool frmChose::acquireInstance() {
 void frmChose::takeCommandLine() {
     const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2);
     if (!lines) {
+        qCWarning(lcRunner).noquote()
+            << "cannot read the base named on the command line:" << ui::logText(lines.error());
         fail(QString::fromStdString(lines.error().detail));
         return;
     }
     if (lines->size() < 2) {
+        qCWarning(lcRunner).noquote()
+            << "the base named on the command line has no line 2:" << state_.CommandLine;
         fail(QString::fromUtf8(bse::message(bse::Failure::PastEnd)));
         return;
     }
@@ -195,6 +203,7 @@ void frmChose::listTopics() {
         TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
     }
     if (const auto& e = listing.failure) {
+        qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.
         fail(QString::fromStdString(e->failure == bse::Failure::CannotList
                                         ? e->detail

@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -198,7 +199,10 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
-    if (SaveResult()) {
+    if (const std::optional<QString> reason = SaveResult()) {
+        qCWarning(lcRunner).noquote()
+            << "cannot write the result log"
+            << resultLogPath(state_.ProgramDir) + QStringLiteral(":") << *reason;
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
         desktop_.quit(1);
         return false;

@@ -6,6 +6,7 @@
 #include "desktop.h"
 #include "keys.h"
 #include "layout.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -343,20 +344,23 @@ bool frmMain::readBase() {
     if (desktop_.ending())
         return false;
     if (!read) {
-        failLoad(read.error().failure);
+        failLoad(read.error());
         return false;
     }
     LineCount = read->lineCount;
     state_.Base = std::move(*read);
     state_.QuestionCount = static_cast<int>(state_.Base.questionCount);
+    qCDebug(lcRunner).noquote() << "read" << state_.BasePath << "with" << state_.QuestionCount
+                                << "questions";
     setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(state_.QuestionCount) +
                    QStringLiteral(")"));
     return true;
 }
 
-void frmMain::failLoad(bse::Failure failure) {
-    desktop_.message(this, QString::fromUtf8(bse::message(failure)), ui::Icon::Critical);
-    if (failure == bse::Failure::WrongHeader) {
+void frmMain::failLoad(const bse::Error& error) {
+    qCWarning(lcRunner).noquote() << "cannot load the base:" << ui::logText(error);
+    desktop_.message(this, QString::fromUtf8(bse::message(error.failure)), ui::Icon::Critical);
+    if (error.failure == bse::Failure::WrongHeader) {
         // Back to a fresh start window, so that another topic can be chosen.
         leaving_ = Leaving::ToStart;
         close();

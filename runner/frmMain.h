@@ -115,7 +115,7 @@ private:
     void createVariant(int k, const char* frameName, const QString& caption, const char* optName,
                        const char* textName, const QString& tip);
     bool readBase();
-    void failLoad(bse::Failure failure);
+    void failLoad(const bse::Error& error);
     void connectClocks();
     void restartQuestionClock();
 

@@ -2,6 +2,7 @@
 #include "frmChose.h"
 #include "frmEnd.h"
 #include "frmMain.h"
+#include "log_capture.h"
 #include "runner_fixture.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 using namespace runnertest;
 using runner::frmMain;
@@ -79,6 +82,27 @@ TEST_F(TestWindow, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
         EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
         EXPECT_FALSE(logExists());
     }
+}
+
+TEST_F(TestWindow, AFailedLoadIsLoggedWithItsCausePathAndLine) {
+    std::string badFlag = baseWith({question("Q", 1)});
+    badFlag.replace(badFlag.find("flag=1"), 6, "flag=x");
+    testui::LogCapture log;
+    EXPECT_EQ(load(badFlag), nullptr);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const QString where = qpath(dir / "base.bse") + QStringLiteral(":11");
+    EXPECT_EQ(log.warnings("quiz.runner",
+                           {QStringLiteral("cannot load the base"), QStringLiteral("format error"),
+                            where, QStringLiteral("flag=")}),
+              1);
+
+    freshProgram();
+    testui::LogCapture missing;
+    state.BasePath = qpath(dir / "missing.bse");
+    windows.showTest();
+    EXPECT_EQ(missing.warnings("quiz.runner", {qpath(dir / "missing.bse"),
+                                               QString::fromLocal8Bit(std::strerror(ENOENT))}),
+              1);
 }
 
 TEST_F(TestWindow, AFileThatCannotBeOpenedEndsTheProgram) {
