@@ -15,6 +15,8 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Moodle XML; the printable test in a headless browser and its page count
+  libpugixml-dev chromium poppler-utils
   fonts-dejavu-core fonts-kaushanscript
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
