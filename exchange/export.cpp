@@ -226,14 +226,25 @@ Output writeMoodleXml(const Test& test) {
     if (!title.empty())
         out.text += "  <question type=\"category\">\n    <category>\n      <text>" +
                     xmlEscape(categoryPath(title)) + "</text>\n    </category>\n  </question>\n";
-    const auto html = [](std::string_view s) { return cdata(text::escapeHtml(text::oneLine(s))); };
+    bool controls = false;
+    // XML 1.0 has no place for control characters other than tab and line ends.
+    const auto clean = [&](std::string_view s) {
+        std::string t = text::oneLine(s);
+        for (char& c : t)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+                c = ' ';
+                controls = true;
+            }
+        return t;
+    };
+    const auto html = [&](std::string_view s) { return cdata(text::escapeHtml(clean(s))); };
     for (std::size_t n = 0; n < test.questions.size(); ++n) {
         const Question& q = test.questions[n];
         const auto o = offered(q, out.notes);
         if (!o)
             continue;
         out.text += "  <question type=\"multichoice\">\n";
-        out.text += "    <name>\n      <text>" + xmlEscape(nameOf(q, n + 1)) +
+        out.text += "    <name>\n      <text>" + xmlEscape(clean(nameOf(q, n + 1))) +
                     "</text>\n    </name>\n";
         out.text += "    <questiontext format=\"html\">\n      <text>" + html(q.question) +
                     "</text>\n    </questiontext>\n";
@@ -252,6 +263,9 @@ Output writeMoodleXml(const Test& test) {
         ++out.written;
     }
     out.text += "</quiz>\n";
+    if (controls)
+        out.notes.push_back({0, "warning: control characters, which XML cannot carry, were "
+                                "written as spaces"});
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include "interchange.h"
 #include "text.h"
 
+#include <algorithm>
+
 namespace exchange {
 namespace {
 
@@ -139,6 +141,13 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
                 result.messages.push_back(
                     {s.name, {item.line, "skipped: a text holds \"[QUESTION]\", which would "
                                          "start a question of its own in a base"}});
+                continue;
+            }
+            if (std::any_of(item.answers.begin(), item.answers.end(),
+                            [](const std::string& a) { return isUnused(a); })) {
+                result.messages.push_back(
+                    {s.name, {item.line, "skipped: an answer reads \"none\", which a base "
+                                         "takes for a variant that is not offered"}});
                 continue;
             }
             const std::size_t next = k + 1 < p.items.size() ? p.items[k + 1].line : 0;

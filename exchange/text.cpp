@@ -230,7 +230,14 @@ std::string oneLine(std::string_view s) {
             out += c;
         }
     }
-    return std::string(trim(out));
+    // A zero-width no-break space (a stray byte-order mark) at an end is dropped too.
+    constexpr std::string_view kZwnbsp = "\xEF\xBB\xBF";
+    std::string_view t = trim(out);
+    while (t.substr(0, 3) == kZwnbsp)
+        t = trim(t.substr(3));
+    while (t.size() >= 3 && t.substr(t.size() - 3) == kZwnbsp)
+        t = trim(t.substr(0, t.size() - 3));
+    return std::string(t);
 }
 
 std::string fromHtml(std::string_view html, std::vector<std::string>& dropped) {
@@ -250,10 +257,7 @@ std::string fromHtml(std::string_view html, std::vector<std::string>& dropped) {
                               (isAsciiAlpha(html[i + 1]) || html[i + 1] == '/' ||
                                html[i + 1] == '!' || html[i + 1] == '?');
         if (!tagStart) {
-            if (c == '\r' || c == '\n' || c == '\t')
-                out += ' ';
-            else
-                out += c;
+            out += c;
             ++i;
             continue;
         }
