@@ -130,14 +130,19 @@ class GiftReader {
 public:
     explicit GiftReader(Parsed& out) : out_(out) {}
 
+    // A block's lines follow each other, the first at line `first`; its
+    // messages name its first line that is not a comment.
     void block(std::size_t first, const std::vector<std::string_view>& lines) {
-        line_ = first;
+        line_ = 0;
         std::string joined;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             if (k)
                 joined += '\n';
+            const bool comment = lines[k].substr(0, 2) == "//";
             // Comment lines stay as blanks so that the text around them keeps its place.
-            joined += lines[k].substr(0, 2) == "//" ? std::string_view(" ") : lines[k];
+            joined += comment ? std::string_view(" ") : lines[k];
+            if (!comment && !line_)
+                line_ = first + k;
         }
         std::string t(text::trim(joined));
         if (t.empty())

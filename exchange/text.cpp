@@ -79,6 +79,7 @@ bool decodeEntity(std::string_view s, std::size_t& i, std::string& out) {
         }
         // What a browser shows for references that name no character.
         code = v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? 0xFFFD
+               : v == 0xA0                                            ? ' ' // as &nbsp;
                                                                       : static_cast<char32_t>(v);
     } else {
         const auto* e = std::find_if(std::begin(kEntities), std::end(kEntities),
