@@ -14,6 +14,7 @@ constexpr std::string_view kStyle = R"(@page { size: A4; margin: 15mm 15mm 15mm 
 * { box-sizing: border-box; }
 body { font-family: "DejaVu Serif", "Times New Roman", serif; font-size: 12pt; color: #000;
        margin: 0; }
+@media screen { body { margin: 10mm auto; max-width: 180mm; } }
 .sheet + .sheet, .keys { break-before: page; page-break-before: always; }
 h1 { font-size: 16pt; margin: 0 0 2mm; }
 h2 { font-size: 13pt; margin: 0 0 2mm; }
