@@ -118,7 +118,7 @@ std::optional<std::uint64_t> number(const std::string& s, std::uint64_t min, std
 }
 
 // Reads a file that must be a regular one, so that a FIFO or a device never
-// blocks the tool; "-" is standard input.
+// blocks the tool; "-" is standard input. The reason when it cannot be read.
 std::optional<std::string> readInput(const std::string& name, std::string& bytes) {
     if (name == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -129,22 +129,27 @@ std::optional<std::string> readInput(const std::string& name, std::string& bytes
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return std::string("not a regular file");
-    return bse::readFile(name, bytes);
+    bse::Result<std::string> r = bse::readFile(name);
+    if (!r)
+        return r.error().detail;
+    bytes = std::move(*r);
+    return std::nullopt;
 }
 
-std::optional<bse::ReadResult> readBase(const std::string& name) {
+// FILE:LINE: what is wrong: message, as check writes it.
+std::optional<bse::Base> readBase(const std::string& name) {
     std::string bytes;
     if (const auto reason = readInput(name, bytes)) {
         say(name, 0, "cannot be read: " + *reason);
         return std::nullopt;
     }
-    bse::ReadResult r = bse::readBase(std::make_shared<const std::string>(std::move(bytes)));
+    bse::Result<bse::Base> r = bse::readBase(std::make_shared<const std::string>(std::move(bytes)));
     if (!r) {
-        std::string text = r.error->detail + ": " + std::string(bse::message(r.error->failure));
-        say(name, r.error->line, text);
+        const bse::Error& e = r.error();
+        say(name, e.line, e.detail + ": " + std::string(bse::message(e.failure)));
         return std::nullopt;
     }
-    return r;
+    return std::move(*r);
 }
 
 bool refuseExisting(const std::string& out, bool force) {
@@ -201,8 +206,8 @@ int import(int argc, char** argv) {
         say(m.file, m.note.line, m.note.text);
     if (!r.base)
         return 1;
-    if (const auto failure = bse::saveBase(*out, *r.base)) {
-        say(*out, 0, "cannot be written: " + *failure);
+    if (const auto saved = bse::saveBase(*out, *r.base); !saved) {
+        say(*out, 0, "cannot be written: " + saved.error().detail);
         return 1;
     }
     return 0;
@@ -250,7 +255,7 @@ int exportBase(int argc, char** argv) {
     const auto base = readBase(name);
     if (!base)
         return 1;
-    const exchange::Test test = exchange::testFromBase(base->base);
+    const exchange::Test test = exchange::testFromBase(*base);
     exchange::Output o;
     if (html)
         o = exchange::writeHtml(test, page);
@@ -267,8 +272,8 @@ int exportBase(int argc, char** argv) {
         return 1;
     }
     if (const auto out = a.value("-o")) {
-        if (const auto failure = bse::writeFileAtomically(*out, o.text)) {
-            say(*out, 0, "cannot be written: " + *failure);
+        if (const auto written = bse::writeFileAtomically(*out, o.text); !written) {
+            say(*out, 0, "cannot be written: " + written.error().detail);
             return 1;
         }
     } else {
@@ -303,7 +308,7 @@ int shuffle(int argc, char** argv) {
     const auto base = readBase(name);
     if (!base)
         return 1;
-    bse::BaseData data = bse::toData(base->base);
+    bse::BaseData data = bse::toData(*base);
     if (keep && *keep > data.questions.size())
         say(name, 0,
             "warning: the base holds " + std::to_string(data.questions.size()) +
@@ -313,8 +318,8 @@ int shuffle(int argc, char** argv) {
                                               a.has("--keep-answers"), notes);
     for (const exchange::Note& n : notes)
         say(name, n.line, n.text);
-    if (const auto failure = bse::saveBase(*out, data)) {
-        say(*out, 0, "cannot be written: " + *failure);
+    if (const auto saved = bse::saveBase(*out, data); !saved) {
+        say(*out, 0, "cannot be written: " + saved.error().detail);
         return 1;
     }
     return 0;

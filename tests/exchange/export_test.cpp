@@ -71,10 +71,10 @@ exchange::Output write(Format f, const exchange::Test& t) {
 // the text, the offered variants in order, the right one and the hint.
 void roundTrip(const std::string& name, const std::string& bytes, Format f) {
     SCOPED_TRACE(name);
-    const bse::ReadResult read = bse::readBase(bytes);
+    const auto read = bse::readBase(bytes);
     ASSERT_TRUE(read);
-    const bse::BaseData original = bse::toData(read.base);
-    const exchange::Output out = write(f, exchange::testFromBase(read.base));
+    const bse::BaseData original = bse::toData((*read));
+    const exchange::Output out = write(f, exchange::testFromBase((*read)));
     for (const Note& n : out.notes)
         EXPECT_EQ(n.text, "warning: Aiken has no hints; the hints were left out") << n.line;
     for (std::size_t at = 0; (at = out.text.find("\n//", at)) != std::string::npos; ++at)
@@ -103,9 +103,9 @@ class RoundTrip : public testing::TestWithParam<Format> {};
 TEST_P(RoundTrip, EveryShippedBase) {
     std::size_t bases = 0;
     for (const auto& e : fs::directory_iterator(SAMPLES_DIR)) {
-        std::string bytes;
-        ASSERT_FALSE(bse::readFile(e.path(), bytes));
-        roundTrip(e.path().filename().string(), bytes, GetParam());
+        const bse::Result<std::string> bytes = bse::readFile(e.path());
+        ASSERT_TRUE(bytes);
+        roundTrip(e.path().filename().string(), *bytes, GetParam());
         ++bases;
     }
     EXPECT_GE(bases, 3u);
@@ -200,9 +200,9 @@ TEST(Export, QuestionsThatCannotBeExpressedAreSkipped) {
 }
 
 TEST(Export, QuestionLinesAreTheBasesMarkerLines) {
-    const bse::ReadResult r = bse::readBase(bse::formatBase(specialBase()));
+    const auto r = bse::readBase(bse::formatBase(specialBase()));
     ASSERT_TRUE(r);
-    const exchange::Test t = exchange::testFromBase(r.base);
+    const exchange::Test t = exchange::testFromBase(*r);
     ASSERT_EQ(t.questions.size(), 8u);
     for (std::size_t i = 0; i < t.questions.size(); ++i)
         EXPECT_EQ(t.questions[i].line, 5 + 7 * i);

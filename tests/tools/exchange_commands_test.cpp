@@ -42,9 +42,9 @@ TEST_F(Tool, ImportWritesWhatTheEditorsSaveWrites) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, path("in.gift") + ":5: skipped: partial credit\n");
     const std::string bytes = read("out.bse");
-    const bse::ReadResult b = bse::readBase(bytes);
+    const auto b = bse::readBase(bytes);
     ASSERT_TRUE(b);
-    const bse::BaseData d = bse::toData(b.base);
+    const bse::BaseData d = bse::toData((*b));
     EXPECT_EQ(bse::formatBase(d), bytes);
     EXPECT_EQ(d.title, bse::cp1251FromUtf8("География"));
     EXPECT_EQ(d.testLimit, (bse::TimeParts{"00", "10", "00"}));
@@ -63,10 +63,10 @@ TEST_F(Tool, ImportFromStandardInputAndSeveralFiles) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto b = bse::readBaseFile(path("out.bse"));
     ASSERT_TRUE(b);
-    ASSERT_EQ(b.base.questionCount, 2u);
-    EXPECT_EQ(b.base.title, bse::cp1251FromUtf8("Смесь"));
-    EXPECT_EQ(b.base.questions[0].text, bse::cp1251FromUtf8("Первый?"));
-    EXPECT_EQ(b.base.questions[1].rightAnswer, 2);
+    ASSERT_EQ(b->questionCount, 2u);
+    EXPECT_EQ(b->title, bse::cp1251FromUtf8("Смесь"));
+    EXPECT_EQ(b->questions[0].text, bse::cp1251FromUtf8("Первый?"));
+    EXPECT_EQ(b->questions[1].rightAnswer, 2);
 }
 
 TEST_F(Tool, AnExistingBaseIsReplacedOnlyWithForce) {
@@ -128,8 +128,8 @@ TEST_F(Tool, LossyImportListsEachReplacement) {
                                              "with \"?\"\n");
     const auto b = bse::readBaseFile(path("out.bse"));
     ASSERT_TRUE(b);
-    EXPECT_EQ(b.base.questions[0].text, bse::cp1251FromUtf8("Снег ??"));
-    EXPECT_EQ(b.base.questions[0].answers[1], bse::cp1251FromUtf8("нет ?"));
+    EXPECT_EQ(b->questions[0].text, bse::cp1251FromUtf8("Снег ??"));
+    EXPECT_EQ(b->questions[0].answers[1], bse::cp1251FromUtf8("нет ?"));
 }
 
 TEST_F(Tool, WrongCommandLinesExitWithTwo) {
@@ -209,11 +209,11 @@ TEST_F(Tool, ExportImportRoundTripThroughTheProgram) {
             << format;
         const auto a = bse::readBaseFile(geo), b = bse::readBaseFile(path("back.bse"));
         ASSERT_TRUE(a && b);
-        ASSERT_EQ(a.base.questionCount, b.base.questionCount) << format;
-        for (std::size_t i = 0; i < a.base.questionCount; ++i) {
-            EXPECT_EQ(a.base.questions[i].text, b.base.questions[i].text) << format;
-            EXPECT_EQ(a.base.questions[i].answers, b.base.questions[i].answers) << format;
-            EXPECT_EQ(a.base.questions[i].rightAnswer, b.base.questions[i].rightAnswer) << format;
+        ASSERT_EQ(a->questionCount, b->questionCount) << format;
+        for (std::size_t i = 0; i < a->questionCount; ++i) {
+            EXPECT_EQ(a->questions[i].text, b->questions[i].text) << format;
+            EXPECT_EQ(a->questions[i].answers, b->questions[i].answers) << format;
+            EXPECT_EQ(a->questions[i].rightAnswer, b->questions[i].rightAnswer) << format;
         }
     }
 }
@@ -244,20 +244,20 @@ TEST_F(Tool, ShuffleIsRepeatableAndKeepsEveryQuestion) {
     EXPECT_NE(read("a.bse"), read("c.bse"));
     const auto original = bse::readBaseFile(spelling), a = bse::readBaseFile(path("a.bse"));
     ASSERT_TRUE(original && a);
-    EXPECT_EQ(contents(a.base), contents(original.base));
-    EXPECT_EQ(a.base.title, original.base.title);
-    EXPECT_EQ(a.base.testLimitText, original.base.testLimitText);
-    EXPECT_EQ(a.base.flags, original.base.flags);
-    EXPECT_EQ(bse::formatBase(bse::toData(a.base)), read("a.bse"));
+    EXPECT_EQ(contents((*a)), contents((*original)));
+    EXPECT_EQ(a->title, original->title);
+    EXPECT_EQ(a->testLimitText, original->testLimitText);
+    EXPECT_EQ(a->flags, original->flags);
+    EXPECT_EQ(bse::formatBase(bse::toData((*a))), read("a.bse"));
 
     const auto refused = bsetool({"shuffle", spelling, "-o", path("a.bse")});
     EXPECT_EQ(refused.status, 1);
     ASSERT_EQ(bsetool({"shuffle", spelling, "-o", path("p.bse"), "--questions", "3"}).status, 0);
     const auto pool = bse::readBaseFile(path("p.bse"));
     ASSERT_TRUE(pool);
-    EXPECT_EQ(pool.base.questionCount, 3u);
-    const auto all = contents(original.base);
-    for (const auto& c : contents(pool.base))
+    EXPECT_EQ(pool->questionCount, 3u);
+    const auto all = contents((*original));
+    for (const auto& c : contents((*pool)))
         EXPECT_TRUE(all.count(c)) << c;
 }
 
@@ -269,8 +269,8 @@ TEST_F(Tool, ShuffleKeepAnswersMovesWholeQuestions) {
               0);
     const auto b = bse::readBaseFile(path("k.bse"));
     ASSERT_TRUE(b);
-    ASSERT_EQ(b.base.questionCount, 12u);
-    for (const bse::QuestionView& q : b.base.questions) {
+    ASSERT_EQ(b->questionCount, 12u);
+    for (const bse::QuestionView& q : b->questions) {
         const std::string n(q.text.substr(1));
         EXPECT_EQ(q.answers[0], "a" + n);
         EXPECT_EQ(q.rightAnswer, 1 + std::stoi(n) % 4);
