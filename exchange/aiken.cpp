@@ -11,7 +11,9 @@ bool isOption(std::string_view l) {
            (l[2] == ' ' || l[2] == '\t');
 }
 
-bool isAnswer(std::string_view l) { return l.rfind("ANSWER:", 0) == 0; }
+bool isAnswer(std::string_view l) {
+    return l.rfind("ANSWER:", 0) == 0;
+}
 
 struct Pending {
     std::size_t line;

@@ -28,8 +28,8 @@ std::optional<Offered> offered(const Question& q, std::vector<Note>& notes) {
         o.answers.push_back(text::oneLine(q.answers[k]));
     }
     if (o.answers.size() < 2) {
-        notes.push_back({q.line, "skipped: " + std::to_string(o.answers.size()) +
-                                     " variant" + (o.answers.size() == 1 ? "" : "s") +
+        notes.push_back({q.line, "skipped: " + std::to_string(o.answers.size()) + " variant" +
+                                     (o.answers.size() == 1 ? "" : "s") +
                                      " offered, multiple choice needs 2"});
         return std::nullopt;
     }
@@ -94,10 +94,17 @@ std::string xmlEscape(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -143,9 +150,9 @@ Test testFromBase(const bse::Base& base) {
         // The marker line is the line the question text stands on.
         const auto offset = static_cast<std::size_t>(q.text.data() - bytes.data());
         if (offset >= scanned && offset <= bytes.size()) {
-            line += static_cast<std::size_t>(
-                std::count(bytes.begin() + static_cast<long>(scanned),
-                           bytes.begin() + static_cast<long>(offset), '\n'));
+            line += static_cast<std::size_t>(std::count(bytes.begin() + static_cast<long>(scanned),
+                                                        bytes.begin() + static_cast<long>(offset),
+                                                        '\n'));
             scanned = offset;
         }
         Question out;
@@ -175,8 +182,8 @@ Output writeGift(const Test& test) {
         const auto o = offered(q, out.notes);
         if (!o)
             continue;
-        out.text += "::" + giftEscape(nameOf(q, n + 1)) + "::[html]" + giftText(q.question) +
-                    " {\n";
+        out.text +=
+            "::" + giftEscape(nameOf(q, n + 1)) + "::[html]" + giftText(q.question) + " {\n";
         for (std::size_t k = 0; k < o->answers.size(); ++k)
             out.text += (k == o->right ? "\t=" : "\t~") + giftText(o->answers[k]) + "\n";
         const std::string hint = text::oneLine(q.hint);

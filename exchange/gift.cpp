@@ -158,8 +158,7 @@ public:
 private:
     void category(std::string_view rest) {
         const std::size_t eol = rest.find('\n');
-        if (eol != std::string_view::npos &&
-            !text::trim(rest.substr(eol + 1)).empty())
+        if (eol != std::string_view::npos && !text::trim(rest.substr(eol + 1)).empty())
             out_.notes.push_back(
                 {line_, "warning: text after $CATEGORY: in the same block ignored (a blank line "
                         "must follow the category)"});

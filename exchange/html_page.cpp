@@ -72,7 +72,9 @@ std::string inWords(const std::string& limit) {
     return out;
 }
 
-std::string esc(std::string_view s) { return text::escapeHtml(text::oneLine(s)); }
+std::string esc(std::string_view s) {
+    return text::escapeHtml(text::oneLine(s));
+}
 
 // The letter of the right answer as printed, or a dash when it names no offered variant.
 std::string keyLetter(const Question& q) {
@@ -82,8 +84,8 @@ std::string keyLetter(const Question& q) {
     return isUnused(q.answers[k]) ? "—" : std::string(kLetters[k]);
 }
 
-void sheet(std::string& out, const Test& test, const std::vector<Question>& questions,
-           int version, const PageOptions& options) {
+void sheet(std::string& out, const Test& test, const std::vector<Question>& questions, int version,
+           const PageOptions& options) {
     out += "<section class=\"sheet\">\n<h1>" + esc(test.title) + "</h1>\n";
     if (version)
         out += "<h2>Вариант " + std::to_string(version) + "</h2>\n";
@@ -136,7 +138,8 @@ Output writeHtml(const Test& test, const PageOptions& options) {
     }
     std::string& h = out.text;
     h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-        esc(test.title) + "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+        esc(test.title) + "</title>\n<style>\n" + std::string(kStyle) +
+        "</style>\n</head>\n<body>\n";
     const bool numbered = options.versions > 0;
     for (std::size_t v = 0; v < versions.size(); ++v)
         sheet(h, test, versions[v], numbered ? static_cast<int>(v) + 1 : 0, options);

@@ -41,9 +41,9 @@ public:
                 messages_.push_back({file, {at, "replaced: " + message + " with \"?\""}});
             } else {
                 failed_ = true;
-                messages_.push_back(
-                    {file, {at, message + " cannot be written in Windows-1251 (--lossy "
-                                          "writes \"?\")"}});
+                messages_.push_back({file,
+                                     {at, message + " cannot be written in Windows-1251 (--lossy "
+                                                    "writes \"?\")"}});
             }
         }
         return out;
@@ -107,9 +107,12 @@ Parsed readInterchange(Format format, std::string_view bytes) {
         return p;
     }
     switch (format) {
-    case Format::Gift: return readGift(bytes);
-    case Format::Aiken: return readAiken(bytes);
-    case Format::MoodleXml: return readMoodleXml(bytes);
+    case Format::Gift:
+        return readGift(bytes);
+    case Format::Aiken:
+        return readAiken(bytes);
+    case Format::MoodleXml:
+        return readMoodleXml(bytes);
     }
     return {};
 }
@@ -139,15 +142,17 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
             const Item& item = p.items[k];
             if (holdsMarker(item)) {
                 result.messages.push_back(
-                    {s.name, {item.line, "skipped: a text holds \"[QUESTION]\", which would "
-                                         "start a question of its own in a base"}});
+                    {s.name,
+                     {item.line, "skipped: a text holds \"[QUESTION]\", which would "
+                                 "start a question of its own in a base"}});
                 continue;
             }
             if (std::any_of(item.answers.begin(), item.answers.end(),
                             [](const std::string& a) { return isUnused(a); })) {
                 result.messages.push_back(
-                    {s.name, {item.line, "skipped: an answer reads \"none\", which a base "
-                                         "takes for a variant that is not offered"}});
+                    {s.name,
+                     {item.line, "skipped: an answer reads \"none\", which a base "
+                                 "takes for a variant that is not offered"}});
                 continue;
             }
             const std::size_t next = k + 1 < p.items.size() ? p.items[k + 1].line : 0;
@@ -156,10 +161,10 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
             bse::BaseData::Record r;
             r.question = encoder.encode(item.text, s.name, item.line, n, where, item.line);
             for (std::size_t a = 0; a < 4; ++a)
-                r.answers[a] = a < item.answers.size()
-                                   ? encoder.encode(item.answers[a], s.name, item.line, n, where,
-                                                    item.line)
-                                   : std::string(bse::kNoAnswer);
+                r.answers[a] =
+                    a < item.answers.size()
+                        ? encoder.encode(item.answers[a], s.name, item.line, n, where, item.line)
+                        : std::string(bse::kNoAnswer);
             r.hint = encoder.encode(item.hint, s.name, item.line, n, where, item.line);
             r.rightAnswer = item.right;
             data.questions.push_back(std::move(r));
@@ -172,8 +177,9 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
     title = text::oneLine(title);
     if (title.find(kMarker) != std::string::npos) {
         result.messages.push_back(
-            {firstName, {0, "warning: the title holds \"[QUESTION]\"; the input's name is the "
-                            "title instead"}});
+            {firstName,
+             {0, "warning: the title holds \"[QUESTION]\"; the input's name is the "
+                 "title instead"}});
         title = stem(firstName);
     }
     data.title = encoder.encode(title, firstName, 0, "title");

@@ -37,8 +37,8 @@ public:
     XmlReader(Parsed& out, std::string_view source) : out_(out), source_(source) {}
 
     void question(const pugi::xml_node& q) {
-        line_ = text::lineAt(source_, static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-                                           q.offset_debug(), 0)));
+        line_ = text::lineAt(
+            source_, static_cast<std::size_t>(std::max<std::ptrdiff_t>(q.offset_debug(), 0)));
         dropped_.clear();
         const std::string type = q.attribute("type").value();
         if (type == "category") {
@@ -66,8 +66,8 @@ public:
             dropFiles(fb);
             raw.emplace_back(text::trim(characters(a.child("text"))));
             const Markup am = markupOf(a.attribute("format").value(), markup);
-            choices.push_back({textOf(a, am), std::strtod(a.attribute("fraction").value(),
-                                                          nullptr) / 100});
+            choices.push_back(
+                {textOf(a, am), std::strtod(a.attribute("fraction").value(), nullptr) / 100});
         }
         if (type == "truefalse") {
             // As Moodle decides it: the answers named "true" and "false" (or, in

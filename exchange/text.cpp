@@ -37,14 +37,18 @@ constexpr Entity kEntities[] = {
 };
 
 constexpr std::string_view kBlockTags[] = {
-    "address", "article", "aside", "blockquote", "br", "dd", "div", "dl", "dt",
-    "figcaption", "figure", "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header",
-    "hr", "li", "main", "nav", "ol", "p", "pre", "section", "table", "tbody", "td",
-    "tfoot", "th", "thead", "tr", "ul",
+    "address",    "article", "aside",  "blockquote", "br",  "dd",    "div", "dl",  "dt",
+    "figcaption", "figure",  "footer", "h1",         "h2",  "h3",    "h4",  "h5",  "h6",
+    "header",     "hr",      "li",     "main",       "nav", "ol",    "p",   "pre", "section",
+    "table",      "tbody",   "td",     "tfoot",      "th",  "thead", "tr",  "ul",
 };
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -117,9 +121,8 @@ std::string attribute(std::string_view tag, std::string_view name) {
             ++k;
         if (k < tag.size() && (tag[k] == '"' || tag[k] == '\'')) {
             const std::size_t end = tag.find(tag[k], k + 1);
-            return std::string(tag.substr(k + 1, end == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : end - k - 1));
+            return std::string(tag.substr(
+                k + 1, end == std::string_view::npos ? std::string_view::npos : end - k - 1));
         }
         std::size_t end = k;
         while (end < tag.size() && tag[end] != ' ' && tag[end] != '>' && tag[end] != '/')
@@ -320,12 +323,23 @@ std::string escapeHtml(std::string_view s) {
     out.reserve(s.size() + s.size() / 8);
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -333,8 +347,8 @@ std::string escapeHtml(std::string_view s) {
 
 std::size_t lineAt(std::string_view s, std::size_t offset) {
     offset = std::min(offset, s.size());
-    return 1 + static_cast<std::size_t>(std::count(s.begin(), s.begin() + static_cast<long>(offset),
-                                                   '\n'));
+    return 1 + static_cast<std::size_t>(
+                   std::count(s.begin(), s.begin() + static_cast<long>(offset), '\n'));
 }
 
 std::string describe(char32_t c) {

@@ -101,8 +101,7 @@ std::optional<bse::TimeParts> timeParts(std::string_view t) {
         return t[at] >= '0' && t[at] <= '9' && t[at + 1] >= '0' && t[at + 1] <= '9' &&
                (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
     };
-    if (t.size() != 8 || t[2] != ':' || t[5] != ':' || !two(0, 23) || !two(3, 59) ||
-        !two(6, 59))
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':' || !two(0, 23) || !two(3, 59) || !two(6, 59))
         return std::nullopt;
     return bse::TimeParts{std::string(t.substr(0, 2)), std::string(t.substr(3, 2)),
                           std::string(t.substr(6, 2))};

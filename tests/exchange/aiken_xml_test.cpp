@@ -74,7 +74,9 @@ const Case kAiken[] = {
 };
 
 class Aiken : public testing::TestWithParam<Case> {};
-TEST_P(Aiken, ReadsAsMoodleDoes) { check(exchange::Format::Aiken, GetParam()); }
+TEST_P(Aiken, ReadsAsMoodleDoes) {
+    check(exchange::Format::Aiken, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Cases, Aiken, testing::ValuesIn(kAiken),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -89,11 +91,12 @@ const std::string kTrueFalse =
 
 const Case kXml[] = {
     {"MultipleChoiceWithCdataAndEntities",
-     quiz("<question type=\"multichoice\">\n<name><text>N</text></name>\n"
-          "<questiontext format=\"html\"><text><![CDATA[<p>2 &lt; 3?</p>]]></text></questiontext>\n"
-          "<generalfeedback format=\"html\"><text>&lt;b&gt;hint&lt;/b&gt;</text></generalfeedback>\n"
-          "<answer fraction=\"100\"><text>yes</text></answer>\n"
-          "<answer fraction=\"0\"><text>no</text></answer>\n</question>\n"),
+     quiz(
+         "<question type=\"multichoice\">\n<name><text>N</text></name>\n"
+         "<questiontext format=\"html\"><text><![CDATA[<p>2 &lt; 3?</p>]]></text></questiontext>\n"
+         "<generalfeedback format=\"html\"><text>&lt;b&gt;hint&lt;/b&gt;</text></generalfeedback>\n"
+         "<answer fraction=\"100\"><text>yes</text></answer>\n"
+         "<answer fraction=\"0\"><text>no</text></answer>\n</question>\n"),
      {item(3, "2 < 3?", {"yes", "no"}, 1, "hint")},
      {}},
     {"FormatsOfEachText",
@@ -114,10 +117,7 @@ const Case kXml[] = {
           "<answer fraction=\"0\"><text>b</text></answer></question>\n"),
      {item(3, "Q", {"a", "b"}, 2)},
      {skipped(4, "multiple choice with several answers allowed")}},
-    {"TrueFalseByTheFractions",
-     quiz(kTrueFalse),
-     {item(3, "Sky", {"Верно", "Неверно"}, 2)},
-     {}},
+    {"TrueFalseByTheFractions", quiz(kTrueFalse), {item(3, "Sky", {"Верно", "Неверно"}, 2)}, {}},
     {"CategoryAndOtherTypes",
      quiz("<question type=\"category\"><category><text>$course$/top/Физика//Оптика</text>"
           "</category></question>\n"
@@ -153,13 +153,19 @@ const Case kXml[] = {
      {},
      std::nullopt,
      Note{3, "not well-formed XML: Start-end tags mismatch"}},
-    {"NoQuiz", "<?xml version=\"1.0\"?><other/>", {}, {}, std::nullopt,
+    {"NoQuiz",
+     "<?xml version=\"1.0\"?><other/>",
+     {},
+     {},
+     std::nullopt,
      Note{1, "no <quiz> element"}},
     {"Empty", "", {}, {}, std::nullopt, Note{1, "not well-formed XML: No document element found"}},
 };
 
 class MoodleXml : public testing::TestWithParam<Case> {};
-TEST_P(MoodleXml, ReadsAsMoodleDoes) { check(exchange::Format::MoodleXml, GetParam()); }
+TEST_P(MoodleXml, ReadsAsMoodleDoes) {
+    check(exchange::Format::MoodleXml, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Cases, MoodleXml, testing::ValuesIn(kXml),
                          [](const auto& info) { return std::string(info.param.name); });
 

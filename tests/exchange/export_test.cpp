@@ -31,13 +31,11 @@ bse::BaseData specialBase() {
     d.questions = {
         rec("Что выведет printf(\"%d\\n\", a[0]) при a = {1, 2}?",
             {"1", "{1, 2}", "~0 = #1", "C:\\path\\n"}, 2, "См. K&R: глава 5 <важно>"),
-        rec("[html]не формат, а текст", {"%50%не вес", "[plain]", "none", "=равно"}, 4,
-            "[moodle]"),
+        rec("[html]не формат, а текст", {"%50%не вес", "[plain]", "none", "=равно"}, 4, "[moodle]"),
         rec("<b>жирный</b> &amp; &lt;i&gt; &#91; &&058;",
             {"// не комментарий", "::имя::", "$CATEGORY: x", "####"}, 3, "\\\\ и \\:"),
-        rec("Кавычки «ёлочки» „лапки“ — тире, №1, € и ‰", {"'одинарные'", "\"двойные\"", "none",
-                                                          "none"},
-            1),
+        rec("Кавычки «ёлочки» „лапки“ — тире, №1, € и ‰",
+            {"'одинарные'", "\"двойные\"", "none", "none"}, 1),
         rec("Вопрос с\tтабуляцией и  двумя пробелами", {"a\tb", "{T}", "{FALSE}", "->"}, 2,
             "A) не вариант"),
         rec("Ответ: ANSWER: A (внутри)", {"A) x", "B. y", "none", "none"}, 1, "####подсказка"),
@@ -93,8 +91,7 @@ void roundTrip(const std::string& name, const std::string& bytes, Format f) {
         EXPECT_EQ(got.question, want.question) << "question " << i + 1;
         EXPECT_EQ(offeredOf(got, gotRight), offeredOf(want, wantRight)) << "question " << i + 1;
         EXPECT_EQ(gotRight, wantRight) << "question " << i + 1;
-        EXPECT_EQ(got.hint, f == Format::Aiken ? std::string() : want.hint)
-            << "question " << i + 1;
+        EXPECT_EQ(got.hint, f == Format::Aiken ? std::string() : want.hint) << "question " << i + 1;
     }
 }
 
@@ -150,11 +147,13 @@ TEST(Export, GiftIsEscapedAsMoodleReadsIt) {
 
 TEST(Export, MoodleXmlHoldsEscapedHtmlInCdata) {
     const auto o = exchange::writeMoodleXml(oneQuestion({"]]>", "b", "none", "none"}, 1, "<i>"));
-    EXPECT_NE(o.text.find("<questiontext format=\"html\">\n      <text><![CDATA[&lt;i&gt;]]></text>"),
-              std::string::npos)
+    EXPECT_NE(
+        o.text.find("<questiontext format=\"html\">\n      <text><![CDATA[&lt;i&gt;]]></text>"),
+        std::string::npos)
         << o.text;
-    EXPECT_NE(o.text.find("<answer fraction=\"100\" format=\"html\">\n      <text><![CDATA[]]&gt;]]>"),
-              std::string::npos)
+    EXPECT_NE(
+        o.text.find("<answer fraction=\"100\" format=\"html\">\n      <text><![CDATA[]]&gt;]]>"),
+        std::string::npos)
         << o.text;
     EXPECT_NE(o.text.find("<name>\n      <text>&lt;i&gt;</text>"), std::string::npos) << o.text;
 }

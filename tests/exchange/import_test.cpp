@@ -16,7 +16,9 @@ exchange::ImportResult run(Format f, std::vector<exchange::Source> sources,
     return exchange::importBase(f, sources, options);
 }
 
-std::string cp(std::string_view utf8) { return bse::cp1251FromUtf8(utf8); }
+std::string cp(std::string_view utf8) {
+    return bse::cp1251FromUtf8(utf8);
+}
 
 std::vector<std::string> texts(const std::vector<Message>& ms) {
     std::vector<std::string> out;
@@ -35,15 +37,13 @@ TEST(Import, MakesRecordsWithUnusedVariantsAndDefaults) {
     EXPECT_EQ(b.questionLimit, (bse::TimeParts{"00", "00", "00"}));
     EXPECT_EQ(b.flags, (bse::Flags{true, true, true, true, true, true}));
     ASSERT_EQ(b.questions.size(), 2u);
-    EXPECT_EQ(b.questions[0], (bse::BaseData::Record{cp("Где Париж?"),
-                                                     {cp("Англия"), cp("Франция"), cp("Италия"),
-                                                      "none"},
-                                                     cp("Сена"),
-                                                     2}));
-    EXPECT_EQ(b.questions[1], (bse::BaseData::Record{cp("Земля круглая"),
-                                                     {cp("Верно"), cp("Неверно"), "none", "none"},
-                                                     "",
-                                                     1}));
+    EXPECT_EQ(
+        b.questions[0],
+        (bse::BaseData::Record{
+            cp("Где Париж?"), {cp("Англия"), cp("Франция"), cp("Италия"), "none"}, cp("Сена"), 2}));
+    EXPECT_EQ(b.questions[1],
+              (bse::BaseData::Record{
+                  cp("Земля круглая"), {cp("Верно"), cp("Неверно"), "none", "none"}, "", 1}));
     EXPECT_TRUE(r.messages.empty());
 }
 
@@ -57,8 +57,10 @@ TEST(Import, TitleComesFromTheOptionTheCategoryOrTheFileName) {
     } cases[] = {
         {"option", {{"x.gift", withCategory}}, "Своё", "Своё"},
         {"category", {{"x.gift", withCategory}}, std::nullopt, "Оптика"},
-        {"category of a later file", {{"a.gift", "Q {=a ~b}\n"}, {"b.gift", withCategory}},
-         std::nullopt, "Оптика"},
+        {"category of a later file",
+         {{"a.gift", "Q {=a ~b}\n"}, {"b.gift", withCategory}},
+         std::nullopt,
+         "Оптика"},
         {"file name", {{"dir/Физика 7.gift", "Q {=a ~b}\n"}}, std::nullopt, "Физика 7"},
         {"standard input", {{"-", "Q {=a ~b}\n"}}, std::nullopt, "stdin"},
     };
@@ -109,16 +111,27 @@ TEST(Import, InputsThatGiveNoBase) {
         std::vector<std::string> messages;
     } cases[] = {
         {"empty file", Format::Gift, "", {"in:0: no question that a base can hold"}},
-        {"only skipped", Format::Aiken, "Q?\nA) a\nANSWER: A\n",
+        {"only skipped",
+         Format::Aiken,
+         "Q?\nA) a\nANSWER: A\n",
          {"in:1: skipped: 1 answer (a base holds 2 to 4)", "in:0: no question that a base can "
                                                            "hold"}},
-        {"bad UTF-8", Format::Gift, "A {=a ~b}\n\nB \xC3\x28 {=a ~b}\n",
+        {"bad UTF-8",
+         Format::Gift,
+         "A {=a ~b}\n\nB \xC3\x28 {=a ~b}\n",
          {"in:3: not UTF-8 text (a byte that UTF-8 does not allow here)"}},
-        {"overlong UTF-8", Format::Aiken, "Q \xC0\xAF?\n", {"in:1: not UTF-8 text (a byte "
-                                                            "that UTF-8 does not allow here)"}},
-        {"encoded surrogate", Format::Aiken, "Q \xED\xA0\x80?\n",
+        {"overlong UTF-8",
+         Format::Aiken,
+         "Q \xC0\xAF?\n",
+         {"in:1: not UTF-8 text (a byte "
+          "that UTF-8 does not allow here)"}},
+        {"encoded surrogate",
+         Format::Aiken,
+         "Q \xED\xA0\x80?\n",
          {"in:1: not UTF-8 text (a byte that UTF-8 does not allow here)"}},
-        {"not XML", Format::MoodleXml, "Q {=a ~b}\n",
+        {"not XML",
+         Format::MoodleXml,
+         "Q {=a ~b}\n",
          {"in:2: not well-formed XML: No document element found"}},
     };
     for (const Case& c : cases) {

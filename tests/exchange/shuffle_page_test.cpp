@@ -60,11 +60,12 @@ TEST(Shuffle, SameSeedSameOrderAndEveryQuestionSurvives) {
         EXPECT_TRUE(n1.empty());
         for (const Record& r : a) {
             // Unused variants are at the end.
-            const auto firstUnused = std::find_if(r.answers.begin(), r.answers.end(),
-                                                  [](const auto& t) { return exchange::isUnused(t); });
-            EXPECT_TRUE(std::all_of(firstUnused, r.answers.end(),
-                                    [](const auto& t) { return exchange::isUnused(t); }))
-                << r.question;
+            const auto firstUnused =
+                std::find_if(r.answers.begin(), r.answers.end(),
+                             [](const auto& t) { return exchange::isUnused(t); });
+            EXPECT_TRUE(std::all_of(firstUnused, r.answers.end(), [](const auto& t) {
+                return exchange::isUnused(t);
+            })) << r.question;
         }
     }
 }
@@ -92,8 +93,8 @@ TEST(Shuffle, KeepAnswersAndAPoolOfN) {
     std::set<std::string> seen;
     for (const Record& r : some) {
         seen.insert(r.question);
-        const auto original = std::find_if(base.begin(), base.end(),
-                                           [&](const Record& b) { return b.question == r.question; });
+        const auto original = std::find_if(
+            base.begin(), base.end(), [&](const Record& b) { return b.question == r.question; });
         ASSERT_NE(original, base.end());
         EXPECT_EQ(r, *original);
     }
@@ -164,10 +165,14 @@ TEST(Page, TimeLimitsInWords) {
         const char* limit;
         const char* words;
     } cases[] = {
-        {"00:00:00", "без ограничения"}, {"00:01:00", "1 минута"},
-        {"00:02:00", "2 минуты"},        {"00:11:00", "11 минут"},
-        {"00:21:00", "21 минута"},       {"02:00:05", "2 часа 5 секунд"},
-        {"05:14:22", "5 часов 14 минут 22 секунды"}, {"ab:cd:ef", "ab:cd:ef"},
+        {"00:00:00", "без ограничения"},
+        {"00:01:00", "1 минута"},
+        {"00:02:00", "2 минуты"},
+        {"00:11:00", "11 минут"},
+        {"00:21:00", "21 минута"},
+        {"02:00:05", "2 часа 5 секунд"},
+        {"05:14:22", "5 часов 14 минут 22 секунды"},
+        {"ab:cd:ef", "ab:cd:ef"},
     };
     for (const Case& c : cases) {
         exchange::Test t = pageTest();

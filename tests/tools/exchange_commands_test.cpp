@@ -36,8 +36,8 @@ const std::string kGift = "$CATEGORY: $course$/top/География\n\n"
 
 TEST_F(Tool, ImportWritesWhatTheEditorsSaveWrites) {
     write("in.gift", kGift);
-    const auto r = bsetool({"import", "gift", path("in.gift"), "-o", path("out.bse"),
-                            "--test-time", "00:10:00", "--question-time", "00:00:45"});
+    const auto r = bsetool({"import", "gift", path("in.gift"), "-o", path("out.bse"), "--test-time",
+                            "00:10:00", "--question-time", "00:00:45"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, path("in.gift") + ":5: skipped: partial credit\n");
@@ -57,9 +57,9 @@ TEST_F(Tool, ImportWritesWhatTheEditorsSaveWrites) {
 
 TEST_F(Tool, ImportFromStandardInputAndSeveralFiles) {
     write("b.txt", "Второй?\nA) x\nB) y\nANSWER: B\n");
-    const auto r = bsetool({"import", "aiken", "-", path("b.txt"), "-o", path("out.bse"),
-                            "--title", "Смесь"},
-                           "\xEF\xBB\xBFПервый?\nA. x\nB. y\nANSWER: A\n");
+    const auto r =
+        bsetool({"import", "aiken", "-", path("b.txt"), "-o", path("out.bse"), "--title", "Смесь"},
+                "\xEF\xBB\xBFПервый?\nA. x\nB. y\nANSWER: A\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto b = bse::readBaseFile(path("out.bse"));
     ASSERT_TRUE(b);
@@ -122,10 +122,12 @@ TEST_F(Tool, LossyImportListsEachReplacement) {
     write("snow.gift", "Снег ☃? {=да ~нет ✓}\n");
     const auto r = bsetool({"import", "gift", path("snow.gift"), "-o", path("out.bse"), "--lossy"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, path("snow.gift") + ":1: replaced: question 1: character U+2603 \"☃\" with "
-                                         "\"?\"\n" +
-                         path("snow.gift") + ":1: replaced: question 1: character U+2713 \"✓\" "
-                                             "with \"?\"\n");
+    EXPECT_EQ(r.err, path("snow.gift") +
+                         ":1: replaced: question 1: character U+2603 \"☃\" with "
+                         "\"?\"\n" +
+                         path("snow.gift") +
+                         ":1: replaced: question 1: character U+2713 \"✓\" "
+                         "with \"?\"\n");
     const auto b = bse::readBaseFile(path("out.bse"));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->questions[0].text, bse::cp1251FromUtf8("Снег ??"));
@@ -173,7 +175,8 @@ TEST_F(Tool, ExportToStandardOutputOrAFile) {
     EXPECT_EQ(toOut.status, 0);
     EXPECT_EQ(toOut.out, "Q1\nA) a1\nB) b1\nC) c1\nD) d1\nANSWER: B\n\n"
                          "Q2\nA) a2\nB) b2\nC) c2\nD) d2\nANSWER: C\n\n");
-    EXPECT_EQ(toOut.err, path("b.bse") + ": warning: Aiken has no hints; the hints were left out\n");
+    EXPECT_EQ(toOut.err,
+              path("b.bse") + ": warning: Aiken has no hints; the hints were left out\n");
     const auto toFile = bsetool({"export", "gift", path("b.bse"), "-o", path("b.gift")});
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.out, "");
@@ -195,7 +198,8 @@ TEST_F(Tool, ExportOfBasesThatCannotBeWritten) {
     EXPECT_EQ(r.err.rfind(path("bad.bse") + ":18: ", 0), 0u) << r.err;
     const auto n = bsetool({"export", "gift", path("none.bse"), "-o", path("out.xml")});
     EXPECT_EQ(n.status, 1);
-    EXPECT_EQ(n.err, path("none.bse") + ":5: skipped: 1 variant offered, multiple choice needs 2\n" +
+    EXPECT_EQ(n.err, path("none.bse") +
+                         ":5: skipped: 1 variant offered, multiple choice needs 2\n" +
                          path("none.bse") + ": no question could be written; nothing written\n");
     EXPECT_FALSE(fs::exists(dir / "out.xml"));
 }

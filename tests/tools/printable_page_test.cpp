@@ -26,12 +26,12 @@ protected:
     }
 
     void chromium(const std::string& html, const std::string& what) {
-        const auto r = toolrun::run(
-            "chromium",
-            {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + path("profile"), "--no-pdf-header-footer",
-             "--window-size=1000,1400", what, "file://" + path(html)},
-            true);
+        const auto r =
+            toolrun::run("chromium",
+                         {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                          "--user-data-dir=" + path("profile"), "--no-pdf-header-footer",
+                          "--window-size=1000,1400", what, "file://" + path(html)},
+                         true);
         ASSERT_EQ(r.status, 0) << r.out;
     }
 
