@@ -81,8 +81,9 @@ void roundTrip(const std::string& name, const std::string& bytes, Format f) {
     const exchange::ImportResult back = exchange::importBase(f, {{"x", out.text}}, {});
     ASSERT_TRUE(back.base);
     EXPECT_TRUE(back.messages.empty());
-    if (f != Format::Aiken)
+    if (f != Format::Aiken) {
         EXPECT_EQ(back.base->title, original.title);
+    }
     ASSERT_EQ(back.base->questions.size(), original.questions.size());
     for (std::size_t i = 0; i < original.questions.size(); ++i) {
         const auto& want = original.questions[i];
