@@ -131,4 +131,14 @@ std::size_t utf8Sequence(std::string_view s, char32_t& cp) {
     return len;
 }
 
+std::optional<char> cp1251FromCodePoint(char32_t c) {
+    if (c < 0x80)
+        return static_cast<char>(c);
+    const auto& table = reverseTable();
+    const auto it = table.find(c);
+    if (it == table.end())
+        return std::nullopt;
+    return it->second;
+}
+
 } // namespace bse

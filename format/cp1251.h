@@ -2,6 +2,7 @@
 #pragma once
 // Conversion between the Windows-1251 bytes of bases and logs and UTF-8 text.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,8 @@ std::size_t utf8Sequence(std::string_view s, char32_t& cp);
 
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
 std::string cp1251FromUtf8(std::string_view utf8);
+
+// The byte that holds code point c, or nothing when the code page has none.
+std::optional<char> cp1251FromCodePoint(char32_t c);
 
 } // namespace bse

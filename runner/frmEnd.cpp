@@ -139,14 +139,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     }
 }
 
-void frmEnd::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmEnd(state, desktop);
-    if (!w->Form_Load()) {
-        w->deleteLater(); // never shown: the program is ending
+void frmEnd::showLoaded() {
+    if (!Form_Load()) {
+        deleteLater(); // never shown: the program is ending
         return;
     }
-    w->show();
-    w->BtnEnh1->setFocus();
+    show();
+    BtnEnh1->setFocus();
 }
 
 frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
@@ -242,10 +241,12 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
-    if (const auto failure = SaveResult()) {
+    if (const std::optional<QString> reason = SaveResult()) {
         // The score is shown all the same: the learner and the teacher can
         // still read it off the screen when the log cannot take it.
-        qCWarning(lcRunner).noquote() << "the result log was not written:" << *failure;
+        qCWarning(lcRunner).noquote()
+            << "cannot write the result log"
+            << resultLogPath(state_.ProgramDir) + QStringLiteral(":") << *reason;
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
         return !desktop_.ending();
     }

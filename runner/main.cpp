@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
 #include "desktop.h"
-#include "frmChose.h"
 #include "mdlConst.h"
 #include "path.h"
 #include "pictures.h"
+#include "runnerWindows.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     state.CommandLine = tail.join(QLatin1Char(' '));
 
     ui::QtDesktop desktop;
-    runner::frmChose::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showStart();
     if (desktop.ending())
         return desktop.exitCode();
     return QApplication::exec();

@@ -73,7 +73,7 @@ TEST(ResultLine, PiecesInOrder) {
 
 TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     finished(QStringLiteral("Пётр"), {2, 4, 1, 0}, 2);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("  Результаты"));
@@ -93,7 +93,7 @@ TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
 
 TEST_F(ResultsWindow, IsDraggedByItsBackgroundFrameAndNameLabels) {
     finished(QStringLiteral("Ира"), {1}, 1);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(dragsWindow(w, w->Frame1));
@@ -128,7 +128,7 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
         if (c.before)
             testfs::writeBytes(log(), *c.before);
         finished(QStringLiteral("Ира"), {1}, 1);
-        frmEnd::open(state, desktop);
+        windows.showResults();
         EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
         EXPECT_EQ(testfs::readBytes(log()), c.after);
         closeAll();
@@ -151,7 +151,7 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
         freshProgram();
         c.spoil();
         finished(QStringLiteral("Ира"), {1, 2}, 1);
-        frmEnd::open(state, desktop);
+        windows.showResults();
         auto* w = window<frmEnd>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
@@ -176,7 +176,7 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
 TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
     testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"О программе"}));
     finished(QStringLiteral("Ира"), {1}, 1);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Command1)}) {
@@ -241,7 +241,7 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         {
             FileSizeLimit limit(c.room);
             ASSERT_TRUE(limit.ok());
-            frmEnd::open(state, desktop);
+            windows.showResults();
         }
         // The score stays on screen all the same.
         EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);

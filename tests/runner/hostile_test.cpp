@@ -67,7 +67,7 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
         ASSERT_TRUE(hostile::make(tests(), f)) << f.what;
     frmChose* w = nullptr;
     {
-        frmChose::open(state, desktop);
+        windows.showStart();
         w = window<frmChose>("frmChose");
     }
     ASSERT_NE(w, nullptr);
@@ -109,7 +109,7 @@ TEST_F(HostileWindows, ACommandLineFileThatIsNoRegularFileIsReportedAtOnce) {
         ASSERT_TRUE(hostile::make(elsewhere.path(), f));
         state.CommandLine = ui::fromFsPath(elsewhere / f.name);
         state.CommandLineTaken = false;
-        frmChose::open(state, desktop);
+        windows.showStart();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
         EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
@@ -125,7 +125,7 @@ TEST_F(HostileWindows, TheTestWindowShowsEveryTextAsItStandsAndFollowsNothing) {
         testfs::writeBytes(dir / "base.bse", hostile::baseWith(t.bytes));
         state.BasePath = ui::fromFsPath(dir / "base.bse");
         state.TopicTitle = ui::fromCp1251(t.bytes);
-        frmMain::open(state, desktop);
+        windows.showTest();
         auto* w = window<frmMain>("frmMain");
         ASSERT_NE(w, nullptr);
         const QString shown = QString::fromUtf8(t.shownUtf8);
@@ -162,7 +162,7 @@ TEST_F(HostileWindows, TheResultsWindowShowsTheNameAsTypedAndLogsOneLine) {
         state.GivenAnswers = {0, 1};
         state.RightCount = 1;
         state.ResultTime = QStringLiteral("0:00:01");
-        frmEnd::open(state, desktop);
+        windows.showResults();
         auto* w = window<frmEnd>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->Label5->text(), name);
