@@ -3,7 +3,8 @@
 # Sets the project up on a Debian machine and runs it.
 #   ./setup.sh run            install what is missing, build, start the runner on the sample topics
 #   ./setup.sh test           install what is missing, build, run every test through ctest
-#   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/)
+#   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/),
+#                             then clang-tidy and clazy over it (.ci/check-tidy)
 #   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/)
 #   ./setup.sh fuzz [SECONDS [NAME...]] build the libFuzzer targets with clang (build-fuzz/) and run
 #                             each (or the named ones)
@@ -23,6 +24,8 @@ PACKAGES=(
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the style and static checks (.ci/check-style, .ci/check-tidy)
+  git clang-format clang-tidy clazy
 )
 
 install_missing() {
@@ -82,7 +85,8 @@ case "$command" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_ctest build-asan ;;
+      run_ctest build-asan
+    .ci/check-tidy build-asan ;;
   bench)
     configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIZ_GUI=${QUIZ_BENCH_GUI:-ON}
     for b in build-bench/bin/bench_*; do "$b" "$@"; done ;;

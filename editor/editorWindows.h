@@ -24,9 +24,9 @@ public:
 
 public slots:
     // A new chooser, shown; modal over the program when asked.
-    frmChose* showChooser(bool modal = false);
+    editor::frmChose* showChooser(bool modal = false);
     // A new editor window on BasePath; its load shows it.
-    frmMain* showEditor();
+    editor::frmMain* showEditor();
 
 private:
     mdlConst& state_;

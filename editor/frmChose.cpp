@@ -145,7 +145,7 @@ void frmChose::fillDirs() {
         if (d.isRoot() || !d.cdUp())
             break;
     }
-    int depth = 0;
+    qsizetype depth = 0;
     for (const QString& p : way) {
         const QString name = p == kRoot ? kRoot : QFileInfo(p).fileName();
         auto* item = new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, Dir1);
@@ -223,7 +223,7 @@ void frmChose::cmdNew_Click() {
         return;
     }
     // An existing file is replaced only with the author's consent.
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         const ui::Answer replace =
             desktop_.message(this,
                              QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +

@@ -24,7 +24,9 @@ void preferHugePages(void* data, std::size_t size) {
     const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t to = (at + size) & ~(kHuge - 1);
     if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // advice only
+        // advice only; the address is the buffer's own, rounded to a huge page
+        ::madvise(reinterpret_cast<void*>(from), to - from, // NOLINT(performance-no-int-to-ptr)
+                  MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;

@@ -99,7 +99,7 @@ std::size_t countMarkerLines(std::string_view bytes) {
 // record with every text empty has 68), so an odd first part of a file
 // cannot ask for far more than the file's size.
 std::size_t estimateQuestions(std::string_view bytes) {
-    constexpr std::size_t kSample = 32 * 1024;
+    constexpr std::size_t kSample = std::size_t{32} * 1024;
     if (bytes.size() <= kSample)
         return 0;
     const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
@@ -167,7 +167,7 @@ private:
         const __m128i bracket = _mm_set1_epi8('[');
         for (; end_ - p >= 64; p += 64) {
             std::uint64_t ends = 0, brackets = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (std::ptrdiff_t i = 0; i < 4; ++i) {
                 ends |= mask16(p + 16 * i, lf) << (16 * i);
                 brackets |= mask16(p + 16 * i, bracket) << (16 * i);
             }

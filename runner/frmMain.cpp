@@ -115,8 +115,8 @@ void frmMain::createControls() {
         createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), design.FrameTrue);
     lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), kMainDesign.lblTrue,
                                  QStringLiteral("Количество правильных ответов"));
-    FrameFalse =
-        createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"), design.FrameFalse);
+    FrameFalse = createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"),
+                                    design.FrameFalse);
     lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), kMainDesign.lblFalse,
                                   QStringLiteral("Количество неправильных ответов"));
 

@@ -190,7 +190,7 @@ QString frmAbout::aboutPath(const QString& dir) {
 
 QString frmAbout::brandFamily(const QStringList& installed) {
     for (const char* wanted : {kDesignedFamily, kScriptFamily}) {
-        const QString family = QString::fromLatin1(wanted);
+        QString family = QString::fromLatin1(wanted);
         if (installed.contains(family, Qt::CaseInsensitive))
             return family;
     }
