@@ -20,6 +20,9 @@ PACKAGES=(
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the installed tree and the packages: launcher, metainfo and package checks,
+  # dpkg-shlibdeps, the PNG icon from the SVG, man page checks
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file librsvg2-bin groff-base man-db
 )
 
 install_missing() {

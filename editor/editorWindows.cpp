@@ -4,13 +4,15 @@
 #include "frmChose.h"
 #include "frmMain.h"
 
+#include <QFileInfo>
+
 namespace editor {
 
 EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places)
     : state_(state), desktop_(desktop), places_(std::move(places)) {}
 
 frmChose* EditorWindows::showChooser(bool modal) {
-    auto* chooser = new frmChose(state_, desktop_, places_);
+    auto* chooser = new frmChose(state_, desktop_, places_, nullptr, chooserStart_);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->showEditor = [this] { showEditor(); };
     if (modal)
@@ -21,11 +23,22 @@ frmChose* EditorWindows::showChooser(bool modal) {
 }
 
 frmMain* EditorWindows::showEditor() {
+    return loadEditor(false);
+}
+
+frmMain* EditorWindows::openBase(const QString& path) {
+    // The caption shows the full path, as for a base chosen in the chooser.
+    state_.BasePath = QFileInfo(path).absoluteFilePath();
+    return loadEditor(true);
+}
+
+frmMain* EditorWindows::loadEditor(bool chooserOnFailure) {
     auto* window = new frmMain(state_, desktop_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->showChooser = [this] { showChooser(true); };
     window->openChooser = [this] { showChooser(false); };
-    window->programDir = places_.programDir;
+    window->chooserOnFailure = chooserOnFailure;
+    window->programDir = folder_.isEmpty() ? places_.programDir : folder_;
     editor_ = window;
     window->Form_Load();
     return window;

@@ -67,7 +67,8 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent)
+frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent,
+                   const QString& startDir)
     : QWidget(parent), state_(state), desktop_(desktop), places_(places) {
     setObjectName(QStringLiteral("frmChose"));
     setWindowTitle(QStringLiteral("Выбор базы"));
@@ -82,8 +83,10 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // The lists start at the process's current folder, no file selected.
-    dirPath_ = filePath_ = QDir::currentPath();
+    // The lists start at the process's current folder, or where the program
+    // was told to, no file selected.
+    dirPath_ = filePath_ =
+        readableFolder(startDir) ? QDir(startDir).absolutePath() : QDir::currentPath();
     fillDrives();
     fillDirs();
     fillFiles();

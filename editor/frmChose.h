@@ -22,8 +22,9 @@ namespace editor {
 
 class frmChose : public QWidget {
 public:
+    // The lists open at startDir, or at the current folder when it is empty.
     frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, const QString& startDir = QString());
 
     // Called once BasePath names the chosen base: shows the editor window.
     // The chooser closes itself right after.

@@ -342,6 +342,8 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         switch (read.error->failure) {
         case bse::Failure::EmptyFile:
         case bse::Failure::NoQuestions:
+            if (chooserOnFailure)
+                break;
             showError(text);
             desktop_.quit();
             return LoadOutcome::Ended;
@@ -359,6 +361,13 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         }
         showError(text);
         m_.SkipSavePrompt = true;
+        if (chooserOnFailure) {
+            const std::function<void()> chooser = openChooser;
+            close();
+            if (chooser)
+                chooser();
+            return LoadOutcome::ChooserShown;
+        }
         close();
         desktop_.quit();
         return LoadOutcome::Ended;

@@ -44,6 +44,9 @@ public:
     // Set by whoever starts the editor: shows a new base chooser, not
     // modally. Open and Delete ask for it once this window has closed.
     std::function<void()> openChooser;
+    // A base named on the command line: a load that fails shows its message
+    // and then the chooser (openChooser) instead of ending the program.
+    bool chooserOnFailure = false;
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.
