@@ -23,8 +23,8 @@ namespace editor {
 class frmChose : public QWidget {
 public:
     // The lists open at startDir, or at the current folder when it is empty.
-    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places,
-             QWidget* parent = nullptr, const QString& startDir = QString());
+    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent = nullptr,
+             const QString& startDir = QString());
 
     // Called once BasePath names the chosen base: shows the editor window.
     // The chooser closes itself right after.
@@ -41,6 +41,9 @@ public:
     QString dirPath() const { return dirPath_; }
     bool setDirPath(const QString& path);
     QString filePath() const { return filePath_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

@@ -54,6 +54,7 @@ protected:
 
 private:
     void createControls();
+    void nameForScreenReaders();
     bool acquireInstance();
     void takeCommandLine();
     void listTopics();

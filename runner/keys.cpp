@@ -2,6 +2,7 @@
 #include "keys.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -63,7 +64,40 @@ private:
     QPointer<QAbstractButton> button_;
 };
 
+class FocusFrame : public QObject {
+public:
+    explicit FocusFrame(QFrame& frame)
+        : QObject(&frame), frame_(frame), shape_(frame.frameShape()), width_(frame.lineWidth()),
+          colour_(frame.palette().color(QPalette::WindowText)) {
+        frame.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const bool in = event->type() == QEvent::FocusIn;
+        QPalette p = frame_.palette();
+        p.setColor(QPalette::WindowText, in ? p.color(QPalette::Highlight) : colour_);
+        frame_.setPalette(p);
+        frame_.setFrameShape(in ? QFrame::Box : shape_);
+        frame_.setLineWidth(in ? kFocusWidth : width_);
+        return false;
+    }
+
+private:
+    static constexpr int kFocusWidth = 3;
+    QFrame& frame_;
+    QFrame::Shape shape_;
+    int width_;
+    QColor colour_;
+};
+
 } // namespace
+
+void showFocus(QFrame& frame) {
+    new FocusFrame(frame);
+}
 
 void onClick(QWidget& widget, std::function<void()> action) {
     new ClickFilter(widget, std::move(action));
