@@ -72,6 +72,11 @@ def check_tree(tree, reestr_h):
         check(os.path.isfile(os.path.join(icons, "scalable", "apps", app + ".svg")), app + " SVG icon")
         png = os.path.join(icons, "48x48", "apps", app + ".png")
         check(os.path.isfile(png) and png_size(png) == (48, 48), app + " 48 px icon")
+    mime_icon = os.path.join(tree, "share", "icons", "hicolor", "scalable", "mimetypes",
+                             "application-x-varnekon-base.svg")
+    with open(mime_icon, encoding="utf-8") as f:
+        svg = f.read()
+    check(svg.startswith("<?xml") and svg.rstrip().endswith("</svg>"), "the base file icon is an SVG")
     mime = base_type(reestr_h)
     with open(os.path.join(tree, "share", "mime", "packages", PACKAGE + ".xml"), encoding="utf-8") as f:
         xml = f.read()

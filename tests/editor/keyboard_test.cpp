@@ -79,6 +79,23 @@ TEST_F(EditorTest, EveryControlOfTheEditorWindowHasAName) {
     options->close();
 }
 
+TEST_F(EditorTest, TabGoesThroughTheOptionsDialogInReadingOrder) {
+    openSample(1);
+    w->mnuFileOptions_Click();
+    auto* options = w->findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+    ASSERT_NE(options, nullptr);
+    const auto named = [options](const QString& n) { return options->findChild<QWidget*>(n); };
+    std::vector<QWidget*> expected{named(QStringLiteral("Text1"))};
+    for (int i = 1; i <= 6; ++i)
+        expected.push_back(named(QStringLiteral("Combo%1").arg(i)));
+    for (int i = 1; i <= 6; ++i)
+        expected.push_back(named(QStringLiteral("Check%1").arg(i)));
+    expected.push_back(named(QStringLiteral("cmdOK")));
+    expected.push_back(named(QStringLiteral("cmdCancel")));
+    EXPECT_EQ(testui::tabChain(expected.front()), expected);
+    options->close();
+}
+
 TEST(EditorChooserKeys, EnterOnAFileOpensItAsADoubleClickDoes) {
     testfs::TempDir dir, data;
     testfs::writeBytes(dir / "a.bse", testfs::sampleBase(1));
@@ -92,6 +109,12 @@ TEST(EditorChooserKeys, EnterOnAFileOpensItAsADoubleClickDoes) {
     chooser.showEditor = [&opened] { ++opened; };
     chooser.show();
     EXPECT_EQ(testui::unnamedControls(&chooser), QStringList());
+    const auto named = [&chooser](const char* n) {
+        return chooser.findChild<QWidget*>(QString::fromLatin1(n));
+    };
+    const std::vector<QWidget*> chain{named("Drive1"), named("Dir1"), named("File1"),
+                                      named("cmdOpen"), named("cmdNew")};
+    EXPECT_EQ(testui::tabChain(chain.front()), chain);
     auto* files = chooser.findChild<QListWidget*>(QStringLiteral("File1"));
     ASSERT_NE(files, nullptr);
     files->setCurrentRow(1);

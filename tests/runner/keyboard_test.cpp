@@ -24,18 +24,6 @@ void press(QWidget* widget, int key, const QString& text,
     QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(key), text, modifiers);
 }
 
-// The widgets Tab reaches from first, in order, until it comes back.
-std::vector<QWidget*> tabChain(QWidget* first) {
-    std::vector<QWidget*> chain;
-    QWidget* w = first;
-    do {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
-            chain.push_back(w);
-        w = w->nextInFocusChain();
-    } while (w != first && chain.size() < 100);
-    return chain;
-}
-
 } // namespace
 
 TEST(VariantKeys, DigitsCyrillicAndLatinLettersNameTheVariants) {
@@ -121,7 +109,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControl
     const std::vector<QWidget*> expected{test->Text1,   test->Opt1,     test->txtA, test->Opt3,
                                          test->txtC,    test->Opt4,     test->txtD, test->Image3,
                                          test->cmdNext, test->cmdCancel};
-    EXPECT_EQ(tabChain(test->Text1), expected);
+    EXPECT_EQ(testui::tabChain(test->Text1), expected);
     EXPECT_EQ(test->Image3->accessibleDescription(), QStringLiteral("подсказка"));
 }
 
@@ -132,7 +120,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
     ASSERT_NE(start, nullptr);
     const std::vector<QWidget*> startChain{start->Text1, start->Combo1, start->Command1,
                                            start->cmdClose};
-    EXPECT_EQ(tabChain(start->Text1), startChain);
+    EXPECT_EQ(testui::tabChain(start->Text1), startChain);
     QTest::keyClick(start->Text1, Qt::Key_Return);
     auto* test = window<runner::frmMain>("frmMain");
     ASSERT_NE(test, nullptr);
@@ -140,7 +128,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
     auto* end = window<runner::frmEnd>("frmEnd");
     ASSERT_NE(end, nullptr);
     const std::vector<QWidget*> endChain{end->BtnEnh1, end->Command1};
-    EXPECT_EQ(tabChain(end->BtnEnh1), endChain);
+    EXPECT_EQ(testui::tabChain(end->BtnEnh1), endChain);
 }
 
 TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 namespace testui {
 
@@ -24,6 +25,19 @@ inline QStringList unnamedControls(QWidget* window) {
                            QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(")");
     }
     return unnamed;
+}
+
+// The widgets Tab reaches from first, in order, until it comes back to it:
+// those that take the focus by Tab, are shown and are enabled.
+inline std::vector<QWidget*> tabChain(QWidget* first) {
+    std::vector<QWidget*> chain;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != first && chain.size() < 100);
+    return chain;
 }
 
 } // namespace testui
