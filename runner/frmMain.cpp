@@ -93,9 +93,13 @@ void frmMain::nameForScreenReaders() {
     cmdNext->setAccessibleDescription(QStringLiteral("Ответить и перейти к следующему вопросу"));
     cmdCancel->setAccessibleName(QStringLiteral("Выход из теста"));
     cmdCancel->setAccessibleDescription(QStringLiteral("Прекратить тестирование"));
-    // The counters are named as their tooltips describe them.
-    for (QLabel* counter : {Label5, Label6, Label10, Label11, lblTrue, lblFalse})
-        counter->setAccessibleName(counter->toolTip());
+    // The counters are named as their tooltips describe them; a counter
+    // that the base hides is hidden from screen readers too.
+    QLabel* const covered[] = {nullptr, Label6, Label11, Label10, lblFalse, lblTrue, Label5};
+    for (std::size_t i = 1; i <= 6; ++i) {
+        hideWhileCovered(*covered[i], *Label1[i]);
+        covered[i]->setAccessibleName(covered[i]->toolTip());
+    }
     describeMarks();
 }
 
@@ -318,7 +322,9 @@ QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
 
 QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
                                     int width, const QString& tip) {
-    auto* label = new QLabel(text, frame);
+    auto* label = new QLabel(frame);
+    makeCoverable(*label);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameShape(QFrame::Box);
     setTextColour(*label, Qt::red);

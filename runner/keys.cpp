@@ -2,6 +2,7 @@
 #include "keys.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -93,7 +94,53 @@ private:
     QColor colour_;
 };
 
+const char* const kCoverProperty = "coveredBy";
+const char* const kCoverableProperty = "coverable";
+
+// A widget's accessibility as usual while its cover is hidden; nothing but
+// an invisible, nameless object while the cover is shown.
+class CoveredAccessible : public QAccessibleWidget {
+public:
+    explicit CoveredAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        return covered() ? QString() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = s.invisible || covered();
+        return s;
+    }
+
+private:
+    bool covered() const {
+        const auto* cover =
+            qobject_cast<const QWidget*>(widget()->property(kCoverProperty).value<QObject*>());
+        return cover && cover->isVisibleTo(widget()->window());
+    }
+};
+
+QAccessibleInterface* coveredFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && w->property(kCoverableProperty).toBool())
+        return new CoveredAccessible(w);
+    return nullptr;
+}
+
 } // namespace
+
+void makeCoverable(QWidget& value) {
+    static const bool installed = [] {
+        QAccessible::installFactory(coveredFactory);
+        return true;
+    }();
+    (void)installed;
+    value.setProperty(kCoverableProperty, true);
+}
+
+void hideWhileCovered(QWidget& value, QWidget& cover) {
+    value.setProperty(kCoverProperty, QVariant::fromValue<QObject*>(&cover));
+}
 
 void showFocus(QFrame& frame) {
     new FocusFrame(frame);

@@ -163,3 +163,33 @@ TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
     EXPECT_EQ(testui::accessibleName(end->BtnEnh1), QStringLiteral("О программе"));
     EXPECT_EQ(testui::accessibleName(end->lblTrue), QStringLiteral("Правильных ответов"));
 }
+
+TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
+    // Right answers and the question number shown, the other four hidden.
+    writeTopic("a.bse",
+               baseWith({question("Q?", 1)}, "Проба", {false, false, false, false, true, true}));
+    state.CommandLine = qpath(tests() / "a.bse");
+    runner::frmChose::open(state, desktop);
+    auto* test = window<runner::frmMain>("frmMain");
+    ASSERT_NE(test, nullptr);
+    struct Case {
+        QLabel* counter;
+        QString name; // empty: hidden
+    } const cases[] = {
+        {test->lblTrue, QStringLiteral("Количество правильных ответов")},
+        {test->Label5, QStringLiteral("Номер текущего вопроса")},
+        {test->lblFalse, QString()},
+        {test->Label6, QString()},
+        {test->Label10, QString()},
+        {test->Label11, QString()},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.counter);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), c.name) << c.counter->objectName().toStdString();
+        EXPECT_EQ(a->state().invisible, c.name.isEmpty()) << c.counter->objectName().toStdString();
+        if (c.name.isEmpty()) {
+            EXPECT_EQ(a->text(QAccessible::Value), QString());
+        }
+    }
+}
