@@ -14,7 +14,7 @@ EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places place
 frmChose* EditorWindows::showChooser(bool modal) {
     auto* chooser = new frmChose(state_, desktop_, places_, nullptr, chooserStart_);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->showEditor = [this] { showEditor(); };
+    connect(chooser, &frmChose::baseChosen, this, &EditorWindows::showEditor);
     if (modal)
         chooser->setWindowModality(Qt::ApplicationModal);
     chooser_ = chooser;
@@ -35,8 +35,7 @@ frmMain* EditorWindows::openBase(const QString& path) {
 frmMain* EditorWindows::loadEditor(bool chooserOnFailure) {
     auto* window = new frmMain(state_, desktop_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->showChooser = [this] { showChooser(true); };
-    window->openChooser = [this] { showChooser(false); };
+    connect(window, &frmMain::chooserWanted, this, &EditorWindows::showChooser);
     window->chooserOnFailure = chooserOnFailure;
     window->programDir = folder_.isEmpty() ? places_.programDir : folder_;
     editor_ = window;

@@ -9,14 +9,20 @@
 #include "frmMain.h"
 #include "mdlConst.h"
 
+#include <QObject>
 #include <QPointer>
 
 namespace editor {
 
-class EditorWindows {
+class EditorWindows : public QObject {
+    Q_OBJECT
 public:
     EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places);
 
+    frmChose* chooser() const { return chooser_; }
+    frmMain* editorWindow() const { return editor_; }
+
+public slots:
     // A new chooser, shown; modal over the program when asked.
     frmChose* showChooser(bool modal = false);
     // A new editor window on BasePath; its load shows it.
@@ -31,9 +37,6 @@ public:
         folder_ = folder;
         chooserStart_ = chooserStart;
     }
-
-    frmChose* chooser() const { return chooser_; }
-    frmMain* editorWindow() const { return editor_; }
 
 private:
     frmMain* loadEditor(bool chooserOnFailure);

@@ -7,7 +7,6 @@
 #include "mdlConst.h"
 
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QListWidget;
@@ -21,14 +20,11 @@ class Desktop;
 namespace editor {
 
 class frmChose : public QWidget {
+    Q_OBJECT
 public:
     // The lists open at startDir, or at the current folder when it is empty.
     frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent = nullptr,
              const QString& startDir = QString());
-
-    // Called once BasePath names the chosen base: shows the editor window.
-    // The chooser closes itself right after.
-    std::function<void()> showEditor;
 
     void Form_Load();
     void Drive1_Change();
@@ -41,6 +37,11 @@ public:
     QString dirPath() const { return dirPath_; }
     bool setDirPath(const QString& path);
     QString filePath() const { return filePath_; }
+
+signals:
+    // BasePath names the chosen base: the editor window is wanted. The
+    // chooser closes itself right after.
+    void baseChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

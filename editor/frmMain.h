@@ -33,19 +33,11 @@ public:
     frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Set by whoever starts the editor: shows the base chooser modally. The
-    // load asks for it after a wrong header, once this window has closed.
-    std::function<void()> showChooser;
     // The program's folder, where the About box finds "AboutTest.txt".
     QString programDir;
-    // Runs a modal dialog of this window (the About box); tests replace it
-    // so that nothing waits on a real modal loop.
-    std::function<int(QDialog&)> runModal = [](QDialog& dialog) { return dialog.exec(); };
-    // Set by whoever starts the editor: shows a new base chooser, not
-    // modally. Open and Delete ask for it once this window has closed.
-    std::function<void()> openChooser;
     // A base named on the command line: a load that fails shows its message
-    // and then the chooser (openChooser) instead of ending the program.
+    // and then a chooser (chooserWanted, not modal) instead of ending the
+    // program.
     bool chooserOnFailure = false;
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
@@ -103,6 +95,11 @@ public:
     mdlConst& state() { return m_; }
     ui::Desktop& desktop() { return desktop_; }
     QuestionList* questionList() const { return listModel_; }
+
+signals:
+    // A new base chooser is wanted, once this window has closed: modal after
+    // a wrong header, not modal after Open and Delete.
+    void chooserWanted(bool modal);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

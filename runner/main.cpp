@@ -3,9 +3,9 @@
 #include "commandline.h"
 #include "desktop.h"
 #include "folder.h"
-#include "frmChose.h"
 #include "mdlConst.h"
 #include "pictures.h"
+#include "runnerWindows.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     state.CommandLine = ui::parseCommandLine(QCoreApplication::arguments().mid(1)).path;
 
     ui::QtDesktop desktop;
-    runner::frmChose::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showStart();
     if (desktop.ending())
         return desktop.exitCode();
     return QApplication::exec();

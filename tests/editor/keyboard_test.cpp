@@ -106,7 +106,7 @@ TEST(EditorChooserKeys, EnterOnAFileOpensItAsADoubleClickDoes) {
                                 qpath(data.path()), false};
     editor::frmChose chooser(state, desktop, places, nullptr, qpath(dir.path()));
     int opened = 0;
-    chooser.showEditor = [&opened] { ++opened; };
+    QObject::connect(&chooser, &editor::frmChose::baseChosen, [&opened] { ++opened; });
     chooser.show();
     EXPECT_EQ(testui::unnamedControls(&chooser), QStringList());
     const auto named = [&chooser](const char* n) {

@@ -55,7 +55,7 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
                          question("Самая длинная река?", 2, {"Нил", "Волга", "Дон", "Обь"}),
                          question("Где Эверест?", 3, {"Альпы", "Анды", "Гималаи", "Урал"})},
                         "География"));
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* start = window<runner::frmChose>("frmChose");
     ASSERT_NE(start, nullptr);
     typeText(start->Text1, QStringLiteral("Ира"));
@@ -102,7 +102,7 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
 TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControls) {
     writeTopic("a.bse", baseWith({question("Q?", 1, {"x", "none", "y", "z"}, "подсказка")}));
     state.CommandLine = qpath(tests() / "a.bse");
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* test = window<runner::frmMain>("frmMain");
     ASSERT_NE(test, nullptr);
     // Variant б) is switched off, so its mark and text are passed over.
@@ -115,7 +115,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControl
 
 TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
     writeTopic("a.bse", baseWith({question("Q?", 1)}));
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* start = window<runner::frmChose>("frmChose");
     ASSERT_NE(start, nullptr);
     const std::vector<QWidget*> startChain{start->Text1, start->Combo1, start->Command1,
@@ -133,7 +133,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
 
 TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
     writeTopic("a.bse", baseWith({question("Q?", 1, {"x", "none", "y", "z"}, "подсказка")}));
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* start = window<runner::frmChose>("frmChose");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(testui::unnamedControls(start), QStringList());
@@ -169,7 +169,7 @@ TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
     writeTopic("a.bse",
                baseWith({question("Q?", 1)}, "Проба", {false, false, false, false, true, true}));
     state.CommandLine = qpath(tests() / "a.bse");
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* test = window<runner::frmMain>("frmMain");
     ASSERT_NE(test, nullptr);
     struct Case {
