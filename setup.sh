@@ -26,6 +26,9 @@ PACKAGES=(
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
   # the style and static checks (.ci/check-style, .ci/check-tidy)
   git clang-format clang-tidy clazy
+  # the installed tree and the packages: launcher, metainfo and package checks,
+  # dpkg-shlibdeps, the PNG icon from the SVG, man page checks
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file librsvg2-bin groff-base man-db
 )
 
 install_missing() {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -68,7 +69,8 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent)
+frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent,
+                   const QString& startDir)
     : QWidget(parent), state_(state), desktop_(desktop), places_(places) {
     setObjectName(QStringLiteral("frmChose"));
     setWindowTitle(QStringLiteral("Выбор базы"));
@@ -83,8 +85,10 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // The lists start at the process's current folder, no file selected.
-    dirPath_ = filePath_ = QDir::currentPath();
+    // The lists start at the process's current folder, or where the program
+    // was told to, no file selected.
+    dirPath_ = filePath_ =
+        readableFolder(startDir) ? QDir(startDir).absolutePath() : QDir::currentPath();
     fillDrives();
     fillDirs();
     fillFiles();
@@ -108,11 +112,31 @@ void frmChose::createControls() {
     cmdNew->setObjectName(QStringLiteral("cmdNew"));
     place(cmdNew, 3960, 4560, 1095, 375);
 
+    Drive1->setAccessibleName(QStringLiteral("Диск"));
+    Dir1->setAccessibleName(QStringLiteral("Папки"));
+    File1->setAccessibleName(QStringLiteral("Базы"));
+    File1->setAccessibleDescription(QStringLiteral("Enter или двойной щелчок открывает базу"));
+    cmdOpen->setAccessibleName(QStringLiteral("Открыть"));
+    cmdNew->setAccessibleName(QStringLiteral("Создать"));
+
     connect(Drive1, &QComboBox::activated, this, &frmChose::Drive1_Change);
     connect(Dir1, &QListWidget::itemActivated, this, &frmChose::Dir1_Activated);
     connect(File1, &QListWidget::itemDoubleClicked, this, &frmChose::File1_DblClick);
+    // Enter on a file opens it as a double click does.
+    File1->installEventFilter(this);
     connect(cmdOpen, &QPushButton::clicked, this, &frmChose::cmdOpen_Click);
     connect(cmdNew, &QPushButton::clicked, this, &frmChose::cmdNew_Click);
+}
+
+bool frmChose::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == File1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && File1->currentItem()) {
+            File1_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmChose::Form_Load() {

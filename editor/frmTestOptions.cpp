@@ -69,6 +69,7 @@ frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(paren
     small.setPointSizeF(kDialogFontPoints);
     setFont(small);
     createControls();
+    nameForScreenReaders();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Form_Load();
@@ -119,6 +120,21 @@ void frmTestOptions::createControls() {
     place(cmdCancel, 3360, 5160, 1095, 375);
     connect(cmdOK, &QPushButton::clicked, this, &frmTestOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmTestOptions::cmdCancel_Click);
+}
+
+void frmTestOptions::nameForScreenReaders() {
+    Label2->setBuddy(Text1);
+    Text1->setAccessibleName(QStringLiteral("Название базы"));
+    const QList<QLabel*> labels = Frame1->findChildren<QLabel*>(QStringLiteral("Label1"));
+    for (QLabel* l : labels)
+        l->setBuddy(combos_[static_cast<std::size_t>(l->property("index").toInt() * 3)]);
+    const char* const parts[] = {"Часы", "Минуты", "Секунды"};
+    for (std::size_t i = 0; i < combos_.size(); ++i)
+        combos_[i]->setAccessibleName(
+            QString::fromUtf8(parts[i % 3]) +
+            (i < 3 ? QStringLiteral(" на тест") : QStringLiteral(" на вопрос")));
+    cmdOK->setAccessibleName(QStringLiteral("ОК"));
+    cmdCancel->setAccessibleName(QStringLiteral("Отмена"));
 }
 
 void frmTestOptions::MakeTime(QComboBox* cmb, const QString& val) {

@@ -57,6 +57,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
     createControls();
+    nameForScreenReaders();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -115,6 +116,17 @@ void frmChose::createControls() {
     connect(cmdClose, &QPushButton::clicked, this, &frmChose::cmdClose_Click);
 
     ui::dragFrom(*this, {this, Frame1, Label1_0, Label1_1});
+}
+
+void frmChose::nameForScreenReaders() {
+    Label1_1->setBuddy(Text1);
+    Label1_0->setBuddy(Combo1);
+    Text1->setAccessibleName(QStringLiteral("Ваше имя"));
+    Text1->setAccessibleDescription(Label1_1->text());
+    Combo1->setAccessibleName(QStringLiteral("Тема для тестирования"));
+    Command1->setAccessibleName(QStringLiteral("Принять"));
+    Command1->setAccessibleDescription(QStringLiteral("Начать тест по выбранной теме"));
+    cmdClose->setAccessibleName(QStringLiteral("Выход"));
 }
 
 QString frmChose::instanceLockPath(const QString& programDir) {

@@ -60,6 +60,7 @@ protected:
 
 private:
     void createControls();
+    void nameForScreenReaders();
     bool acquireInstance();
     void takeCommandLine();
     void listTopics();

@@ -116,9 +116,26 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     setBackground(*this, kLilac);
     resize(ui::twipsSize(5565, 3285));
     createControls();
+    nameForScreenReaders();
     pressOnEnter(*this, *BtnEnh1);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmEnd::nameForScreenReaders() {
+    BtnEnh1->setAccessibleName(QStringLiteral("О программе"));
+    Command1->setAccessibleName(QStringLiteral("Выход"));
+    // Each value is named by the caption in front of it, without the colon.
+    const std::pair<QLabel*, QLabel*> values[] = {{Label5, Label4},
+                                                  {lblAll, Label1},
+                                                  {lblTrue, Label2},
+                                                  {lblFalse, Label3},
+                                                  {lblTime, Label6}};
+    for (const auto& [value, caption] : values) {
+        QString name = caption->text();
+        name.chop(name.endsWith(QLatin1Char(':')) ? 1 : 0);
+        value->setAccessibleName(name);
+    }
 }
 
 QLabel* frmEnd::createValue(const char* name, int left, int top, int width) {

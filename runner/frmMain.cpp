@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -63,8 +64,93 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
     // The client area the controls were placed in.
     resize(ui::twipsSize(kMainDesign.clientWidth, kMainDesign.clientHeight));
     createControls();
+    nameForScreenReaders();
+    setTabChain();
     connectClocks();
     pressOnEnter(*this, *cmdNext);
+    // The variant keys, wherever the keyboard focus is in the window.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void frmMain::nameForScreenReaders() {
+    Text1->setAccessibleName(QStringLiteral("Вопрос"));
+    Text1->setTabChangesFocus(true);
+    const QString letters[] = {QStringLiteral("а)"), QStringLiteral("б)"), QStringLiteral("в)"),
+                               QStringLiteral("г)")};
+    for (int k = 1; k <= 4; ++k) {
+        const QString variant = QStringLiteral("Вариант ") + letters[k - 1];
+        variantText(k)->setAccessibleName(variant);
+        variantText(k)->setTabChangesFocus(true);
+        // The mark takes the keyboard focus when its variant is chosen from
+        // the keyboard, and shows it.
+        optImage(k)->setFocusPolicy(Qt::StrongFocus);
+        optImage(k)->setAccessibleName(QStringLiteral("Отметка: ") + variant);
+        showFocus(*optImage(k));
+    }
+    Image3->setFocusPolicy(Qt::StrongFocus);
+    Image3->setAccessibleName(QStringLiteral("Подсказка"));
+    showFocus(*Image3);
+    cmdNext->setAccessibleName(QStringLiteral("Следующий вопрос"));
+    cmdNext->setAccessibleDescription(QStringLiteral("Ответить и перейти к следующему вопросу"));
+    cmdCancel->setAccessibleName(QStringLiteral("Выход из теста"));
+    cmdCancel->setAccessibleDescription(QStringLiteral("Прекратить тестирование"));
+    // The counters are named as their tooltips describe them; a counter
+    // that the base hides is hidden from screen readers too.
+    QLabel* const covered[] = {nullptr, Label6, Label11, Label10, lblFalse, lblTrue, Label5};
+    for (std::size_t i = 1; i <= 6; ++i) {
+        hideWhileCovered(*covered[i], *Label1[i]);
+        covered[i]->setAccessibleName(covered[i]->toolTip());
+    }
+    describeMarks();
+}
+
+void frmMain::setTabChain() {
+    QWidget* const chain[] = {Text1, Opt1, txtA, Opt2,   txtB,    Opt3,
+                              txtC,  Opt4, txtD, Image3, cmdNext, cmdCancel};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmMain::describeMarks() {
+    for (int k = 1; k <= 4; ++k)
+        optImage(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
+                                                               : QStringLiteral("не выбран"));
+}
+
+int frmMain::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    static const QString keys[] = {QStringLiteral("1аa"), QStringLiteral("2бb"),
+                                   QStringLiteral("3вc"), QStringLiteral("4гd")};
+    const QString t = text.toLower();
+    for (int k = 1; k <= 4; ++k) {
+        if (t.size() == 1 && keys[k - 1].contains(t))
+            return k;
+        // Without a text (some input methods), the key's own code.
+        if (t.isEmpty() && (key == Qt::Key_1 + k - 1 || key == Qt::Key_A + k - 1))
+            return k;
+    }
+    return 0;
+}
+
+void frmMain::chooseFromKeyboard(int k) {
+    if (!running() || !optImage(k)->isEnabled())
+        return;
+    Opt_Click(k);
+    optImage(k)->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (const int k = variantForKey(e->key(), e->text(), e->modifiers())) {
+            chooseFromKeyboard(k);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::createControls() {
@@ -241,7 +327,9 @@ QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
 
 QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
                                     const TwipsRect& where, const QString& tip) {
-    auto* label = new QLabel(text, frame);
+    auto* label = new QLabel(frame);
+    makeCoverable(*label);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameShape(QFrame::Box);
     setTextColour(*label, Qt::red);
@@ -379,6 +467,7 @@ void frmMain::OptionsCls() {
 }
 
 void frmMain::SetPicture() {
+    describeMarks();
     for (int k = 1; k <= 4; ++k) {
         if (state_.Chosen(k)) {
             optImage(k)->setPixmap(Image2->pixmap());
@@ -404,6 +493,7 @@ void frmMain::ShowQuestion(int q) {
         }
     }
     Image3->setToolTip(state_.Hints(q));
+    Image3->setAccessibleDescription(state_.Hints(q));
     lblTrue->setText(number(state_.RightCount));
     lblFalse->setText(number(q - state_.RightCount - 1));
     Label5->setText(number(q));
@@ -449,6 +539,11 @@ void frmMain::LeaveQuestion() {
     }
     ++state_.CurrentQuestion;
     ShowQuestion(state_.CurrentQuestion);
+    // From a mark the focus goes to the new question, so that a screen
+    // reader reads it.
+    for (int k = 1; k <= 4; ++k)
+        if (optImage(k)->hasFocus())
+            Text1->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::EndWithResults() {

@@ -94,6 +94,10 @@ public:
     QLabel* optImage(int k) const;
     QTextEdit* variantText(int k) const;
 
+    // The variant a key chooses: 1 to 4 for the keys 1-4, а-г and a-d, in
+    // either case; 0 for any other key or one held with Ctrl, Alt or Meta.
+    static int variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+
 signals:
     // The run is over and this window has closed: the results window is wanted.
     void resultsWanted();
@@ -104,8 +108,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void nameForScreenReaders();
+    void setTabChain();
+    // Chooses variant k from the keyboard as a click on its mark does, and
+    // puts the keyboard focus on the mark.
+    void chooseFromKeyboard(int k);
+    void describeMarks();
     enum class Leaving { No, ToResults, ToStart, Closed };
 
     void createControls();

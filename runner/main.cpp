@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
+#include "commandline.h"
 #include "desktop.h"
+#include "folder.h"
 #include "mdlConst.h"
 #include "pictures.h"
 #include "runnerWindows.h"
@@ -8,7 +10,28 @@
 #include <QApplication>
 #include <QStringList>
 
+namespace {
+
+const char* const kUsage =
+    "Usage: test [BASE]\n"
+    "\n"
+    "Runs a test. Without BASE the start window lists the topics of Tests/ and\n"
+    "asks for the learner's name; with BASE (the whole rest of the command line,\n"
+    "spaces and all) the test starts on that base at once.\n"
+    "\n"
+    "  --help     print this text\n"
+    "  --version  print the program's name and version\n"
+    "\n"
+    "A base named like one of these is opened as ./--help or ./--version.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for.
+    if (const ui::CommandLine c = ui::parseCommandLine(argc, argv);
+        c.ask != ui::CommandLine::Ask::Run)
+        return ui::answerCommandLine(c.ask, "test", kUsage);
+
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Varnekon Test"));
     // The windows end the program through the desktop, not by closing last.
@@ -17,9 +40,11 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;
-    state.ProgramDir = QCoreApplication::applicationDirPath();
+    const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
+    ui::prepareProgramFolder(folder);
+    state.ProgramDir = folder.path;
     // The whole command tail is one path, spaces and all.
-    state.CommandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    state.CommandLine = ui::parseCommandLine(QCoreApplication::arguments().mid(1)).path;
 
     ui::QtDesktop desktop;
     runner::RunnerWindows windows(state, desktop);

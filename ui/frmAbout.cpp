@@ -99,6 +99,12 @@ void frmAbout::createControls(const QIcon& icon) {
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+
+    picIcon->setAccessibleName(QStringLiteral("Значок программы"));
+    Text1->setAccessibleName(QStringLiteral("О программе"));
+    Text1->setTabChangesFocus(true);
+    cmdOK->setAccessibleName(QStringLiteral("ОК"));
+    cmdOK->setAccessibleDescription(QStringLiteral("Закрыть окно"));
 }
 
 void frmAbout::placeRunner() {

@@ -195,11 +195,14 @@ class Desktop:
         m = re.match(r'_NET_WM_NAME = "(.*)"\s*$', out, re.S)
         return m.group(1).replace('\\"', '"').replace("\\\\", "\\") if m else None
 
-    def window_with_caption(self, caption, pid=None):
-        """Waits for a visible window whose caption is exactly `caption`."""
+    def window_with_caption(self, caption, pid=None, prefix=False):
+        """Waits for a visible window whose caption is exactly `caption`, or
+        begins with it when prefix is true (the platform may add the
+        program's name)."""
         def find():
             for wid in self.windows(pid=pid):
-                if self.caption(wid) == caption:
+                shown = self.caption(wid) or ""
+                if shown == caption or (prefix and shown.startswith(caption)):
                     return wid
             return None
         return wait_for(find, "a window captioned %r" % caption)
@@ -266,6 +269,22 @@ def walk(tree):
         yield from walk(child)
 
 
+def base_bytes(title, questions, flags=(True, True, True, True, True, True)):
+    """A test base in its own encoding (Windows-1251, CR LF): questions are
+    (text, [four answers, "none" for a variant not offered], right, hint)."""
+    lines = ["[VarnekonBaseFile.2.0]", "//" + title,
+             "ALLTIME=00:00:00 'Не изменяйте параметры этой строки!!!",
+             "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!"]
+    for text, answers, right, hint in questions:
+        lines.append("[QUESTION]=" + text)
+        lines += ["ANSWER%d=%s" % (k + 1, a) for k, a in enumerate(answers)]
+        lines += ["HELP=" + hint, "flag=%d" % right]
+    keys = ("SHOW_TIME", "SHOW_QUESTIONTIME", "SHOW_QUESTIONTEST", "SHOW_FALSEANSWERS",
+            "SHOW_TRUEANSWERS", "SHOW_NUM")
+    lines += ["%s=%s" % (k, "True" if f else "False") for k, f in zip(keys, flags)]
+    return "".join(line + "\r\n" for line in lines).encode("cp1251")
+
+
 class ProgramFolder:
     """A copy of the built program folder in a temporary directory."""
 
@@ -280,6 +299,17 @@ class ProgramFolder:
 
     def file(self, *parts):
         return os.path.join(self.path, *parts)
+
+    def write(self, data, *parts):
+        with open(self.file(*parts), "wb") as f:
+            f.write(data)
+
+    def topics_only(self, **bases):
+        """Replaces the sample topics with bases, file name to bytes."""
+        shutil.rmtree(self.file("Tests"))
+        os.makedirs(self.file("Tests"))
+        for name, data in bases.items():
+            self.write(data, "Tests", name)
 
     def read(self, *parts):
         with open(self.file(*parts), "rb") as f:

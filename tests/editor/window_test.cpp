@@ -106,23 +106,23 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         QKeySequence shortcut;
     };
     const std::vector<Item> file{
-        {"mnuFileNew", "Создать", QKeySequence(QStringLiteral("Ctrl+N"))},
-        {"mnuFileOpen", "Открыть", QKeySequence(QStringLiteral("Ctrl+O"))},
+        {"mnuFileNew", "&Создать", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"mnuFileOpen", "&Открыть", QKeySequence(QStringLiteral("Ctrl+O"))},
         {"mnuFileSep3", QString(), {}},
-        {"mnuFileSave", "Сохранить", QKeySequence(QStringLiteral("Ctrl+S"))},
-        {"mnuFileSaveAs", "Сохранить как...", {}},
-        {"mnuFileDelete", "Удалить", QKeySequence(QStringLiteral("Ctrl+D"))},
+        {"mnuFileSave", "Со&хранить", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"mnuFileSaveAs", "Сохранить &как...", {}},
+        {"mnuFileDelete", "&Удалить", QKeySequence(QStringLiteral("Ctrl+D"))},
         {"mnuFileSep1", QString(), {}},
-        {"mnuFileOptions", "Настройка теста", QKeySequence(QStringLiteral("F5"))},
+        {"mnuFileOptions", "&Настройка теста", QKeySequence(QStringLiteral("F5"))},
         {"mnuFileSep2", QString(), {}},
-        {"mnuFileExit", "Выход", QKeySequence(QStringLiteral("F12"))},
+        {"mnuFileExit", "&Выход", QKeySequence(QStringLiteral("F12"))},
     };
     const QList<QAction*> bar = w->menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("mnuFile"));
-    EXPECT_EQ(bar[0]->text(), QStringLiteral("Файл"));
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Файл"));
     EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuHelp"));
-    EXPECT_EQ(bar[1]->text(), QStringLiteral("Справка"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Справка"));
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(file.size()));
     for (std::size_t k = 0; k < file.size(); ++k) {
@@ -136,7 +136,7 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
     const QList<QAction*> help = bar[1]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
     EXPECT_EQ(help[0]->objectName(), QStringLiteral("mnuHelpAbout"));
-    EXPECT_EQ(help[0]->text(), QStringLiteral("О программе"));
+    EXPECT_EQ(help[0]->text(), QStringLiteral("&О программе"));
     EXPECT_EQ(help[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
 }
 

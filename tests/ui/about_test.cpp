@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmAbout.h"
 
+#include "a11y.h"
+
 #include "testfs.h"
 #include "twips.h"
 
@@ -322,4 +324,15 @@ TEST(About, BrandLabelUsesTheChosenFamilyBoldAt24Points) {
         EXPECT_EQ(font.family(), chosen);
     else
         EXPECT_EQ(font.family(), QFont().family());
+}
+
+TEST(AboutNames, EveryControlOfBothBoxesHasAName) {
+    testfs::TempDir dir;
+    for (const frmAbout::Variant v : kVariants) {
+        auto box = openBox(v, dir);
+        box->show();
+        EXPECT_EQ(testui::unnamedControls(box.get()), QStringList()) << name(v);
+        EXPECT_EQ(testui::accessibleName(box->findChild<QPushButton*>("cmdOK")), QStringLiteral("ОК"))
+            << name(v);
+    }
 }
