@@ -43,9 +43,11 @@ struct QuestionView {
     int rightAnswer = 0; // 0 to 255; outside 1 to 4 names no variant
 };
 
-// A fully read base. The views point into `bytes`, which the base shares.
+// A fully read base. The views point into what `bytes` keeps alive, which
+// the base shares: the file's bytes, or only its first lines when the
+// questions were not kept.
 struct Base {
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const void> bytes;
     std::string_view title;
     std::string_view testLimitText;     // the runner's 8 characters of line 3
     std::string_view questionLimitText; // the runner's 8 characters of line 4

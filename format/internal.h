@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers the format library's own sources share; not part of its interface.
+#include "base.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +54,33 @@ void preferHugePages(void* data, std::size_t size);
 
 // The system's description of an errno value.
 std::string errnoText(int e);
+
+// A file opened for reading from its start, closed when this goes. Every
+// whole-file read opens its file here.
+// The counting read of a file (keepQuestions off) as it goes through the file
+// in blocks, here over bytes handed out piece bytes at a time into a buffer
+// of block bytes to start with; for tests, which make the pieces small.
+ReadResult readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
+                        const ReadOptions& options = {});
+
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+
+    // Opens path; the reason on failure (a folder is refused).
+    std::optional<std::string> open(const std::filesystem::path& path);
+    // The size the file has now, as a hint for the room to read it into.
+    std::size_t sizeHint() const { return sizeHint_; }
+    // Reads up to size bytes into data: the count read, 0 at the end of the
+    // file, nothing and the reason on failure.
+    std::optional<std::size_t> read(char* data, std::size_t size, std::string& reason);
+
+private:
+    int fd_ = -1;
+    std::size_t sizeHint_ = 0;
+};
 
 } // namespace bse::detail
