@@ -172,11 +172,11 @@ void BM_FullReadCounting(benchmark::State& state) {
 }
 
 // The floor under a full read that keeps its questions: only making the array
-// of n question views (fresh memory, as each read makes it).
+// of n question entries (fresh memory, as each read makes it).
 void BM_QuestionArray(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        std::vector<bse::QuestionView> questions;
+        std::vector<bse::Questions::Entry> questions;
         questions.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             questions.emplace_back();

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -365,9 +366,8 @@ ReadResult fail(Failure f, std::size_t line, std::string detail) {
     return r;
 }
 
-// Copied in for each question: copying a constant compiles to plain stores,
-// where value-initialising each new element became a slow string instruction.
-constexpr QuestionView kNoQuestion{};
+// Copied in for each question: copying a constant compiles to plain stores.
+constexpr Questions::Entry kNoQuestion{};
 
 // The full read in one pass over the lines. GetSet from a marker line takes
 // the first line from there on that holds the key; so a key line gives its
@@ -376,7 +376,10 @@ constexpr QuestionView kNoQuestion{};
 
 class FullRead {
 public:
-    explicit FullRead(const ReadOptions& options) : options_(options) {}
+    FullRead(const ReadOptions& options, std::string_view bytes)
+        : options_(options), begin_(bytes.data()), questions_(base_.questions.entries()) {
+        base_.questions.setBytes(bytes);
+    }
 
     BSE_INLINE void line(std::string_view text, bool marker) {
         ++lineCount_;
@@ -414,7 +417,7 @@ public:
         } catch (const std::bad_alloc&) {
             return; // the array grows as the questions come instead
         }
-        preferHugePages(questions_.data(), questions_.capacity() * sizeof(QuestionView));
+        preferHugePages(questions_.data(), questions_.capacity() * sizeof(Questions::Entry));
     }
 
 private:
@@ -448,12 +451,6 @@ private:
             options_.onMarkerLine();
     }
 
-    static std::string_view& text(QuestionView& q, Key k) {
-        if (k == kQuestion)
-            return q.text;
-        return k == kHelp ? q.hint : q.answers[k - kAnswer1];
-    }
-
     BSE_INLINE void recordLine(Key k, std::string_view value) {
         std::size_t& from = waiting_[k];
         if (from == questionCount_)
@@ -467,10 +464,12 @@ private:
                 badFlag_ = {lineCount_, std::string(value)};
             if (number && options_.keepQuestions)
                 for (std::size_t i = from; i < questionCount_; ++i)
-                    questions_[i].rightAnswer = *number;
+                    questions_[i].rightAnswer = static_cast<std::uint8_t>(*number);
         } else if (options_.keepQuestions) {
+            // Texts in the order of the keys: question, the four answers, hint.
+            const auto at = static_cast<std::uint32_t>(value.data() - begin_);
             for (std::size_t i = from; i < questionCount_; ++i)
-                text(questions_[i], k) = value;
+                questions_[i].at[k] = at;
         }
         from = questionCount_;
     }
@@ -491,7 +490,10 @@ private:
     std::shared_ptr<std::array<std::string, 4>> ownFirst_; // when the bytes do not stay
     std::size_t questionCount_ = 0;
     std::size_t lastMarker_ = 0;
-    std::vector<QuestionView> questions_;
+    const char* const begin_; // of the bytes, which the texts' places count from
+    ReadResult result_;
+    Base& base_ = result_.base;
+    std::vector<Questions::Entry>& questions_;
     std::array<std::size_t, kShowTime> waiting_{}; // per record key: the first question without its line
     std::size_t firstFlaglessMarker_ = 0;          // marker line of question waiting_[kFlag]
     Found badFlag_;                                // the first "flag=" line that is not a number
@@ -517,7 +519,7 @@ ReadResult FullRead::finish(std::shared_ptr<const void> bytes) {
     if (waiting_[kFlag] < questionCount_)
         return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
 
-    ReadResult r;
+    ReadResult r = std::move(result_);
     Base& b = r.base;
     bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
                            &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
@@ -543,7 +545,6 @@ ReadResult FullRead::finish(std::shared_ptr<const void> bytes) {
     b.testLimitParts = timeParts(first_[2], 9);
     b.questionLimitParts = timeParts(first_[3], 16);
     b.questionCount = questionCount_;
-    b.questions = std::move(questions_);
     b.bytes = std::move(bytes);
     return r;
 }
@@ -571,7 +572,7 @@ ReadResult readBytes(std::string_view all, std::shared_ptr<const void> owner,
                      const ReadOptions& options) {
     if (all.size() >= kTooLarge)
         return tooLarge();
-    FullRead read(options);
+    FullRead read(options, all);
     if (options.keepQuestions)
         read.reserve(estimateQuestions(all));
     scan(all, read, options.keepQuestions);
@@ -608,7 +609,7 @@ ReadResult readWholeFile(FileReader& file, const ReadOptions& options) {
 // end, and the unfinished line moves to the front of the next.
 template <class Source>
 ReadResult readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
-    FullRead read(options);
+    FullRead read(options, {});
     std::shared_ptr<const void> firstLines = read.ownFirstLines();
     std::size_t room = block;
     std::unique_ptr<char[]> buf(new char[room]);
@@ -691,6 +692,37 @@ ReadResult readInPieces(std::string_view bytes, std::size_t block, std::size_t p
 }
 
 } // namespace detail
+
+std::string_view Questions::text(std::uint32_t at) const {
+    if (at == kNone)
+        return {};
+    // The rest of the line from at: to its LF or the end, a CR before that not counted.
+    const char* const from = bytes_.data() + at;
+    const char* const end = bytes_.data() + bytes_.size();
+    const auto* lf =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    const char* e = lf ? lf : end;
+    if (e > from && e[-1] == '\r')
+        --e;
+    return {from, static_cast<std::size_t>(e - from)};
+}
+
+QuestionView Questions::operator[](std::size_t i) const {
+    const Entry& e = entries_[i];
+    QuestionView q;
+    q.text = text(e.at[kQuestion]);
+    for (int k = 0; k < 4; ++k)
+        q.answers[k] = text(e.at[kAnswer1 + k]);
+    q.hint = text(e.at[kHelp]);
+    q.rightAnswer = e.rightAnswer;
+    return q;
+}
+
+QuestionView Questions::at(std::size_t i) const {
+    if (i >= entries_.size())
+        throw std::out_of_range("no such question");
+    return (*this)[i];
+}
 
 BaseData toData(const Base& base) {
     BaseData d;
