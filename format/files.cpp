@@ -28,84 +28,79 @@ FileReader::~FileReader() {
         ::close(fd_);
 }
 
-std::optional<std::string> FileReader::open(const fs::path& path) {
+Result<void> FileReader::open(const fs::path& path) {
+    path_ = &path;
     fd_ = ::open(path.c_str(), O_RDONLY);
     if (fd_ < 0)
-        return errnoText(errno);
+        return systemError(Failure::CannotRead, path, errno);
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd_);
         fd_ = -1;
-        return errnoText(e);
+        return systemError(Failure::CannotRead, path, e);
     }
     sizeHint_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::size_t> FileReader::read(char* data, std::size_t size, std::string& reason) {
+Result<std::size_t> FileReader::read(char* data, std::size_t size) {
     while (true) {
         const ssize_t n = ::read(fd_, data, size);
         if (n >= 0)
             return static_cast<std::size_t>(n);
-        if (errno != EINTR) {
-            reason = errnoText(errno);
-            return std::nullopt;
-        }
+        if (errno != EINTR)
+            return systemError(Failure::CannotRead, *path_, errno);
     }
 }
 
 } // namespace detail
 
-std::optional<std::string> readFile(const fs::path& path, std::string& out) {
+Result<std::string> readFile(const fs::path& path) {
     FileReader file;
-    if (auto reason = file.open(path))
-        return reason;
-    out.clear();
+    if (Result<void> opened = file.open(path); !opened)
+        return opened.error();
+    std::string out;
     if (file.sizeHint() > 0) {
         out.reserve(file.sizeHint());
         preferHugePages(out.data(), out.capacity());
     }
     char chunk[1 << 16];
-    std::string reason;
     while (true) {
-        const auto n = file.read(chunk, sizeof chunk, reason);
+        const Result<std::size_t> n = file.read(chunk, sizeof chunk);
         if (!n)
-            return reason;
+            return n.error();
         if (*n == 0)
             break;
         out.append(chunk, *n);
     }
-    return std::nullopt;
+    return out;
 }
 
 namespace {
 
 // The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines); nothing and the reason when it cannot be read.
-// Reads block by block straight into the result and looks no further than
-// the line ends it needs.
-std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
+// of it when it has fewer lines). Reads block by block straight into the
+// result and looks no further than the line ends it needs.
+Result<std::string> leadingBytes(const fs::path& path, std::size_t count) {
     constexpr std::size_t kBlock = 4096;
     FileReader file;
-    if (auto why = file.open(path)) {
-        reason = *why;
-        return std::nullopt;
-    }
+    if (Result<void> opened = file.open(path); !opened)
+        return opened.error();
     std::string bytes;
     std::size_t ends = 0;
     while (ends < count) {
         const std::size_t at = bytes.size();
         bytes.resize(at + kBlock);
-        const auto n = file.read(bytes.data() + at, kBlock, reason);
+        const Result<std::size_t> n = file.read(bytes.data() + at, kBlock);
         if (!n)
-            return std::nullopt;
+            return n.error();
         bytes.resize(at + *n);
         if (*n == 0)
             break;
         for (const char* p = bytes.data() + at; ends < count;) {
-            const auto* lf =
-                static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p));
+            const auto* lf = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(bytes.data() + bytes.size() - p)));
             if (!lf)
                 break;
             ++ends;
@@ -117,11 +112,10 @@ std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count,
 
 } // namespace
 
-std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
-                                                         std::string& reason) {
-    const auto bytes = leadingBytes(path, count, reason);
+Result<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count) {
+    const Result<std::string> bytes = leadingBytes(path, count);
     if (!bytes)
-        return std::nullopt;
+        return bytes.error();
     const Lines lines(*bytes);
     std::vector<std::string> result;
     for (std::size_t n = 1; n <= lines.size() && n <= count; ++n)
@@ -129,7 +123,7 @@ std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, s
     return result;
 }
 
-HeaderRead readHeader(std::string_view bytes) {
+Result<Header> readHeader(std::string_view bytes) {
     // Only the first two lines count: the bytes past the second line end are left out.
     std::size_t cut = 0;
     for (int n = 0; n < 2 && cut < bytes.size(); ++n) {
@@ -137,31 +131,29 @@ HeaderRead readHeader(std::string_view bytes) {
         cut = lf == std::string_view::npos ? bytes.size() : lf + 1;
     }
     const Lines lines(bytes.substr(0, std::min<std::size_t>(cut, UINT32_MAX - 1)));
-    HeaderRead h;
+    Header h;
     if (lines.size() == 0 || !equalsIgnoringCase(lines[1], "[VARNEKONBASEFILE.2.0]"))
         return h;
-    if (lines.size() < 2) {
-        h.kind = HeaderRead::Failed;
-        h.reason = "Ввод за пределами конца файла";
-        return h;
-    }
-    h.kind = HeaderRead::Topic;
+    if (lines.size() < 2)
+        return Error{Failure::PastEnd, 2, {}, std::string(message(Failure::PastEnd)), 0};
+    h.topic = true;
     h.title = mid(lines[2], 3);
     return h;
 }
 
-HeaderRead readHeaderFile(const fs::path& path) {
+Result<Header> readHeaderFile(const fs::path& path) {
     // The header read goes over the file's own bytes: lines rebuilt from the
     // split lines would lose a CR that stands before the line end.
-    std::string reason;
-    const auto bytes = leadingBytes(path, 2, reason);
-    if (!bytes) {
-        HeaderRead h;
-        h.kind = HeaderRead::Failed;
-        h.reason = reason;
-        return h;
+    const Result<std::string> bytes = leadingBytes(path, 2);
+    if (!bytes)
+        return bytes.error();
+    Result<Header> h = readHeader(*bytes);
+    if (!h) {
+        Error e = h.error();
+        e.path = path;
+        return e;
     }
-    return readHeader(*bytes);
+    return h;
 }
 
 namespace {
@@ -188,19 +180,20 @@ bool lessByName(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reason) {
+Result<std::vector<std::string>> baseFileNames(const fs::path& folder) {
+    const auto failed = [&](int e) { return systemError(Failure::CannotList, folder, e); };
     std::vector<std::string> names;
     DIR* const dir = ::opendir(folder.c_str());
-    if (!dir) {
-        reason = errnoText(errno);
-        return names;
-    }
+    if (!dir)
+        return failed(errno);
     while (true) {
         errno = 0;
         const dirent* e = ::readdir(dir);
         if (!e) {
-            if (errno != 0)
-                reason = errnoText(errno);
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0)
+                return failed(error);
             break;
         }
         const std::string_view name = e->d_name;
@@ -216,7 +209,6 @@ std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reas
         if (regular)
             names.emplace_back(name);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end(), lessByName);
     return names;
 }
@@ -228,10 +220,10 @@ namespace {
 // system does for each thread at once. A failure at one name leaves the
 // names after it unread, where no thread has taken them yet.
 void readHeaders(const fs::path& folder, const std::vector<std::string>& names,
-                 std::vector<HeaderRead>& heads) {
+                 std::vector<std::optional<Result<Header>>>& heads) {
     constexpr std::size_t kBatch = 64;
     constexpr unsigned kMaxThreads = 8;
-    heads.assign(names.size(), HeaderRead{});
+    heads.assign(names.size(), std::nullopt);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailed{names.size()};
     const auto work = [&] {
@@ -239,7 +231,7 @@ void readHeaders(const fs::path& folder, const std::vector<std::string>& names,
             const std::size_t to = std::min(names.size(), from + kBatch);
             for (std::size_t i = from; i < to && i < firstFailed.load(); ++i) {
                 heads[i] = readHeaderFile(folder / names[i]);
-                if (heads[i].kind == HeaderRead::Failed) {
+                if (!*heads[i]) {
                     std::size_t seen = firstFailed.load();
                     while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
                     }
@@ -266,23 +258,21 @@ void readHeaders(const fs::path& folder, const std::vector<std::string>& names,
 
 TopicListing listTopics(const fs::path& folder) {
     TopicListing listing;
-    std::string reason;
-    const std::vector<std::string> names = baseFileNames(folder, reason);
-    if (!reason.empty()) {
-        listing.failure = reason;
+    const Result<std::vector<std::string>> names = baseFileNames(folder);
+    if (!names) {
+        listing.failure = names.error();
         return listing;
     }
-    std::vector<HeaderRead> heads;
-    readHeaders(folder, names, heads);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        HeaderRead& h = heads[i];
-        if (h.kind == HeaderRead::NotBase)
-            continue;
-        if (h.kind == HeaderRead::Failed) {
-            listing.failure = names[i] + ": " + h.reason;
+    std::vector<std::optional<Result<Header>>> heads;
+    readHeaders(folder, *names, heads);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        Result<Header>& h = *heads[i];
+        if (!h) {
+            listing.failure = h.error();
             break;
         }
-        listing.topics.push_back({names[i], std::move(h.title)});
+        if (h->topic)
+            listing.topics.push_back({(*names)[i], std::move(h->title)});
     }
     return listing;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace bse::detail {
 
 // The keys of a base's lines, as readers look them up. None is a prefix of another, so a line
@@ -55,14 +57,17 @@ void preferHugePages(void* data, std::size_t size);
 // The system's description of an errno value.
 std::string errnoText(int e);
 
-// A file opened for reading from its start, closed when this goes. Every
-// whole-file read opens its file here.
+// A failure of file access: the path and the system's reason for errno e.
+Error systemError(Failure f, const std::filesystem::path& path, int e);
+
 // The counting read of a file (keepQuestions off) as it goes through the file
 // in blocks, here over bytes handed out piece bytes at a time into a buffer
 // of block bytes to start with; for tests, which make the pieces small.
-ReadResult readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
-                        const ReadOptions& options = {});
+Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
+                          const ReadOptions& options = {});
 
+// A file opened for reading from its start, closed when this goes. Every
+// whole-file read opens its file here.
 class FileReader {
 public:
     FileReader() = default;
@@ -70,17 +75,18 @@ public:
     FileReader& operator=(const FileReader&) = delete;
     ~FileReader();
 
-    // Opens path; the reason on failure (a folder is refused).
-    std::optional<std::string> open(const std::filesystem::path& path);
+    // Opens path (CannotRead with the path when it cannot; a folder is refused).
+    // The path must outlive the reader: its errors name it.
+    Result<void> open(const std::filesystem::path& path);
     // The size the file has now, as a hint for the room to read it into.
     std::size_t sizeHint() const { return sizeHint_; }
-    // Reads up to size bytes into data: the count read, 0 at the end of the
-    // file, nothing and the reason on failure.
-    std::optional<std::size_t> read(char* data, std::size_t size, std::string& reason);
+    // Reads up to size bytes into data: the count read, 0 at the end of the file.
+    Result<std::size_t> read(char* data, std::size_t size);
 
 private:
     int fd_ = -1;
     std::size_t sizeHint_ = 0;
+    const std::filesystem::path* path_ = nullptr;
 };
 
 } // namespace bse::detail

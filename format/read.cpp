@@ -24,34 +24,6 @@ namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-std::string_view message(Failure f) {
-    switch (f) {
-    case Failure::EmptyFile:
-        return "Пустой файл!";
-    case Failure::NoQuestions:
-        return "База не содержит вопросов!";
-    case Failure::WrongHeader:
-        return "Неверная кодировка базы!";
-    case Failure::FormatError:
-        break;
-    }
-    return "Данный файл не соответствует кодировке Varnekon Base File 2.0";
-}
-
-std::string_view name(Failure f) {
-    switch (f) {
-    case Failure::EmptyFile:
-        return "empty file";
-    case Failure::NoQuestions:
-        return "no questions";
-    case Failure::WrongHeader:
-        return "wrong header";
-    case Failure::FormatError:
-        break;
-    }
-    return "format error";
-}
-
 namespace {
 
 #define BSE_INLINE inline __attribute__((always_inline))
@@ -360,10 +332,8 @@ std::string quotedUtf8(std::string_view bytes) {
     return out;
 }
 
-ReadResult fail(Failure f, std::size_t line, std::string detail) {
-    ReadResult r;
-    r.error = ReadError{f, line, std::move(detail)};
-    return r;
+Error fail(Failure f, std::size_t line, std::string detail) {
+    return Error{f, line, {}, std::move(detail), 0};
 }
 
 // Copied in for each question: copying a constant compiles to plain stores.
@@ -400,7 +370,7 @@ public:
     // Lines passed uncounted by a sparse scan: none of them matters here.
     BSE_INLINE void skip(std::size_t lines) { lineCount_ += lines; }
 
-    ReadResult finish(std::shared_ptr<const void> bytes);
+    Result<Base> finish(std::shared_ptr<const void> bytes);
 
     // Keeps copies of the first lines, for a read whose bytes go as it runs;
     // what finish is then given to keep alive is returned here.
@@ -491,8 +461,7 @@ private:
     std::size_t questionCount_ = 0;
     std::size_t lastMarker_ = 0;
     const char* const begin_; // of the bytes, which the texts' places count from
-    ReadResult result_;
-    Base& base_ = result_.base;
+    Base base_;
     std::vector<Questions::Entry>& questions_;
     std::array<std::size_t, kShowTime> waiting_{}; // per record key: the first question without its line
     std::size_t firstFlaglessMarker_ = 0;          // marker line of question waiting_[kFlag]
@@ -500,7 +469,7 @@ private:
     std::array<Found, kShowNum - kShowTime + 1> show_;
 };
 
-ReadResult FullRead::finish(std::shared_ptr<const void> bytes) {
+Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
     if (lineCount_ == 0)
         return fail(Failure::EmptyFile, 0, "в файле нет ни одной строки");
     if (questionCount_ == 0)
@@ -519,8 +488,7 @@ ReadResult FullRead::finish(std::shared_ptr<const void> bytes) {
     if (waiting_[kFlag] < questionCount_)
         return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
 
-    ReadResult r = std::move(result_);
-    Base& b = r.base;
+    Base b = std::move(base_);
     bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
                            &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
@@ -546,18 +514,19 @@ ReadResult FullRead::finish(std::shared_ptr<const void> bytes) {
     b.questionLimitParts = timeParts(first_[3], 16);
     b.questionCount = questionCount_;
     b.bytes = std::move(bytes);
-    return r;
+    return b;
 }
 
 // Line numbers and offsets are kept in 32 bits elsewhere (Lines).
 constexpr std::uint64_t kTooLarge = std::numeric_limits<std::uint32_t>::max();
 
-ReadResult tooLarge() {
-    return fail(Failure::FormatError, 0, "файл слишком велик");
-}
+Error tooLarge() { return fail(Failure::FormatError, 0, "файл слишком велик"); }
 
-ReadResult cannotRead(const std::string& reason) {
-    return fail(Failure::FormatError, 0, "не удаётся прочитать файл: " + reason);
+// A file that cannot be read is a format error of the full read.
+Error cannotRead(Error e) {
+    e.failure = Failure::FormatError;
+    e.detail = "не удаётся прочитать файл: " + e.detail;
+    return e;
 }
 
 // The lines of bytes into read; a read that keeps no questions scans sparse.
@@ -568,7 +537,7 @@ void scan(std::string_view bytes, FullRead& read, bool keepQuestions) {
         LineScan<FullRead, true>(bytes, read).run();
 }
 
-ReadResult readBytes(std::string_view all, std::shared_ptr<const void> owner,
+Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
                      const ReadOptions& options) {
     if (all.size() >= kTooLarge)
         return tooLarge();
@@ -580,12 +549,11 @@ ReadResult readBytes(std::string_view all, std::shared_ptr<const void> owner,
 }
 
 // The whole file in one buffer that nothing fills before the read does.
-ReadResult readWholeFile(FileReader& file, const ReadOptions& options) {
+Result<Base> readWholeFile(FileReader& file, const ReadOptions& options) {
     std::size_t room = file.sizeHint() > 0 ? file.sizeHint() + 1 : std::size_t{1} << 16;
     std::unique_ptr<char[]> buf(new char[room]);
     preferHugePages(buf.get(), room);
     std::size_t size = 0;
-    std::string reason;
     while (true) {
         if (size == room) { // the file grew since it was opened
             std::unique_ptr<char[]> bigger(new char[room * 2]);
@@ -593,9 +561,9 @@ ReadResult readWholeFile(FileReader& file, const ReadOptions& options) {
             buf = std::move(bigger);
             room *= 2;
         }
-        const auto n = file.read(buf.get() + size, room - size, reason);
+        const Result<std::size_t> n = file.read(buf.get() + size, room - size);
         if (!n)
-            return cannotRead(reason);
+            return cannotRead(n.error());
         if (*n == 0)
             break;
         size += *n;
@@ -608,14 +576,13 @@ ReadResult readWholeFile(FileReader& file, const ReadOptions& options) {
 // so the file is never held whole: each block is scanned up to its last line
 // end, and the unfinished line moves to the front of the next.
 template <class Source>
-ReadResult readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
+Result<Base> readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
     FullRead read(options, {});
     std::shared_ptr<const void> firstLines = read.ownFirstLines();
     std::size_t room = block;
     std::unique_ptr<char[]> buf(new char[room]);
     std::size_t held = 0; // the unfinished line at the front of buf
     std::uint64_t total = 0;
-    std::string reason;
     while (true) {
         if (held == room && total < kTooLarge) { // one line longer than the buffer
             std::unique_ptr<char[]> bigger(new char[room * 2]);
@@ -624,9 +591,9 @@ ReadResult readStreamed(Source& file, const ReadOptions& options, std::size_t bl
             room *= 2;
         }
         const std::size_t at = held == room ? 0 : held; // past the size limit the bytes only count
-        const auto n = file.read(buf.get() + at, room - at, reason);
+        const Result<std::size_t> n = file.read(buf.get() + at, room - at);
         if (!n)
-            return cannotRead(reason);
+            return cannotRead(n.error());
         total += *n;
         if (total >= kTooLarge) {
             held = room;
@@ -654,32 +621,38 @@ ReadResult readStreamed(Source& file, const ReadOptions& options, std::size_t bl
 
 } // namespace
 
-ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
+Result<Base> readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
     const std::string_view all = *bytes;
     return readBytes(all, std::move(bytes), options);
 }
 
-ReadResult readBase(std::string_view bytes, const ReadOptions& options) {
+Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
     return readBase(std::make_shared<const std::string>(bytes), options);
 }
 
-ReadResult readBaseFile(const fs::path& path, const ReadOptions& options) {
+Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
     FileReader file;
-    if (auto reason = file.open(path))
-        return cannotRead(*reason);
+    if (Result<void> opened = file.open(path); !opened)
+        return cannotRead(opened.error());
     constexpr std::size_t kBlock = std::size_t{1} << 20;
-    return options.keepQuestions ? readWholeFile(file, options)
-                                 : readStreamed(file, options, kBlock);
+    Result<Base> read = options.keepQuestions ? readWholeFile(file, options)
+                                              : readStreamed(file, options, kBlock);
+    if (!read && read.error().path.empty()) {
+        Error e = read.error();
+        e.path = path;
+        return e;
+    }
+    return read;
 }
 
 namespace detail {
 
-ReadResult readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
+Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
                         const ReadOptions& options) {
     struct Pieces {
         std::string_view rest;
         std::size_t piece;
-        std::optional<std::size_t> read(char* data, std::size_t size, std::string&) {
+        Result<std::size_t> read(char* data, std::size_t size) {
             const std::size_t n = std::min({size, piece, rest.size()});
             rest.copy(data, n);
             rest.remove_prefix(n);
