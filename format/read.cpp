@@ -520,7 +520,9 @@ Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
 // Line numbers and offsets are kept in 32 bits elsewhere (Lines).
 constexpr std::uint64_t kTooLarge = std::numeric_limits<std::uint32_t>::max();
 
-Error tooLarge() { return fail(Failure::FormatError, 0, "файл слишком велик"); }
+Error tooLarge() {
+    return fail(Failure::FormatError, 0, "файл слишком велик");
+}
 
 // A file that cannot be read is a format error of the full read.
 Error cannotRead(Error e) {
@@ -538,7 +540,7 @@ void scan(std::string_view bytes, FullRead& read, bool keepQuestions) {
 }
 
 Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
-                     const ReadOptions& options) {
+                       const ReadOptions& options) {
     if (all.size() >= kTooLarge)
         return tooLarge();
     FullRead read(options, all);
@@ -635,8 +637,8 @@ Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
     if (Result<void> opened = file.open(path); !opened)
         return cannotRead(opened.error());
     constexpr std::size_t kBlock = std::size_t{1} << 20;
-    Result<Base> read = options.keepQuestions ? readWholeFile(file, options)
-                                              : readStreamed(file, options, kBlock);
+    Result<Base> read =
+        options.keepQuestions ? readWholeFile(file, options) : readStreamed(file, options, kBlock);
     if (!read && read.error().path.empty()) {
         Error e = read.error();
         e.path = path;
@@ -648,7 +650,7 @@ Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
 namespace detail {
 
 Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
-                        const ReadOptions& options) {
+                          const ReadOptions& options) {
     struct Pieces {
         std::string_view rest;
         std::size_t piece;

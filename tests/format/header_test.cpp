@@ -193,6 +193,6 @@ TEST(TopicListing, NameOrderFoldsLettersThenTakesTheBytes) {
         testfs::writeBytes(dir / n, "x\r\n");
     const auto names = bse::baseFileNames(dir.path());
     ASSERT_TRUE(names);
-    EXPECT_EQ(*names,
-              (std::vector<std::string>{"_.bse", "A.bse", "a.bse", "ab.bse", "B.bse", "b.bse", "Z.bse"}));
+    EXPECT_EQ(*names, (std::vector<std::string>{"_.bse", "A.bse", "a.bse", "ab.bse", "B.bse",
+                                                "b.bse", "Z.bse"}));
 }

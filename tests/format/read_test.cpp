@@ -312,8 +312,9 @@ struct Answers {
 
 Answers answers(const bse::Result<bse::Base>& r) {
     if (!r)
-        return {false, r.error().failure, r.error().line, r.error().detail, 0, 0, "", "", "", {}, {},
-                {}};
+        return {
+            false, r.error().failure, r.error().line, r.error().detail, 0, 0, "", "", "", {}, {},
+            {}};
     const bse::Base& b = *r;
     return {true,
             Failure::FormatError,
