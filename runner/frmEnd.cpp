@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -96,14 +97,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     return std::nullopt;
 }
 
-void frmEnd::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmEnd(state, desktop);
-    if (!w->Form_Load()) {
-        w->deleteLater(); // never shown: the program is ending
+void frmEnd::showLoaded() {
+    if (!Form_Load()) {
+        deleteLater(); // never shown: the program is ending
         return;
     }
-    w->show();
-    w->BtnEnh1->setFocus();
+    show();
+    BtnEnh1->setFocus();
 }
 
 frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
@@ -199,7 +199,10 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
-    if (SaveResult()) {
+    if (const std::optional<QString> reason = SaveResult()) {
+        qCWarning(lcRunner).noquote()
+            << "cannot write the result log"
+            << resultLogPath(state_.ProgramDir) + QStringLiteral(":") << *reason;
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
         desktop_.quit(1);
         return false;
