@@ -105,6 +105,7 @@ private:
 // questions were not kept.
 struct Base {
     std::shared_ptr<const void> bytes;
+    std::string_view all; // the whole of the bytes read; empty when the questions were not kept
     std::string_view title;
     std::string_view testLimitText;     // the runner's 8 characters of line 3
     std::string_view questionLimitText; // the runner's 8 characters of line 4

@@ -547,7 +547,10 @@ Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
     if (options.keepQuestions)
         read.reserve(estimateQuestions(all));
     scan(all, read, options.keepQuestions);
-    return read.finish(std::move(owner));
+    Result<Base> r = read.finish(std::move(owner));
+    if (r && options.keepQuestions)
+        r->all = all;
+    return r;
 }
 
 // The whole file in one buffer that nothing fills before the read does.
