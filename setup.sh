@@ -5,7 +5,9 @@
 #   ./setup.sh test           install what is missing, build, run every test through ctest
 #   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/),
 #                             then clang-tidy and clazy over it (.ci/check-tidy)
-#   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/)
+#   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/);
+#                             without ARGS also the whole programs against their floors
+#   ./setup.sh bench programs only the whole programs (bench/programs.sh)
 #   ./setup.sh fuzz [SECONDS [NAME...]] build the libFuzzer targets with clang (build-fuzz/) and run
 #                             each (or the named ones)
 #   ./setup.sh build          install what is missing and build
@@ -17,6 +19,8 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # whole-program benches: timings, peak memory, profiles
+  hyperfine time linux-perf
   # Moodle XML; the printable test in a headless browser and its page count
   libpugixml-dev chromium poppler-utils
   fonts-dejavu-core fonts-kaushanscript
@@ -92,7 +96,13 @@ case "$command" in
     .ci/check-tidy build-asan ;;
   bench)
     configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIZ_GUI=${QUIZ_BENCH_GUI:-ON}
-    for b in build-bench/bin/bench_*; do "$b" "$@"; done ;;
+    if [ "${1:-}" != programs ]; then
+      for b in build-bench/bin/bench_*; do "$b" "$@"; done
+    fi
+    # The whole programs against their floors need the Qt programs.
+    if [ "${QUIZ_BENCH_GUI:-ON}" = ON ] && { [ $# -eq 0 ] || [ "$1" = programs ]; }; then
+      bench/programs.sh build-bench/bin
+    fi ;;
   fuzz)
     seconds=${1:-60}
     CXX=clang++ configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZ_FUZZ=ON \

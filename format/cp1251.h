@@ -11,6 +11,11 @@ namespace bse {
 // U+0098), so bytes -> UTF-8 -> bytes gives back the same bytes.
 std::string utf8FromCp1251(std::string_view bytes);
 
+// The UTF-16 code unit of one byte (every code point of the page is one unit).
+char16_t utf16OfCp1251(unsigned char byte);
+// Writes bytes.size() code units to out, one for each byte.
+void utf16FromCp1251(std::string_view bytes, char16_t* out);
+
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
 std::string cp1251FromUtf8(std::string_view utf8);
 

@@ -6,84 +6,107 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-Result<std::string> readFile(const fs::path& path) {
-    const auto failed = [&](int e) { return systemError(Failure::CannotRead, path, e); };
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return failed(errno);
+namespace detail {
+
+FileReader::~FileReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Result<void> FileReader::open(const fs::path& path) {
+    path_ = &path;
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0)
+        return systemError(Failure::CannotRead, path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return failed(e);
+        ::close(fd_);
+        fd_ = -1;
+        return systemError(Failure::CannotRead, path, e);
     }
+    sizeHint_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    return {};
+}
+
+Result<std::size_t> FileReader::read(char* data, std::size_t size) {
+    while (true) {
+        const ssize_t n = ::read(fd_, data, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return systemError(Failure::CannotRead, *path_, errno);
+    }
+}
+
+} // namespace detail
+
+Result<std::string> readFile(const fs::path& path) {
+    FileReader file;
+    if (Result<void> opened = file.open(path); !opened)
+        return opened.error();
     std::string out;
-    if (st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    if (file.sizeHint() > 0) {
+        out.reserve(file.sizeHint());
         preferHugePages(out.data(), out.capacity());
     }
     char chunk[1 << 16];
     while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return failed(e);
-        }
-        if (n == 0)
+        const Result<std::size_t> n = file.read(chunk, sizeof chunk);
+        if (!n)
+            return n.error();
+        if (*n == 0)
             break;
-        out.append(chunk, static_cast<std::size_t>(n));
+        out.append(chunk, *n);
     }
-    ::close(fd);
     return out;
 }
 
 namespace {
 
 // The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines).
+// of it when it has fewer lines). Reads block by block straight into the
+// result and looks no further than the line ends it needs.
 Result<std::string> leadingBytes(const fs::path& path, std::size_t count) {
-    const auto failed = [&](int e) { return systemError(Failure::CannotRead, path, e); };
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return failed(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return failed(e);
-    }
+    constexpr std::size_t kBlock = 4096;
+    FileReader file;
+    if (Result<void> opened = file.open(path); !opened)
+        return opened.error();
     std::string bytes;
     std::size_t ends = 0;
-    char chunk[4096];
     while (ends < count) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return failed(e);
-        }
-        if (n == 0)
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        const Result<std::size_t> n = file.read(bytes.data() + at, kBlock);
+        if (!n)
+            return n.error();
+        bytes.resize(at + *n);
+        if (*n == 0)
             break;
-        const auto got = static_cast<std::size_t>(n);
-        ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
-        bytes.append(chunk, got);
+        for (const char* p = bytes.data() + at; ends < count;) {
+            const auto* lf = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(bytes.data() + bytes.size() - p)));
+            if (!lf)
+                break;
+            ++ends;
+            p = lf + 1;
+        }
     }
-    ::close(fd);
     return bytes;
 }
 
@@ -101,7 +124,13 @@ Result<std::vector<std::string>> readLeadingLines(const fs::path& path, std::siz
 }
 
 Result<Header> readHeader(std::string_view bytes) {
-    const Lines lines(bytes.substr(0, std::min<std::size_t>(bytes.size(), UINT32_MAX - 1)));
+    // Only the first two lines count: the bytes past the second line end are left out.
+    std::size_t cut = 0;
+    for (int n = 0; n < 2 && cut < bytes.size(); ++n) {
+        const std::size_t lf = bytes.find('\n', cut);
+        cut = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    }
+    const Lines lines(bytes.substr(0, std::min<std::size_t>(cut, UINT32_MAX - 1)));
     Header h;
     if (lines.size() == 0 || !equalsIgnoringCase(lines[1], "[VARNEKONBASEFILE.2.0]"))
         return h;
@@ -133,41 +162,99 @@ bool hasBaseExtension(std::string_view name) {
     return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".bse");
 }
 
+// Name order: ASCII letters folded to lower case, then, between names equal
+// that way, the bytes themselves.
 bool lessByName(const std::string& a, const std::string& b) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto ia = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    const auto ib = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    return ia != ib ? ia : a < b;
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 } // namespace
 
 Result<std::vector<std::string>> baseFileNames(const fs::path& folder) {
-    const auto failed = [&](const std::error_code& ec) {
-        return Error{Failure::CannotList, 0, folder, ec.message(), ec.value()};
-    };
+    const auto failed = [&](int e) { return systemError(Failure::CannotList, folder, e); };
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec)
-        return failed(ec);
-    for (; it != end; it.increment(ec)) {
-        if (ec)
-            return failed(ec);
-        std::error_code typeEc;
-        if (!it->is_regular_file(typeEc))
+    DIR* const dir = ::opendir(folder.c_str());
+    if (!dir)
+        return failed(errno);
+    while (true) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0)
+                return failed(error);
+            break;
+        }
+        const std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !hasBaseExtension(name))
             continue;
-        std::string n = it->path().filename().string();
-        if (hasBaseExtension(n))
-            names.push_back(std::move(n));
+        // A link counts as what it points to; the kind is asked only where
+        // the listing does not tell it.
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(name);
     }
     std::sort(names.begin(), names.end(), lessByName);
     return names;
 }
+
+namespace {
+
+// The header reads of the named files, into heads. A folder of many topics
+// is read by several threads: the time goes to opening the files, which the
+// system does for each thread at once. A failure at one name leaves the
+// names after it unread, where no thread has taken them yet.
+void readHeaders(const fs::path& folder, const std::vector<std::string>& names,
+                 std::vector<std::optional<Result<Header>>>& heads) {
+    constexpr std::size_t kBatch = 64;
+    constexpr unsigned kMaxThreads = 8;
+    heads.assign(names.size(), std::nullopt);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> firstFailed{names.size()};
+    const auto work = [&] {
+        for (std::size_t from; (from = next.fetch_add(kBatch)) < names.size();) {
+            const std::size_t to = std::min(names.size(), from + kBatch);
+            for (std::size_t i = from; i < to && i < firstFailed.load(); ++i) {
+                heads[i] = readHeaderFile(folder / names[i]);
+                if (!*heads[i]) {
+                    std::size_t seen = firstFailed.load();
+                    while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                    }
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = names.size() < 4 * kBatch ? 0u : std::min(cores, kMaxThreads) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < helpers; ++k) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads read the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace
 
 TopicListing listTopics(const fs::path& folder) {
     TopicListing listing;
@@ -176,14 +263,16 @@ TopicListing listTopics(const fs::path& folder) {
         listing.failure = names.error();
         return listing;
     }
-    for (const std::string& n : *names) {
-        Result<Header> h = readHeaderFile(folder / n);
+    std::vector<std::optional<Result<Header>>> heads;
+    readHeaders(folder, *names, heads);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        Result<Header>& h = *heads[i];
         if (!h) {
             listing.failure = h.error();
             break;
         }
         if (h->topic)
-            listing.topics.push_back({n, std::move(h->title)});
+            listing.topics.push_back({(*names)[i], std::move(h->title)});
     }
     return listing;
 }

@@ -210,10 +210,16 @@ void frmChose::takeCommandLine() {
 void frmChose::listTopics() {
     setCursor(Qt::WaitCursor);
     const bse::TopicListing listing = bse::listTopics(toFsPath(TestsFolder));
+    // The box is filled in one call: item by item, each one would be announced
+    // to the box's views on its own.
+    QStringList titles;
+    titles.reserve(static_cast<qsizetype>(listing.topics.size()));
+    TopicFiles.reserve(TopicFiles.size() + listing.topics.size());
     for (const bse::Topic& t : listing.topics) {
-        Combo1->addItem(ui::fromCp1251(t.title));
+        titles.push_back(ui::fromCp1251(t.title));
         TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
     }
+    Combo1->addItems(titles);
     if (const auto& e = listing.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.

@@ -62,7 +62,9 @@ struct mdlConst {
     QString ResultTime;
 
 private:
-    const bse::QuestionView& question(int q) const { return Base.questions.at(q - 1); }
+    bse::QuestionView question(int q) const {
+        return Base.questions.at(static_cast<std::size_t>(q - 1));
+    }
 };
 
 // A folder path followed by name, with one "/" between them.
