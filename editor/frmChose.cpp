@@ -3,6 +3,8 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "failuretext.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -79,8 +81,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
     createControls();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 
     // The lists start at the process's current folder, no file selected.
     dirPath_ = filePath_ = QDir::currentPath();
@@ -213,7 +214,7 @@ void frmChose::cmdNew_Click() {
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
     const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
     if (foldersInName(name)) {
-        desktop_.message(this, QString::fromLocal8Bit(std::strerror(EINVAL)), ui::Icon::None);
+        desktop_.message(this, ui::failureText(EINVAL), ui::Icon::None);
         return;
     }
     // An existing file is replaced only with the author's consent.

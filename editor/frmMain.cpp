@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
-#include "busy.h"
 #include "baseModel.h"
+#include "busy.h"
 #include "frmAbout.h"
+#include "placement.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -309,8 +310,7 @@ void frmMain::setCaptionFromPath() {
 
 frmMain::LoadOutcome frmMain::Form_Load() {
     layout()->activate(); // the fixed size, before centring
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
     show();
     m_.SkipSavePrompt = false;
     m_.IsUntitled = false;

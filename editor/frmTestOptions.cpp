@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmTestOptions.h"
 
+#include "placement.h"
 #include "text.h"
 #include "twips.h"
 
@@ -69,8 +70,7 @@ frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(paren
     small.setPointSizeF(kDialogFontPoints);
     setFont(small);
     createControls();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
     Form_Load();
 }
 

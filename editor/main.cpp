@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(editor::kProgramTitle));
     ui::installRussianTranslations();
 
     ui::QtDesktop desktop;

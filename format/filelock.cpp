@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelock.h"
 
+#include "failure.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,13 +20,13 @@ FileLock::FileLock(const std::filesystem::path& path) {
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         errno_ = errno;
-        error_ = std::strerror(errno_);
+        error_ = failureText(errno_);
         return;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         errno_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        error_ = "not a regular file";
+        error_ = failureText(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
         ::close(fd);
         return;
     }
@@ -38,7 +40,7 @@ FileLock::FileLock(const std::filesystem::path& path) {
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         errno_ = errno;
-        error_ = std::strerror(errno_);
+        error_ = failureText(errno_);
         ::close(fd);
         return;
     }

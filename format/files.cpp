@@ -2,6 +2,7 @@
 // Reading files: whole, their first lines, the header test and topic folders.
 #include "base.h"
 
+#include "failure.h"
 #include "internal.h"
 #include "lines.h"
 
@@ -154,12 +155,12 @@ std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reas
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) {
-        reason = ec.message();
+        reason = failureText(ec);
         return names;
     }
     for (; it != end; it.increment(ec)) {
         if (ec) {
-            reason = ec.message();
+            reason = failureText(ec);
             break;
         }
         std::error_code typeEc;

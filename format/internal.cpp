@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "internal.h"
 
+#include "failure.h"
+
 #include "lines.h"
 
 #include <cstdint>
@@ -31,6 +33,6 @@ void preferHugePages(void* data, std::size_t size) {
 #endif
 }
 
-std::string errnoText(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return failureText(e); }
 
 } // namespace bse::detail

@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -59,8 +60,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
     createControls();
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 }
 
 void frmChose::createControls() {

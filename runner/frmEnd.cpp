@@ -2,6 +2,7 @@
 #include "frmEnd.h"
 
 #include "desktop.h"
+#include "failuretext.h"
 #include "forms.h"
 #include "frmAbout.h"
 #include "keys.h"
@@ -9,6 +10,7 @@
 #include "lines.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -34,7 +36,7 @@ void styleValue(QLabel& label) {
 }
 
 QString fileError(const QFile& f) {
-    return f.fileName() + QStringLiteral(": ") + f.errorString();
+    return f.fileName() + QStringLiteral(": ") + ui::failureText(f);
 }
 
 } // namespace
@@ -116,8 +118,7 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     resize(ui::twipsSize(5565, 3285));
     createControls();
     pressOnEnter(*this, *BtnEnh1);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 }
 
 QLabel* frmEnd::createValue(const char* name, int left, int top, int width) {

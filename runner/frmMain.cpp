@@ -10,6 +10,7 @@
 #include "layout.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -45,8 +46,7 @@ void frmMain::open(mdlConst& state, ui::Desktop& desktop) {
     auto* w = new frmMain(state, desktop);
     if (!w->Form_Load())
         return; // the window closed itself, or the program is ending
-    if (const QScreen* screen = w->screen())
-        w->move(screen->availableGeometry().center() - w->frameGeometry().center() + w->pos());
+    ui::centreWindow(*w);
     w->show();
 }
 

@@ -10,7 +10,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnekon Test"));
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Varnekon Test"));
     // The windows end the program through the desktop, not by closing last.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installRussianTranslations();

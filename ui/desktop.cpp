@@ -23,7 +23,7 @@ void Desktop::quit(int code) {
 namespace {
 
 QString orAppTitle(const QString& title) {
-    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 QMessageBox::Icon boxIcon(Icon icon) {

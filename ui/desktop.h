@@ -19,7 +19,7 @@ public:
     virtual ~Desktop() = default;
 
     // A modal message box over every window of the program. An empty title
-    // shows the program's own title.
+    // shows the program's own title (the application name).
     virtual Answer message(QWidget* parent, const QString& text, Icon icon,
                            Buttons buttons = Buttons::Ok, const QString& title = {}) = 0;
     // A line of text; nothing when the user cancels.

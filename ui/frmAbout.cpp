@@ -2,6 +2,7 @@
 #include "frmAbout.h"
 
 #include "forms.h"
+#include "placement.h"
 #include "text.h"
 #include "twips.h"
 
@@ -121,7 +122,7 @@ void frmAbout::placeRunner() {
 
     MakeWindowShape(0, 0, 3660, 6075, 50, 50, *this);
     dragFrom(*this, {this, Label1});
-    // A parented dialog is centred on its opener when it is first shown.
+    centreWindow(*this, parentWidget());
 }
 
 void frmAbout::placeEditor() {
@@ -130,13 +131,8 @@ void frmAbout::placeEditor() {
                    Qt::WindowCloseButtonHint);
     cmdOK->setGeometry(twipsRect(4680, 3120, 1260, 375));
     cmdOK->setText(QStringLiteral("OK"));
+    centreWindow(*this);
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
 }
 
 void frmAbout::Form_Load(const QString& programDir) {

@@ -256,7 +256,7 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     w->mnuFileSave->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(m.BasePath));
-    EXPECT_TRUE(desktop.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Нет такого файла или папки")))
         << desktop.messages[0].text.toStdString();
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
     EXPECT_EQ(desktop.endCount, 0);
