@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <chrono>
 
 namespace ui {
 
@@ -87,6 +88,12 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& i
 }
 
 QDateTime QtDesktop::now() { return QDateTime::currentDateTime(); }
+
+qint64 QtDesktop::steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void QtDesktop::endProgram(int code) {
     // exit() only takes effect once control is back in the event loop; before

@@ -30,6 +30,9 @@ public:
                                                 const QString& filter) = 0;
     // The wall clock, local time.
     virtual QDateTime now() = 0;
+    // Milliseconds on a clock that only moves forward, untouched when the
+    // wall clock is set: what elapsed times are measured on.
+    virtual qint64 steadyMs() = 0;
 
     // Ends the program with code. From then on ending() is true and every
     // handler of the program returns at once.
@@ -56,6 +59,7 @@ public:
     std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
                                         const QString& filter) override;
     QDateTime now() override;
+    qint64 steadyMs() override;
 
 protected:
     void endProgram(int code) override;
