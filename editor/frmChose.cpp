@@ -212,6 +212,10 @@ void frmChose::cmdOpen_Click() {
 void frmChose::cmdNew_Click() {
     const QString name =
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
+    // Cancel, or no name at all, creates nothing: a base named ".bse" is
+    // hidden and would be listed first by the runner.
+    if (name.trimmed().isEmpty())
+        return;
     const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
     if (foldersInName(name)) {
         desktop_.message(this, ui::failureText(EINVAL), ui::Icon::None);

@@ -283,6 +283,18 @@ void frmMain::createQuestionArea(QWidget* client) {
     cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    setTabOrder();
+}
+
+void frmMain::setTabOrder() {
+    // The variants in their letters' order (а, б, в, г), not in the order of
+    // their places on the screen, so that an author types four answers with
+    // Tab; then the marks in the same order, then the rest.
+    QWidget* const order[] = {txtQuestion, Text1,      Text2,   Text3,   Text4,  Check1[1],
+                              Check1[2],   Check1[3],  Check1[4], cmbPravOtv, txtHelp, cmdBack,
+                              cmdNext,     List1,      cmdNew,  cmdDelete};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit* frmMain::answerBox(int j) const {

@@ -108,6 +108,7 @@ private:
     void createMenus();
     void createToolBar();
     void createQuestionArea(QWidget* client);
+    void setTabOrder();
     QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top, double width,
                           double height);
     void setCaptionFromPath();
