@@ -101,6 +101,10 @@ void frmTestOptions::createControls() {
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     whiteBackground(Frame2);
+    // The style's own group-box panel is tinted grey over any background.
+    Frame2->setStyleSheet(
+        QStringLiteral("QGroupBox#Frame2 { background: white; border: 1px solid palette(mid); }"
+                       "QGroupBox#Frame2 QCheckBox { background: white; }"));
     place(Frame2, 120, 1800, 4335, 3255);
     for (int i = 0; i < 6; ++i) {
         auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), Frame2);
@@ -110,6 +114,13 @@ void frmTestOptions::createControls() {
         ui::shrinkToFit(c);
         checks_[i] = c;
     }
+    // The six alike: each in the font the longest caption fits in.
+    QFont smallest = checks_[0]->font();
+    for (QCheckBox* c : checks_)
+        if (c->font().pointSizeF() < smallest.pointSizeF())
+            smallest = c->font();
+    for (QCheckBox* c : checks_)
+        c->setFont(smallest);
 
     cmdOK = new QPushButton(QStringLiteral("ОК"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
