@@ -4,6 +4,7 @@
 #include "baseModel.h"
 #include "busy.h"
 #include "frmAbout.h"
+#include "keptText.h"
 #include "placement.h"
 #include "questionList.h"
 #include "text.h"
@@ -186,6 +187,7 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
     box->setObjectName(QString::fromLatin1(name));
     // No limit of its own: a long text from the file is shown whole.
     box->setMaxLength(std::numeric_limits<int>::max());
+    ui::keepCp1251Only(*box);
     place(box, left, top, width, height);
     return box;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmTestOptions.h"
 
+#include "keptText.h"
 #include "placement.h"
 #include "text.h"
 #include "twips.h"
@@ -81,6 +82,7 @@ void frmTestOptions::createControls() {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(kTitleMaxLength);
+    ui::keepCp1251Only(*Text1);
     place(Text1, 1560, 120, 2655, 285);
 
     Frame1 = new QGroupBox(QStringLiteral("Время"), this);
