@@ -6,6 +6,7 @@
 #include "text.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -215,11 +216,15 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         labelPressed_ = true;
+        labelPress_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         return false; // the runner's box also starts a drag from it
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (labelPressed_ && Label1->rect().contains(mouse->position().toPoint()))
+        // A press that moved the box was a drag, not a click.
+        const bool still = (mouse->globalPosition().toPoint() - labelPress_).manhattanLength() <
+                           QApplication::startDragDistance();
+        if (labelPressed_ && still && Label1->rect().contains(mouse->position().toPoint()))
             Label1_Click();
         labelPressed_ = false;
         return true;
