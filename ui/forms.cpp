@@ -152,7 +152,9 @@ MouseFollower* startDrag(QWidget& window, const QPoint& pressGlobal) {
 
 } // namespace
 
-void Start(QWidget& window, const QPoint& pressGlobal) { startDrag(window, pressGlobal); }
+void Start(QWidget& window, const QPoint& pressGlobal) {
+    startDrag(window, pressGlobal);
+}
 
 void dragFrom(QWidget& window, std::initializer_list<QWidget*> sources) {
     new DragSource(window, sources);

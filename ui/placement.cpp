@@ -65,25 +65,41 @@ QSize place(QWidget& window, const QWidget* owner) {
     return outer;
 }
 
-// Centres the window again once, when the window manager has put its frame
-// round it and the frame differs from the one it was placed with.
-class Recentre : public QObject {
+// Places the window again once the window manager has taken it: when its
+// frame differs from the one it was placed with, and when a borderless window
+// is reported at the screen's corner instead (a window manager that puts it
+// into a frame of its own reports the window's place in that frame, and Qt's
+// idea of where the window is, which drags and drop-down lists go by, is off).
+class Replace : public QObject {
 public:
-    Recentre(QWidget& window, const QWidget* owner, const QSize& placedOuter)
+    Replace(QWidget& window, const QWidget* owner, const QSize& placedOuter)
         : QObject(&window), window_(window), owner_(owner), placedOuter_(placedOuter) {
         window.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ &&
-            (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-            window_.isVisible() && framed(window_)) {
-            window_.removeEventFilter(this);
-            if (window_.frameGeometry().size() != placedOuter_)
-                place(window_, owner_);
-            deleteLater();
+        if (watched != &window_)
+            return false;
+        if (event->type() == QEvent::Show) {
+            placedAt_ = window_.pos();
+            return false;
         }
+        if (!window_.isVisible() ||
+            (event->type() != QEvent::Move && event->type() != QEvent::Resize))
+            return false;
+        if (window_.windowFlags() & Qt::FramelessWindowHint) {
+            if (window_.pos() == QPoint(0, 0) && placedAt_ != QPoint(0, 0))
+                window_.move(placedAt_);
+            if (++reports_ < 4)
+                return false; // the window manager may report more than once
+        } else if (!framed(window_)) {
+            return false;
+        } else if (window_.frameGeometry().size() != placedOuter_) {
+            place(window_, owner_);
+        }
+        window_.removeEventFilter(this);
+        deleteLater();
         return false;
     }
 
@@ -91,15 +107,16 @@ private:
     QWidget& window_;
     QPointer<const QWidget> owner_;
     QSize placedOuter_;
+    QPoint placedAt_;
+    int reports_ = 0;
 };
 
 } // namespace
 
 void centreWindow(QWidget& window, const QWidget* owner) {
     const QSize outer = place(window, owner);
-    if (!(window.windowFlags() & Qt::FramelessWindowHint) &&
-        !(window.isVisible() && framed(window)))
-        new Recentre(window, owner, outer);
+    if (!window.isVisible())
+        new Replace(window, owner, outer);
 }
 
 } // namespace ui

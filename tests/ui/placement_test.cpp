@@ -73,3 +73,25 @@ TEST(CentreWindow, OnTheScreenAndOnAnOwner) {
 }
 
 } // namespace
+
+namespace {
+
+// A window manager that frames a borderless window reports its place in that
+// frame, the screen's corner; the window is put back where it was placed.
+TEST(CentreWindow, ABorderlessWindowReportedAtTheCornerIsPutBack) {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(200, 100);
+    ui::centreWindow(window);
+    window.show();
+    const QPoint placed = window.pos();
+    ASSERT_NE(placed, QPoint(0, 0));
+    window.move(0, 0);
+    EXPECT_EQ(window.pos(), placed);
+    // Later moves are the user's.
+    for (int i = 0; i < 4; ++i)
+        window.move(placed + QPoint(i + 1, 0));
+    window.move(0, 0);
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+}
+
+} // namespace
