@@ -2,9 +2,9 @@
 #include "filelock.h"
 
 #include "failure.h"
+#include "internal.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +19,15 @@ FileLock::FileLock(const std::filesystem::path& path) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        errno_ = errno;
-        error_ = failureText(errno_);
+        error_ = detail::systemError(Failure::CannotLock, path, errno);
         return;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        error_ = failureText(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+        error_ =
+            detail::systemError(Failure::CannotLock, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (!S_ISDIR(st.st_mode))
+            error_.detail = failureText(kNotRegularFile);
         ::close(fd);
         return;
     }
@@ -39,8 +40,7 @@ FileLock::FileLock(const std::filesystem::path& path) {
         rc = ::fcntl(fd, F_SETLKW, &whole);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        errno_ = errno;
-        error_ = failureText(errno_);
+        error_ = detail::systemError(Failure::CannotLock, path, errno);
         ::close(fd);
         return;
     }

@@ -18,6 +18,10 @@ struct Command {
 // check, dump, topics: reading bases.
 std::span<const Command> formatCommands();
 
+// import, export, shuffle: the learning platforms' formats, the printable test
+// and the shuffled base.
+std::span<const Command> exchangeCommands();
+
 // Prints the whole usage text to standard error and returns 2, the status of
 // a wrong command line.
 int usageError();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -33,6 +34,8 @@ public:
     // Milliseconds on a clock that only moves forward, untouched when the
     // wall clock is set: what elapsed times are measured on.
     virtual qint64 steadyMs() = 0;
+    // Runs a window's modal dialog (the About box) to its end; its result.
+    virtual int runModal(QDialog& dialog);
 
     // Ends the program with code. From then on ending() is true and every
     // handler of the program returns at once.

@@ -2,6 +2,7 @@
 // The programs describe file failures in their own Russian words, whatever
 // the locale says.
 #include "base.h"
+#include "result.h"
 #include "failure.h"
 #include "testfs.h"
 
@@ -70,14 +71,16 @@ TEST(FailureText, ReadersReportOurTexts) {
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.name);
-        std::string bytes;
-        EXPECT_EQ(bse::readFile(r.path, bytes).value_or("read"), r.text);
-        std::string reason;
-        EXPECT_FALSE(bse::readLeadingLines(r.path, 2, reason));
-        EXPECT_EQ(reason, r.text);
+        const auto whole = bse::readFile(r.path);
+        ASSERT_FALSE(whole);
+        EXPECT_EQ(whole.error().detail, r.text);
+        const auto lines = bse::readLeadingLines(r.path, 2);
+        ASSERT_FALSE(lines);
+        EXPECT_EQ(lines.error().detail, r.text);
     }
-    EXPECT_EQ(bse::listTopics(dir / "none").failure.value_or("listed"),
-              "Нет такого файла или папки");
+    const auto listing = bse::listTopics(dir / "none");
+    ASSERT_TRUE(listing.failure);
+    EXPECT_EQ(listing.failure->detail, "Нет такого файла или папки");
 }
 
 } // namespace
