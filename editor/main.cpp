@@ -2,6 +2,7 @@
 // Quizwright, the test base editor: starts with the base chooser and ends
 // when its last window closes. The command line is not looked at.
 #include "desktop.h"
+#include "fonts.h"
 #include "editorWindows.h"
 #include "frmMain.h"
 #include "mdlConst.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // after every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
 
     ui::QtDesktop desktop;
     editor::mdlConst state;

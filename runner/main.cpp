@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
 #include "desktop.h"
+#include "fonts.h"
 #include "mdlConst.h"
 #include "pictures.h"
 #include "runnerWindows.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // The windows end the program through the desktop, not by closing last.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;
