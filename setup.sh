@@ -38,14 +38,24 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs: one a core, but no more than the free memory holds (a C++
+# compile of the Qt sources takes up to 1.5 GB), and never fewer than two.
+jobs() {
+  local cores mem
+  cores=$(nproc 2>/dev/null || echo 2)
+  mem=$(awk '/MemAvailable/ { print int($2 / 1572864) }' /proc/meminfo 2>/dev/null || echo "$cores")
+  [ "$mem" -lt "$cores" ] && cores=$mem
+  [ "$cores" -lt 2 ] && cores=2
+  echo "$cores"
+}
 
 configure_and_build() { # DIR CMAKE-ARGS...
   local dir=$1; shift
   local werror=OFF
   [ "${CI:-}" = true ] && werror=ON
   cmake -S . -B "$dir" -G Ninja -DQUIZ_WERROR=$werror "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+  # -l: no new compile while the machine is already busier than its cores.
+  cmake --build "$dir" -j "$(jobs)" -- -l "$(nproc 2>/dev/null || echo 2)"
 }
 
 run_ctest() { # DIR
