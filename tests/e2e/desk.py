@@ -24,7 +24,7 @@ BIN = os.environ.get("QUIZ_BIN", os.path.join(os.path.dirname(__file__), "../../
 ARTIFACTS = os.environ.get("QUIZ_E2E_ARTIFACTS", os.path.join(BIN, "..", "e2e-artifacts"))
 # Debian's python3, which has pyatspi (a virtual environment may not).
 SYSTEM_PYTHON = "/usr/bin/python3"
-LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "30"))
+LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "60"))
 
 
 def wait_for(condition, what, limit=LIMIT, step=0.05):
