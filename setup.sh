@@ -23,7 +23,7 @@ PACKAGES=(
   hyperfine time linux-perf
   # Moodle XML; the printable test in a headless browser and its page count
   libpugixml-dev chromium poppler-utils
-  fonts-dejavu-core fonts-kaushanscript
+  fonts-dejavu-core fonts-kaushanscript fonts-comic-neue fonts-liberation2
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus

@@ -3,7 +3,9 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "failuretext.h"
 #include "log.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -82,8 +84,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
     createControls();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 
     // The lists start at the process's current folder, or where the program
     // was told to, no file selected.
@@ -240,10 +241,14 @@ void frmChose::cmdOpen_Click() {
 void frmChose::cmdNew_Click() {
     const QString name =
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
+    // Cancel, or no name at all, creates nothing: a base named ".bse" is
+    // hidden and would be listed first by the runner.
+    if (name.trimmed().isEmpty())
+        return;
     const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
     if (foldersInName(name)) {
         qCWarning(lcEditor).noquote() << "a new base's name may not name folders:" << name;
-        desktop_.message(this, QString::fromLocal8Bit(std::strerror(EINVAL)), ui::Icon::None);
+        desktop_.message(this, ui::failureText(EINVAL), ui::Icon::None);
         return;
     }
     // An existing file is replaced only with the author's consent.

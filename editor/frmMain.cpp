@@ -4,7 +4,9 @@
 #include "baseModel.h"
 #include "busy.h"
 #include "frmAbout.h"
+#include "keptText.h"
 #include "log.h"
+#include "placement.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -214,6 +216,7 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
     box->setObjectName(QString::fromLatin1(name));
     // No limit of its own: a long text from the file is shown whole.
     box->setMaxLength(std::numeric_limits<int>::max());
+    ui::keepCp1251Only(*box);
     place(box, left, top, width, height);
     return box;
 }
@@ -311,6 +314,18 @@ void frmMain::createQuestionArea(QWidget* client) {
     cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    setTabOrder();
+}
+
+void frmMain::setTabOrder() {
+    // The variants in their letters' order (а, б, в, г), not in the order of
+    // their places on the screen, so that an author types four answers with
+    // Tab; then the marks in the same order, then the rest.
+    QWidget* const order[] = {txtQuestion, Text1,      Text2,   Text3,   Text4,  Check1[1],
+                              Check1[2],   Check1[3],  Check1[4], cmbPravOtv, txtHelp, cmdBack,
+                              cmdNext,     List1,      cmdNew,  cmdDelete};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit* frmMain::answerBox(int j) const {
@@ -338,8 +353,7 @@ void frmMain::setCaptionFromPath() {
 
 frmMain::LoadOutcome frmMain::Form_Load() {
     layout()->activate(); // the fixed size, before centring
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
     show();
     m_.SkipSavePrompt = false;
     m_.IsUntitled = false;

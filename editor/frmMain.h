@@ -109,6 +109,7 @@ private:
     void createToolBar();
     void createQuestionArea(QWidget* client);
     void nameForScreenReaders();
+    void setTabOrder();
     QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top, double width,
                           double height);
     void setCaptionFromPath();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmTestOptions.h"
 
+#include "keptText.h"
+#include "placement.h"
 #include "text.h"
 #include "twips.h"
 
@@ -70,8 +72,7 @@ frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(paren
     setFont(small);
     createControls();
     nameForScreenReaders();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
     Form_Load();
 }
 
@@ -82,6 +83,7 @@ void frmTestOptions::createControls() {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(kTitleMaxLength);
+    ui::keepCp1251Only(*Text1);
     place(Text1, 1560, 120, 2655, 285);
 
     Frame1 = new QGroupBox(QStringLiteral("Время"), this);
@@ -102,6 +104,10 @@ void frmTestOptions::createControls() {
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     whiteBackground(Frame2);
+    // The style's own group-box panel is tinted grey over any background.
+    Frame2->setStyleSheet(
+        QStringLiteral("QGroupBox#Frame2 { background: white; border: 1px solid palette(mid); }"
+                       "QGroupBox#Frame2 QCheckBox { background: white; }"));
     place(Frame2, 120, 1800, 4335, 3255);
     for (int i = 0; i < 6; ++i) {
         auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), Frame2);
@@ -111,6 +117,13 @@ void frmTestOptions::createControls() {
         ui::shrinkToFit(c);
         checks_[i] = c;
     }
+    // The six alike: each in the font the longest caption fits in.
+    QFont smallest = checks_[0]->font();
+    for (QCheckBox* c : checks_)
+        if (c->font().pointSizeF() < smallest.pointSizeF())
+            smallest = c->font();
+    for (QCheckBox* c : checks_)
+        c->setFont(smallest);
 
     cmdOK = new QPushButton(QStringLiteral("ОК"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

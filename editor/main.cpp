@@ -3,6 +3,7 @@
 // base named on its command line, and ends when its last window closes.
 #include "commandline.h"
 #include "desktop.h"
+#include "fonts.h"
 #include "editorWindows.h"
 #include "folder.h"
 #include "frmMain.h"
@@ -35,9 +36,11 @@ int main(int argc, char** argv) {
         return ui::answerCommandLine(commandLine.ask, editor::kProgramTitle, kUsage);
 
     QApplication app(argc, argv);
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(editor::kProgramTitle));
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
 
     ui::QtDesktop desktop;
     editor::mdlConst state;

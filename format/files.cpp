@@ -2,6 +2,7 @@
 // Reading files: whole, their first lines, the header test and topic folders.
 #include "base.h"
 
+#include "failure.h"
 #include "internal.h"
 #include "lines.h"
 

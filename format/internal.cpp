@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "internal.h"
 
+#include "failure.h"
+
 #include "lines.h"
 
 #include <cstdint>
@@ -33,7 +35,7 @@ void preferHugePages(void* data, std::size_t size) {
 #endif
 }
 
-std::string errnoText(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return failureText(e); }
 
 Error systemError(Failure f, const std::filesystem::path& path, int e) {
     return Error{f, 0, path, errnoText(e), e};

@@ -54,7 +54,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // big base, faulting in fresh memory 4 KiB at a time costs more than the read.
 void preferHugePages(void* data, std::size_t size);
 
-// The system's description of an errno value.
+// Our Russian description of an errno value (see failure.h).
 std::string errnoText(int e);
 
 // A failure of file access: the path and the system's reason for errno e.

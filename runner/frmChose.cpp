@@ -7,6 +7,7 @@
 #include "log.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -58,8 +59,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     resize(ui::twipsSize(6630, 3225));
     createControls();
     nameForScreenReaders();
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 }
 
 void frmChose::createControls() {

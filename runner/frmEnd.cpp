@@ -2,6 +2,7 @@
 #include "frmEnd.h"
 
 #include "desktop.h"
+#include "failuretext.h"
 #include "forms.h"
 #include "frmAbout.h"
 #include "keys.h"
@@ -10,6 +11,7 @@
 #include "log.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -35,7 +37,7 @@ void styleValue(QLabel& label) {
 }
 
 QString fileError(const QFile& f) {
-    return f.fileName() + QStringLiteral(": ") + f.errorString();
+    return f.fileName() + QStringLiteral(": ") + ui::failureText(f);
 }
 
 } // namespace
@@ -118,8 +120,7 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     createControls();
     nameForScreenReaders();
     pressOnEnter(*this, *BtnEnh1);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 }
 
 void frmEnd::nameForScreenReaders() {

@@ -9,6 +9,7 @@
 #include "log.h"
 #include "look.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -49,8 +51,7 @@ void place(QWidget* w, const TwipsRect& r) {
 void frmMain::showLoaded() {
     if (!Form_Load())
         return; // the window closed itself, or the program is ending
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    ui::centreWindow(*this);
     show();
 }
 
@@ -358,6 +359,7 @@ bool frmMain::running() const {
 
 void frmMain::restartQuestionClock() {
     QuestionStartMoment = desktop_.now();
+    QuestionStartSteady = desktop_.steadyMs();
     QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
     // The question countdown must not read the last question's elapsed time
     // before Timer1 has rewritten it.
@@ -371,6 +373,7 @@ bool frmMain::Form_Load() {
     Timer2->start();
     Timer3->start();
     TestStartMoment = QuestionStartMoment = desktop_.now();
+    TestStartSteady = QuestionStartSteady = desktop_.steadyMs();
     TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
     state_.CurrentQuestion = 1;
     OptionsCls();
@@ -551,6 +554,10 @@ void frmMain::EndWithResults() {
         return;
     state_.ResultTime = Label6->text();
     leaving_ = Leaving::ToResults;
+    // The end of the run answers an open question No: nothing of the run
+    // may stay over the results.
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->done(QMessageBox::No);
     close();
     emit resultsWanted();
 }
@@ -584,9 +591,9 @@ void frmMain::Timer1_Timer() {
     // Runs while the base is read too; the start moments are set by then.
     if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
         return;
-    const QDateTime now = desktop_.now();
-    Label6->setText(formatDuration(elapsedSeconds(TestStartMoment, now)));
-    LabelD->setText(formatDuration(elapsedSeconds(QuestionStartMoment, now)));
+    const qint64 now = desktop_.steadyMs();
+    Label6->setText(formatDuration(steadySeconds(TestStartSteady, now)));
+    LabelD->setText(formatDuration(steadySeconds(QuestionStartSteady, now)));
 }
 
 // The countdowns read the times as shown: a text that is not a time (the

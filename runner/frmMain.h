@@ -70,6 +70,10 @@ public:
     // so a run that crosses midnight counts on.
     QDateTime TestStartMoment;
     QDateTime QuestionStartMoment;
+    // The same moments on the desktop's steady clock, which elapsed times
+    // are measured on: setting the wall clock moves no elapsed time.
+    qint64 TestStartSteady = 0;
+    qint64 QuestionStartSteady = 0;
     std::size_t LineCount = 0;
 
     // Controls.

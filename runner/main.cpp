@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "desktop.h"
 #include "folder.h"
+#include "fonts.h"
 #include "mdlConst.h"
 #include "pictures.h"
 #include "runnerWindows.h"
@@ -33,10 +34,13 @@ int main(int argc, char** argv) {
         return ui::answerCommandLine(c.ask, "test", kUsage);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnekon Test"));
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Varnekon Test"));
     // The windows end the program through the desktop, not by closing last.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;

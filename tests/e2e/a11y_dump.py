@@ -13,7 +13,13 @@ def node(acc, depth=0):
         text = acc.queryText().getText(0, -1) if "Text" in pyatspi.listInterfaces(acc) else None
     except Exception:
         text = None
+    try:
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        extents = [box.x, box.y, box.width, box.height]
+    except Exception:
+        extents = None
     entry = {
+        "extents": extents,
         "role": acc.getRoleName(),
         "name": acc.name,
         "description": acc.description,

@@ -71,6 +71,31 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
     EXPECT_EQ(w->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
+// Tab walks the variants by their letters (а, б, в, г), then the marks in the
+// same order, then the rest; the places on the screen read а, в across.
+TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
+    openSample(1);
+    const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
+    ASSERT_EQ(marks.size(), 4);
+    const std::vector<QWidget*> expected = {w->txtQuestion, w->Text1,   w->Text2,   w->Text3,
+                                            w->Text4,       marks[0],   marks[1],   marks[2],
+                                            marks[3],       w->cmbPravOtv, w->txtHelp, w->cmdBack,
+                                            w->cmdNext,     w->List1,   w->cmdNew,  w->cmdDelete};
+    std::vector<QWidget*> walked;
+    QWidget* at = w->txtQuestion;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            walked.push_back(at);
+        at = at->nextInFocusChain();
+    } while (at != w->txtQuestion && walked.size() < 40);
+    ASSERT_GE(walked.size(), expected.size());
+    walked.resize(expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(walked[i]->objectName() + QString::number(walked[i]->property("Index").toInt()),
+                  expected[i]->objectName() + QString::number(expected[i]->property("Index").toInt()))
+            << "stop " << i;
+}
+
 TEST_F(EditorTest, TheFourMarksFormOneIndexedGroup) {
     openSample(1);
     const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));

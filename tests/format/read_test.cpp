@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The full read: failures in their order, values, and the lookup rules.
 #include "base.h"
+#include "failure.h"
 #include "cp1251.h"
 #include "internal.h"
 #include "testfs.h"
@@ -267,7 +268,7 @@ TEST(FullRead, FileThatCannotBeReadIsAFormatError) {
         EXPECT_EQ(r.error().path, c.path) << c.name;
         EXPECT_EQ(r.error().errorNumber, c.errorNumber) << c.name;
         EXPECT_EQ(r.error().detail,
-                  std::string("не удаётся прочитать файл: ") + std::strerror(c.errorNumber))
+                  std::string("не удаётся прочитать файл: ") + bse::failureText(c.errorNumber))
             << c.name;
     }
 }

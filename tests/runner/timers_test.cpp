@@ -119,6 +119,7 @@ struct Step {
     const char* label11;     // remaining question time
     int question;            // question shown after the round; 0: the run has ended
     bool elapsedTick = true; // false: only the countdowns tick this round
+    int wallJump = 0;        // seconds the wall clock is set by, time not passing
 };
 
 struct Scenario {
@@ -239,6 +240,32 @@ const Scenario kScenarios[] = {
       {2, "", "", "", 0}},
      "0:00:10",
      {1, 1, 0}},
+    // A time sync at a school computer's start, or a hand on the clock.
+    {"the wall clock set 2 h ahead moves no elapsed time",
+     "00:00:45",
+     "00:00:20",
+     3,
+     kMorning,
+     {{0, "0:00:00", "0:00:45", "0:00:20", 1},
+      {3, "0:00:03", "0:00:42", "0:00:17", 1},
+      {0, "0:00:03", "0:00:42", "0:00:17", 1, true, 7200},
+      {1, "0:00:04", "0:00:41", "0:00:16", 1},
+      {16, "0:00:20", "0:00:25", "0:00:00", 2},
+      {25, "", "", "", 0}},
+     "0:00:45",
+     {1, 0, 0}},
+    {"the wall clock set 2 h back moves no elapsed time",
+     "00:00:45",
+     "00:00:00",
+     2,
+     kMorning,
+     {{0, "0:00:00", "0:00:45", "00:00:00", 1},
+      {3, "0:00:03", "0:00:42", "00:00:00", 1},
+      {0, "0:00:03", "0:00:42", "00:00:00", 1, true, -7200},
+      {10, "0:00:13", "0:00:32", "00:00:00", 1},
+      {32, "", "", "", 0}},
+     "0:00:45",
+     {0, 0}},
 };
 
 } // namespace
@@ -251,6 +278,7 @@ TEST(Timers, Scenarios) {
         int stepNo = 0;
         for (const Step& step : s.steps) {
             SCOPED_TRACE("step " + std::to_string(++stepNo));
+            run.desktop.setWallClock(step.wallJump);
             run.desktop.advance(step.advance);
             run.round(step.elapsedTick);
             if (step.question == 0) {
