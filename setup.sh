@@ -20,6 +20,8 @@ PACKAGES=(
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the results server: libpq to build against, a server for the tests
+  libpq-dev postgresql
 )
 
 install_missing() {
