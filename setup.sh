@@ -20,6 +20,8 @@ PACKAGES=(
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the teacher's report: headless Chromium for screenshots and printing, pdftoppm
+  chromium poppler-utils
 )
 
 install_missing() {
