@@ -22,6 +22,8 @@ PACKAGES=(
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
   # the results server: libpq to build against, a server for the tests
   libpq-dev postgresql
+  # the teacher's report: headless Chromium for screenshots and printing, pdftoppm
+  chromium poppler-utils
 )
 
 install_missing() {
