@@ -13,8 +13,9 @@ namespace {
 const char* const kSteps[] = {
     // 1: the runs, with the journal's columns in types the report's
     // queries can use, and a run id that makes a second insert of one run a
-    // no-op. utc_offset keeps the computer's local time of the run, which
-    // timestamptz alone forgets.
+    // no-op. utc_offset (seconds east of UTC) keeps the computer's local time
+    // of the run, which timestamptz alone forgets. ended is NULL where the
+    // source did not say.
     R"sql(
 CREATE TABLE runs (
     run_id        uuid PRIMARY KEY,
@@ -27,7 +28,7 @@ CREATE TABLE runs (
     "right"       integer NOT NULL CHECK ("right" >= 0),
     wrong         integer NOT NULL CHECK (wrong >= 0),
     time          interval NOT NULL,
-    ended         text NOT NULL CHECK (ended IN ('finished', 'time', 'cancelled')),
+    ended         text CHECK (ended IN ('finished', 'time', 'cancelled')),
     answers       smallint[] NOT NULL,
     right_answers smallint[] NOT NULL,
     host          text NOT NULL,

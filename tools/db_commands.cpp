@@ -2,10 +2,13 @@
 // bsetool db: the school's results server (PostgreSQL): its schema, and runs
 // sent to it from outboxes and journals.
 #include "commands.h"
+#include "outbox.h"
+#include "runs.h"
 #include "schema.h"
 #include "session.h"
 #include "settings.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -63,13 +66,79 @@ int dbInit(int argc, char** argv) {
     return 0;
 }
 
+int dbPush(int argc, char** argv) {
+    if (argc != 2)
+        return usageError();
+    const std::string conninfo = argv[0];
+    const std::filesystem::path folder = argv[1];
+    if (!usableConninfo(conninfo))
+        return 1;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        const store::PushOutcome o = store::pushOutbox(db, folder);
+        std::cout << store::outboxPath(folder).string() << ": " << o.waiting << " runs sent, "
+                  << o.added << " new\n";
+        for (const std::string& problem : o.problems)
+            std::cerr << store::outboxPath(folder).string() << ": " << problem << '\n';
+        if (!o.problems.empty())
+            std::cerr << store::outboxPath(folder).string()
+                      << ": left as it is until these rows are mended\n";
+        return o.problems.empty() ? 0 : 1;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+int dbImport(int argc, char** argv) {
+    if (argc < 2)
+        return usageError();
+    const std::string conninfo = argv[0];
+    if (!usableConninfo(conninfo))
+        return 1;
+    int status = 0;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        for (int i = 1; i < argc; ++i) {
+            const std::string file = argv[i];
+            exchange::JournalRead journal = exchange::readResultsFile(file);
+            std::vector<exchange::JournalRecord> storable;
+            for (const std::string& problem : journal.problems) {
+                std::cerr << file << ": " << problem << '\n';
+                status = 1;
+            }
+            std::size_t skipped = 0;
+            for (exchange::JournalRecord& r : journal.records) {
+                if (auto reason = store::unstorable(r)) {
+                    if (++skipped <= 5)
+                        std::cerr << file << ": a run skipped: " << *reason << '\n';
+                    status = 1;
+                } else {
+                    storable.push_back(std::move(r));
+                }
+            }
+            if (skipped > 5)
+                std::cerr << file << ": " << skipped << " runs skipped in all\n";
+            db.command("BEGIN");
+            const long long added = store::insertRuns(db, storable);
+            db.command("COMMIT");
+            std::cout << file << ": " << storable.size() << " runs, " << added << " new\n";
+        }
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return 1;
+    }
+    return status;
+}
+
 struct Subcommand {
     std::string_view name;
     int (*run)(int argc, char** argv);
 };
 
 int db(int argc, char** argv) {
-    static constexpr Subcommand subcommands[] = {{"init", dbInit}};
+    static constexpr Subcommand subcommands[] = {
+        {"init", dbInit}, {"push", dbPush}, {"import", dbImport}};
     if (argc < 1)
         return usageError();
     for (const Subcommand& s : subcommands)
@@ -86,7 +155,12 @@ std::span<const Command> dbCommands() {
         {"db",
          "  db init CONNINFO [--learners ROLE]... [--teachers ROLE]...\n"
          "                  make or upgrade the results server's schema (harmless to repeat);\n"
-         "                  learners' roles may only insert runs, teachers' may read them\n",
+         "                  learners' roles may only insert runs, teachers' may read them\n"
+         "  db push CONNINFO FOLDER\n"
+         "                  send the runs waiting in FOLDER's Results.outbox.csv to the server\n"
+         "  db import CONNINFO JOURNAL...\n"
+         "                  load journals (Results.csv) into the server, skipping runs already "
+         "there\n",
          db},
     };
     return commands;
