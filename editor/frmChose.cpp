@@ -161,8 +161,10 @@ void frmChose::fillDirs() {
 
 void frmChose::fillFiles() {
     File1->clear();
-    std::string reason;
-    for (const std::string& n : bse::baseFileNames(fsPath(filePath_), reason))
+    const auto names = bse::baseFileNames(fsPath(filePath_));
+    if (!names)
+        return;
+    for (const std::string& n : *names)
         File1->addItem(QFile::decodeName(QByteArray::fromStdString(n)));
 }
 
@@ -226,8 +228,8 @@ void frmChose::cmdNew_Click() {
         if (replace != ui::Answer::Yes)
             return;
     }
-    if (const auto failure = bse::writeFreshBase(fsPath(path))) {
-        desktop_.message(this, QString::fromStdString(*failure), ui::Icon::None);
+    if (const bse::Result<void> written = bse::writeFreshBase(fsPath(path)); !written) {
+        desktop_.message(this, QString::fromStdString(written.error().detail), ui::Icon::None);
         return;
     }
     handOver(path);

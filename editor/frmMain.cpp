@@ -334,12 +334,12 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         sinceEvents.restart();
     };
     loading_ = true;
-    const bse::ReadResult read = bse::readBaseFile(fsPath(m_.BasePath), options);
+    const bse::Result<bse::Base> read = bse::readBaseFile(fsPath(m_.BasePath), options);
     loading_ = false;
 
-    if (read.error) {
-        const QString text = QString::fromUtf8(bse::message(read.error->failure));
-        switch (read.error->failure) {
+    if (!read) {
+        const QString text = QString::fromUtf8(bse::message(read.error().failure));
+        switch (read.error().failure) {
         case bse::Failure::EmptyFile:
         case bse::Failure::NoQuestions:
             showError(text);
@@ -354,7 +354,7 @@ frmMain::LoadOutcome frmMain::Form_Load() {
                 chooser();
             return LoadOutcome::ChooserShown;
         }
-        case bse::Failure::FormatError:
+        default:
             break;
         }
         showError(text);
@@ -364,7 +364,7 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         return LoadOutcome::Ended;
     }
 
-    fillFromBase(m_, read.base);
+    fillFromBase(m_, *read);
     editList([this] { listModel_->reset(m_.QuestionCount); });
     Load_question();
     setCaptionFromPath();
@@ -506,10 +506,10 @@ void frmMain::cmdDelete_Click() {
 
 bool frmMain::Save_Base() {
     Save_question();
-    const std::optional<std::string> failure = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
-    if (failure) {
+    const bse::Result<void> saved = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
+    if (!saved) {
         showError(QStringLiteral("Не удаётся сохранить файл %1\n%2")
-                      .arg(m_.BasePath, QString::fromLocal8Bit(failure->c_str())));
+                      .arg(m_.BasePath, QString::fromLocal8Bit(saved.error().detail.c_str())));
         Load_question();
         return false;
     }

@@ -174,14 +174,13 @@ bool frmChose::acquireInstance() {
 }
 
 void frmChose::takeCommandLine() {
-    std::string reason;
-    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2, reason);
+    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2);
     if (!lines) {
-        fail(QString::fromStdString(reason));
+        fail(QString::fromStdString(lines.error().detail));
         return;
     }
     if (lines->size() < 2) {
-        fail(QStringLiteral("Ввод за пределами конца файла"));
+        fail(QString::fromUtf8(bse::message(bse::Failure::PastEnd)));
         return;
     }
     const std::string& line2 = (*lines)[1];
@@ -198,8 +197,11 @@ void frmChose::listTopics() {
         Combo1->addItem(ui::fromCp1251(t.title));
         TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
     }
-    if (listing.failure) {
-        fail(QString::fromStdString(*listing.failure));
+    if (const auto& e = listing.failure) {
+        // A file that stops the listing is named before its reason.
+        fail(QString::fromStdString(e->failure == bse::Failure::CannotList
+                                        ? e->detail
+                                        : e->path.filename().string() + ": " + e->detail));
         return;
     }
     if (Combo1->count() > 0)

@@ -72,10 +72,11 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
             .size() >= kMaxLogLines) {
         // A full log starts again with this line alone. Replaced in one step,
         // so that a failure leaves the old log rather than none.
-        if (auto reason = bse::writeFileAtomically(
-                QFile::encodeName(path).toStdString(),
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-            return QString::fromStdString(*reason);
+        const bse::Result<void> written = bse::writeFileAtomically(
+            QFile::encodeName(path).toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!written)
+            return QString::fromStdString(written.error().detail);
         return std::nullopt;
     }
 

@@ -334,16 +334,16 @@ bool frmMain::readBase() {
         QCoreApplication::processEvents();
         sinceEvents.restart();
     };
-    bse::ReadResult read =
+    bse::Result<bse::Base> read =
         bse::readBaseFile(QFile::encodeName(state_.BasePath).toStdString(), options);
     if (desktop_.ending())
         return false;
-    LineCount = read.base.lineCount;
-    if (read.error) {
-        failLoad(read.error->failure);
+    if (!read) {
+        failLoad(read.error().failure);
         return false;
     }
-    state_.Base = std::move(read.base);
+    LineCount = read->lineCount;
+    state_.Base = std::move(*read);
     state_.QuestionCount = static_cast<int>(state_.Base.questionCount);
     setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(state_.QuestionCount) +
                    QStringLiteral(")"));

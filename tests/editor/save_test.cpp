@@ -16,9 +16,9 @@ using Outcome = editor::frmMain::LoadOutcome;
 
 // What the readers make of a saved file, as a save would write it again.
 bse::BaseData readBack(const fs::path& path) {
-    const bse::ReadResult r = bse::readBaseFile(path);
-    EXPECT_FALSE(r.error) << path;
-    return r ? bse::toData(r.base) : bse::BaseData{};
+    const bse::Result<bse::Base> r = bse::readBaseFile(path);
+    EXPECT_TRUE(r) << path;
+    return r ? bse::toData(*r) : bse::BaseData{};
 }
 
 class SaveTest : public EditorTest {

@@ -187,9 +187,9 @@ TEST_F(EditorTest, TheToolbarMatchesItsKeyExactly) {
     ASSERT_NE(save, nullptr);
     save->trigger();
     EXPECT_NE(testfs::readBytes(dir / "base.bse"), before);
-    const bse::ReadResult r = bse::readBaseFile(dir / "base.bse");
+    const bse::Result<bse::Base> r = bse::readBaseFile(dir / "base.bse");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.base.questions[0].text, "changed");
+    EXPECT_EQ(r->questions[0].text, "changed");
 }
 
 } // namespace
