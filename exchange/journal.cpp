@@ -219,7 +219,7 @@ std::optional<std::string> appendJournalRecord(const std::filesystem::path& path
                                                const JournalRecord& record) {
     const bse::FileLock lock(path);
     if (!lock.locked())
-        return lock.error();
+        return lock.error().detail;
     const int fd = lock.fd();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -418,11 +418,13 @@ JournalRead readResultsFile(const std::filesystem::path& path) {
         out.problems.push_back("not a regular file");
         return out;
     }
-    if (auto reason = bse::readFile(path, bytes)) {
+    bse::Result<std::string> read = bse::readFile(path);
+    if (!read) {
         JournalRead out;
-        out.problems.push_back(*reason);
+        out.problems.push_back(read.error().detail);
         return out;
     }
+    bytes = std::move(*read);
     return looksLikeJournal(bytes) ? readJournal(bytes) : readResultLog(bytes);
 }
 

@@ -49,7 +49,7 @@ void rewrite(int fd, const std::string& bytes) {
 
 void ensureLocked(const bse::FileLock& lock, const std::filesystem::path& path) {
     if (!lock.locked())
-        throw Error(path.string() + ": " + lock.error());
+        throw Error(path.string() + ": " + lock.error().detail);
 }
 
 } // namespace
