@@ -9,6 +9,7 @@
 #include "lines.h"
 #include "look.h"
 #include "pictures.h"
+#include "results_journal.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -199,6 +200,11 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
+    // The journal is written beside the result log and never decides its
+    // fate: a journal that fails is told, and the log goes on as ever.
+    writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
+    if (desktop_.ending())
+        return false;
     if (SaveResult()) {
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
         desktop_.quit(1);

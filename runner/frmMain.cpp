@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "layout.h"
 #include "look.h"
+#include "results_journal.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -436,17 +437,18 @@ void frmMain::LeaveQuestion() {
             state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
     }
     if (q == state_.QuestionCount) {
-        EndWithResults();
+        EndWithResults(exchange::Ended::Finished);
         return;
     }
     ++state_.CurrentQuestion;
     ShowQuestion(state_.CurrentQuestion);
 }
 
-void frmMain::EndWithResults() {
+void frmMain::EndWithResults(exchange::Ended how) {
     if (!running())
         return;
     state_.ResultTime = Label6->text();
+    state_.RunEnded = how;
     leaving_ = Leaving::ToResults;
     close();
     frmEnd::open(state_, desktop_);
@@ -467,8 +469,17 @@ void frmMain::cmdCancel_Click() {
         deleteLater();
         return;
     }
-    if (a == ui::Answer::Yes && running())
-        close();
+    if (a == ui::Answer::Yes && running()) {
+        // A cancelled run writes no result log line, but the journal keeps
+        // it. The clocks stop first, so that a warning about the journal
+        // cannot be overtaken by the time limit ending the run once more.
+        Timer1->stop();
+        Timer2->stop();
+        Timer3->stop();
+        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, Label6->text());
+        if (running())
+            close();
+    }
 }
 
 void frmMain::connectClocks() {
@@ -496,7 +507,7 @@ void frmMain::Timer2_Timer() {
         return;
     Label10->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        EndWithResults();
+        EndWithResults(exchange::Ended::Time);
 }
 
 void frmMain::Timer3_Timer() {

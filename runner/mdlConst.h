@@ -3,6 +3,7 @@
 // The runner's program-wide state. main owns one for the life of the process
 // and hands it to every window; a test makes a fresh one.
 #include "base.h"
+#include "journal.h"
 #include "text.h"
 
 #include <QLockFile>
@@ -60,6 +61,8 @@ struct mdlConst {
     bool NoTestLimit = false;
     bool NoQuestionLimit = false;
     QString ResultTime;
+    // Why the run ended, for the results journal.
+    exchange::Ended RunEnded = exchange::Ended::Finished;
 
 private:
     const bse::QuestionView& question(int q) const { return Base.questions.at(q - 1); }
