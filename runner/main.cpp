@@ -4,6 +4,7 @@
 #include "frmChose.h"
 #include "mdlConst.h"
 #include "pictures.h"
+#include "results_server.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     state.ProgramDir = QCoreApplication::applicationDirPath();
     // The whole command tail is one path, spaces and all.
     state.CommandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    state.ResultsServer = runner::startResultsServer(state.ProgramDir);
 
     ui::QtDesktop desktop;
     runner::frmChose::open(state, desktop);

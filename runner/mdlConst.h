@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace store {
+class Courier;
+}
+
 namespace runner {
 
 struct mdlConst {
@@ -63,6 +67,9 @@ struct mdlConst {
     QString ResultTime;
     // Why the run ended, for the results journal.
     exchange::Ended RunEnded = exchange::Ended::Finished;
+    // The school's results server, when one is set; its last owner waits
+    // for the runs in flight.
+    std::shared_ptr<store::Courier> ResultsServer;
 
 private:
     const bse::QuestionView& question(int q) const { return Base.questions.at(q - 1); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_journal.h"
 
+#include "courier.h"
 #include "desktop.h"
 #include "log.h"
 
@@ -56,6 +57,9 @@ bool writeJournal(const mdlConst& state, ui::Desktop& desktop, QWidget* parent,
         journalRecord(state, ended, desktop.now(), spent, QSysInfo::machineHostName());
     const auto reason =
         exchange::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
+    // The server gets the run whatever became of the journal.
+    if (state.ResultsServer)
+        state.ResultsServer->send(record);
     if (!reason)
         return true;
     const QString why = QString::fromLocal8Bit(*reason);

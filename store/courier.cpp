@@ -46,7 +46,8 @@ void Courier::sendOutbox() {
 void Courier::send(exchange::JournalRecord record) {
     if (!active())
         return;
-    start([this, record = std::move(record)] { deliver(record); });
+    // The run's id is made as it ends, here, and travels with it.
+    start([this, run = Run{newRunId(), std::move(record)}] { deliver(run); });
 }
 
 void Courier::pushOutbox() {
@@ -63,14 +64,14 @@ void Courier::pushOutbox() {
     }
 }
 
-void Courier::deliver(const exchange::JournalRecord& record) {
+void Courier::deliver(const Run& run) {
     std::string reason = setting_.error;
     if (setting_.configured()) {
         std::optional<Session> db;
         try {
             db.emplace(setting_.conninfo, connectTimeout_);
             db->command(kStatementTimeout);
-            insertRuns(*db, std::span(&record, 1));
+            insertRuns(*db, std::span(&run, 1));
         } catch (const std::exception& e) {
             reason = e.what();
             db.reset();
@@ -90,7 +91,7 @@ void Courier::deliver(const exchange::JournalRecord& record) {
         }
     }
     log_("the run goes to the outbox, the results server did not take it: " + reason);
-    if (auto failure = appendToOutbox(folder_, record))
+    if (auto failure = appendToOutbox(folder_, run.record))
         log_("the run could not be put in the outbox " + outboxPath(folder_).string() + ": " +
              *failure);
 }

@@ -4,6 +4,7 @@
 // thread, with a short connect timeout, and puts what does not arrive into the
 // outbox, so that a run is never lost and never delays the results window.
 #include "journal.h"
+#include "runs.h"
 #include "settings.h"
 
 #include <filesystem>
@@ -41,7 +42,7 @@ public:
 
 private:
     void start(std::function<void()> job);
-    void deliver(const exchange::JournalRecord& record);
+    void deliver(const Run& run);
     void pushOutbox();
 
     std::filesystem::path folder_;

@@ -91,20 +91,21 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
             storable.push_back(std::move(r));
     }
     outcome.waiting = storable.size();
-    outcome.added = insertRuns(db, storable);
+    outcome.added = sendJournal(db, storable, false);
     if (!outcome.problems.empty())
         return outcome;
 
     std::set<std::string> sent;
-    for (const auto& r : storable)
-        sent.insert(runId(r));
+    for (std::string& id : journalRunIds(storable))
+        sent.insert(std::move(id));
     bse::FileLock lock(path);
     ensureLocked(lock, path);
     const exchange::JournalRead now = exchange::readJournal(readAll(lock.fd()));
     std::vector<const exchange::JournalRecord*> keep;
-    for (const auto& r : now.records)
-        if (!sent.contains(runId(r)))
-            keep.push_back(&r);
+    const std::vector<std::string> ids = journalRunIds(now.records);
+    for (std::size_t i = 0; i < now.records.size(); ++i)
+        if (!sent.contains(ids[i]))
+            keep.push_back(&now.records[i]);
     if (!now.problems.empty())
         return outcome; // damaged meanwhile: left for a person to see
     if (keep.empty()) {

@@ -31,8 +31,10 @@ struct PushOutcome {
     std::vector<std::string> problems;
 };
 
-// Sends every record of the folder's outbox and then takes them out of it,
-// keeping whatever was appended meanwhile. A missing or empty outbox sends
+// Sends every record of the folder's outbox (under the ids journalRunIds
+// gives, so a second push of the same records adds nothing; an insert-only
+// role suffices) and then takes them out of it, keeping whatever was
+// appended meanwhile. A missing or empty outbox sends
 // nothing. Throws Error when the server fails (the outbox is then as it was)
 // or the outbox cannot be read or rewritten.
 PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runid.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -75,13 +76,19 @@ std::string nameUuid(std::string_view name) {
     std::array<std::uint8_t, 20> d = sha1(input);
     d[6] = static_cast<std::uint8_t>((d[6] & 0x0F) | 0x50); // version 5
     d[8] = static_cast<std::uint8_t>((d[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy_n(d.begin(), 16, bytes.begin());
+    return uuidText(bytes);
+}
+
+std::string uuidText(const std::array<std::uint8_t, 16>& b) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             out += '-';
-        out += hex[d[i] >> 4];
-        out += hex[d[i] & 0xF];
+        out += hex[b[i] >> 4];
+        out += hex[b[i] & 0xF];
     }
     return out;
 }

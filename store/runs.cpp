@@ -4,7 +4,10 @@
 #include "runid.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace store {
@@ -14,7 +17,7 @@ constexpr std::size_t kBatchRows = 500; // 14 parameters a row, well under libpq
 
 constexpr const char* kColumns =
     "INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions, \"right\", "
-    "wrong, time, ended, answers, right_answers, host) VALUES ";
+    "wrong, time, ended, answers, right_answers, host)";
 constexpr int kParamsPerRow = 14;
 
 // The server takes text as UTF-8 and refuses anything else; a hand-edited
@@ -77,9 +80,9 @@ int utcOffsetSeconds(std::string_view date) {
     return tail[0] == '-' ? -seconds : seconds;
 }
 
-void appendParams(std::vector<std::optional<std::string>>& params,
+void appendParams(std::vector<std::optional<std::string>>& params, const std::string& id,
                   const exchange::JournalRecord& r) {
-    params.emplace_back(runId(r));
+    params.emplace_back(id);
     params.emplace_back(validUtf8(r.date));
     params.emplace_back(std::to_string(utcOffsetSeconds(r.date)));
     params.emplace_back(validUtf8(r.topic));
@@ -98,23 +101,75 @@ void appendParams(std::vector<std::optional<std::string>>& params,
     params.emplace_back(validUtf8(r.host));
 }
 
-std::string insertStatement(std::size_t rows) {
+// The rows' values with their types; each row has `extra` more parameters
+// after the run's own.
+std::string valuesList(std::size_t rows, int extra, const char* const* extraTypes) {
     static constexpr const char* kTypes[kParamsPerRow] = {
         "::uuid", "::timestamptz", "::integer",    "",          "",
         "",       "::integer",     "::integer",    "::integer", "::interval",
         "",       "::smallint[]",  "::smallint[]", ""};
-    std::string sql = kColumns;
+    std::string sql;
     int n = 0;
     for (std::size_t row = 0; row < rows; ++row) {
         sql += row ? ",(" : "(";
-        for (int k = 0; k < kParamsPerRow; ++k) {
+        for (int k = 0; k < kParamsPerRow + extra; ++k) {
             if (k)
                 sql += ',';
-            sql += '$' + std::to_string(++n) + kTypes[k];
+            sql += '$' + std::to_string(++n) +
+                   (k < kParamsPerRow ? kTypes[k] : extraTypes[k - kParamsPerRow]);
         }
         sql += ')';
     }
-    return sql + " ON CONFLICT DO NOTHING";
+    return sql;
+}
+
+std::string insertStatement(std::size_t rows) {
+    return std::string(kColumns) + " VALUES " + valuesList(rows, 0, nullptr) +
+           " ON CONFLICT DO NOTHING";
+}
+
+// A journal's run goes in unless the server already holds as many runs of
+// the same content that were sent by runners (ids other than this content's
+// numbered ones) as this is the content's occurrence.
+std::string importStatement(std::size_t rows) {
+    static constexpr const char* kExtra[] = {"::integer", "::uuid[]"};
+    return std::string(kColumns) +
+           " SELECT v.run_id, v.date, v.utc_offset, v.topic, v.base, v.learner, v.questions,"
+           " v.\"right\", v.wrong, v.time, v.ended, v.answers, v.right_answers, v.host FROM "
+           "(VALUES " +
+           valuesList(rows, 2, kExtra) +
+           ") AS v (run_id, date, utc_offset, topic, base, learner, questions, \"right\", wrong, "
+           "time,"
+           " ended, answers, right_answers, host, occurrence, numbered)"
+           " WHERE (SELECT count(*) FROM runs r WHERE r.topic = v.topic AND r.date = v.date"
+           " AND r.host = v.host AND r.learner = v.learner AND r.base = v.base"
+           " AND r.answers = v.answers AND r.time = v.time"
+           " AND r.ended IS NOT DISTINCT FROM v.ended AND r.run_id <> ALL (v.numbered)) < "
+           "v.occurrence"
+           " ON CONFLICT DO NOTHING";
+}
+
+// What tells one run from another in a journal, fields joined by the unit
+// separator, which none of them holds.
+std::string content(const exchange::JournalRecord& r) {
+    std::string name;
+    for (const std::string& part :
+         {r.date, r.host, r.base, r.topic, r.learner, arrayLiteral(r.answers),
+          std::string(r.ended ? exchange::endedName(*r.ended) : ""), r.time}) {
+        name += part;
+        name += '\x1f';
+    }
+    return name;
+}
+
+std::string numberedId(const std::string& content, std::size_t occurrence) {
+    return nameUuid(content + std::to_string(occurrence));
+}
+
+void checkStorable(std::span<const exchange::JournalRecord> records) {
+    for (const exchange::JournalRecord& r : records)
+        if (auto reason = unstorable(r))
+            throw Error(*reason);
 }
 
 bool digits(std::string_view s, std::size_t from, std::size_t count) {
@@ -175,30 +230,85 @@ std::optional<std::string> unstorable(const exchange::JournalRecord& r) {
     return std::nullopt;
 }
 
-std::string runId(const exchange::JournalRecord& r) {
-    // Fields joined by the unit separator, which none of them holds.
-    std::string name;
-    for (const std::string& part :
-         {r.date, r.host, r.base, r.topic, r.learner, arrayLiteral(r.answers),
-          std::string(r.ended ? exchange::endedName(*r.ended) : ""), r.time}) {
-        name += part;
-        name += '\x1f';
+std::string newRunId() {
+    std::random_device device;
+    std::array<std::uint8_t, 16> b{};
+    for (std::size_t i = 0; i < b.size(); i += 4) {
+        const std::uint32_t v = device();
+        for (std::size_t k = 0; k < 4; ++k)
+            b[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
     }
-    return nameUuid(name);
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40); // version 4, random
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
+    return uuidText(b);
 }
 
-long long insertRuns(Session& db, std::span<const exchange::JournalRecord> records) {
+std::vector<std::string> journalRunIds(std::span<const exchange::JournalRecord> records) {
+    std::map<std::string, std::size_t> seen;
+    std::vector<std::string> ids;
+    ids.reserve(records.size());
+    for (const exchange::JournalRecord& r : records) {
+        const std::string c = content(r);
+        ids.push_back(numberedId(c, ++seen[c]));
+    }
+    return ids;
+}
+
+long long insertRuns(Session& db, std::span<const Run> runs) {
     long long added = 0;
     std::vector<std::optional<std::string>> params;
-    for (const exchange::JournalRecord& r : records)
-        if (auto reason = unstorable(r))
-            throw Error(*reason);
-    for (std::size_t at = 0; at < records.size(); at += kBatchRows) {
-        const std::size_t rows = std::min(kBatchRows, records.size() - at);
+    for (const Run& run : runs)
+        checkStorable(std::span(&run.record, 1));
+    for (std::size_t at = 0; at < runs.size(); at += kBatchRows) {
+        const std::size_t rows = std::min(kBatchRows, runs.size() - at);
         params.clear();
         for (std::size_t i = 0; i < rows; ++i)
-            appendParams(params, records[at + i]);
+            appendParams(params, runs[at + i].id, runs[at + i].record);
         added += db.run(insertStatement(rows), params).affected();
+    }
+    return added;
+}
+
+long long sendJournal(Session& db, std::span<const exchange::JournalRecord> records,
+                      bool matchContent) {
+    checkStorable(records);
+    const std::vector<std::string> ids = journalRunIds(records);
+    if (!matchContent) {
+        std::vector<Run> runs;
+        runs.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            runs.push_back({ids[i], records[i]});
+        return insertRuns(db, runs);
+    }
+    // Each record's occurrence among the records of the same content, and
+    // the ids of all of them.
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        groups[content(records[i])].push_back(i);
+    std::vector<std::size_t> occurrence(records.size());
+    std::vector<std::string> numbered(records.size());
+    for (const auto& [c, members] : groups) {
+        std::string list = "{";
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            occurrence[members[k]] = k + 1;
+            list += (k ? "," : "") + ids[members[k]];
+        }
+        list += "}";
+        for (std::size_t m : members)
+            numbered[m] = list;
+    }
+    long long added = 0;
+    std::vector<std::optional<std::string>> params;
+    constexpr std::size_t kImportRows = 400; // 16 parameters a row
+    for (std::size_t at = 0; at < records.size(); at += kImportRows) {
+        const std::size_t rows = std::min(kImportRows, records.size() - at);
+        params.clear();
+        for (std::size_t i = at; i < at + rows; ++i) {
+            appendParams(params, ids[i], records[i]);
+            params.emplace_back(std::to_string(occurrence[i]));
+            params.emplace_back(numbered[i]);
+        }
+        added += db.run(importStatement(rows), params).affected();
     }
     return added;
 }

@@ -120,7 +120,7 @@ int dbImport(int argc, char** argv) {
             if (skipped > 5)
                 std::cerr << file << ": " << skipped << " runs skipped in all\n";
             db.command("BEGIN");
-            const long long added = store::insertRuns(db, storable);
+            const long long added = store::sendJournal(db, storable, true);
             db.command("COMMIT");
             std::cout << file << ": " << storable.size() << " runs, " << added << " new\n";
         }

@@ -7,6 +7,7 @@
 #include "server_fixture.h"
 #include "testfs.h"
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
         ++i;
         records.push_back(run(i, "Ученик " + std::to_string(i), text));
     }
-    EXPECT_EQ(store::insertRuns(db(), records), static_cast<long long>(records.size()));
+    EXPECT_EQ(store::sendJournal(db(), records, true), static_cast<long long>(records.size()));
     EXPECT_EQ(count(), static_cast<long long>(records.size())) << "the table is still there";
     std::vector<exchange::JournalRecord> back = all();
     ASSERT_EQ(back.size(), records.size());
@@ -88,15 +89,48 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
     }
 }
 
-TEST_F(RunsTest, TheSameRunTwiceIsStoredOnce) {
-    const std::vector<exchange::JournalRecord> records = {run(1), run(2), run(3)};
-    EXPECT_EQ(store::insertRuns(db(), records), 3);
-    EXPECT_EQ(store::insertRuns(db(), records), 0);
-    const std::vector<exchange::JournalRecord> mixed = {run(3), run(4), run(4)};
+TEST_F(RunsTest, TheSameRunIdTwiceIsStoredOnce) {
+    const std::vector<store::Run> runs = {
+        {store::newRunId(), run(1)}, {store::newRunId(), run(1)}, {store::newRunId(), run(2)}};
+    EXPECT_EQ(store::insertRuns(db(), runs), 3) << "identical records of two runs stay two";
+    EXPECT_EQ(store::insertRuns(db(), runs), 0);
+    const std::vector<store::Run> mixed = {runs[2], {store::newRunId(), run(4)}, runs[0]};
     EXPECT_EQ(store::insertRuns(db(), mixed), 1);
     EXPECT_EQ(count(), 4);
-    EXPECT_NE(store::runId(run(1)), store::runId(run(2)));
-    EXPECT_EQ(store::runId(run(1)), store::runId(run(1)));
+    EXPECT_NE(store::newRunId(), store::newRunId());
+    EXPECT_TRUE(std::regex_match(
+        store::newRunId(),
+        std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+}
+
+TEST_F(RunsTest, JournalsAreSentOnceAndRunsSentByRunnersAreNotRepeated) {
+    // Two identical records (two learners on one terminal server, ending in
+    // one second) and one other.
+    const std::vector<exchange::JournalRecord> journal = {run(1), run(1), run(2)};
+    const std::vector<std::string> ids = store::journalRunIds(journal);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(store::journalRunIds(journal), ids) << "the same file, the same ids";
+
+    struct Case {
+        const char* what;
+        std::vector<exchange::JournalRecord> sentByRunners; // with random ids
+        long long added;
+    } cases[] = {
+        {"nothing there yet", {}, 3},
+        {"one of the twins sent by its runner", {run(1)}, 2},
+        {"both twins and the other sent by runners", {run(1), run(1), run(2)}, 0},
+        {"a run of other content only", {run(7)}, 3},
+    };
+    for (const Case& c : cases) {
+        db().command("TRUNCATE runs");
+        std::vector<store::Run> direct;
+        for (const auto& r : c.sentByRunners)
+            direct.push_back({store::newRunId(), r});
+        store::insertRuns(db(), direct);
+        EXPECT_EQ(store::sendJournal(db(), journal, true), c.added) << c.what;
+        EXPECT_EQ(store::sendJournal(db(), journal, true), 0) << c.what << ", again";
+        EXPECT_EQ(count(), static_cast<long long>(c.sentByRunners.size()) + c.added) << c.what;
+    }
 }
 
 TEST_F(RunsTest, DatesKeepTheirLocalTimeAndOffset) {
@@ -106,7 +140,7 @@ TEST_F(RunsTest, DatesKeepTheirLocalTimeAndOffset) {
         records.push_back(run(1));
         records.back().date = date;
     }
-    store::insertRuns(db(), records);
+    store::sendJournal(db(), records, false);
     std::vector<std::string> dates;
     for (const auto& r : all())
         dates.push_back(r.date);
@@ -180,7 +214,10 @@ TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(!store::unstorable(r), c.storable) << c.date << " " << c.time << " " << c.answer;
         if (!c.storable) {
             const std::vector<exchange::JournalRecord> batch = {run(2), r};
-            EXPECT_THROW(store::insertRuns(db(), batch), store::Error);
+            EXPECT_THROW(store::sendJournal(db(), batch, true), store::Error);
+            const std::vector<store::Run> runs = {{store::newRunId(), run(2)},
+                                                  {store::newRunId(), r}};
+            EXPECT_THROW(store::insertRuns(db(), runs), store::Error);
         }
     }
     EXPECT_EQ(count(), 0);
