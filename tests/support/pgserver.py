@@ -122,6 +122,12 @@ class PrivateServer:
         self._run("pg_ctl", "-D", self.data, "-w", "-t", "60", "-m", "fast", "stop")
         self.running = False
 
+    def sql(self, query, database=DATABASE):
+        """Runs one statement through psql and returns its rows as tuples of text."""
+        done = self._run("psql", "-h", self.root, "-p", str(self.port), "-U", USER, "-d", database,
+                         "-X", "-A", "-t", "-F", "\x1f", "-v", "ON_ERROR_STOP=1", "-c", query)
+        return [tuple(line.split("\x1f")) for line in done.stdout.splitlines() if line]
+
     def log(self):
         try:
             with open(os.path.join(self.root, "server.log"), errors="replace") as f:
