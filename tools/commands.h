@@ -18,6 +18,9 @@ struct Command {
 // check, dump, topics: reading bases.
 std::span<const Command> formatCommands();
 
+// results, report: reading the results journal.
+std::span<const Command> resultsCommands();
+
 // Prints the whole usage text to standard error and returns 2, the status of
 // a wrong command line.
 int usageError();
