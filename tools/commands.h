@@ -18,6 +18,9 @@ struct Command {
 // check, dump, topics: reading bases.
 std::span<const Command> formatCommands();
 
+// results, report: reading the results journal.
+std::span<const Command> resultsCommands();
+
 // db init, push, import: the school's results server.
 std::span<const Command> dbCommands();
 
