@@ -163,7 +163,11 @@ void summary(std::string& out, const TopicStats& t) {
 }
 
 void runsTable(std::string& out, const TopicStats& t) {
-    out += "<h3>Прохождения</h3>\n<table class=\"runs\"><tr><th>Дата</th><th>Тестируемый</th>"
+    out += "<h3>Прохождения</h3>\n";
+    if (t.runs.size() < t.runCount)
+        out += "<p class=\"note\">Показаны последние " + std::to_string(t.runs.size()) + " из " +
+               std::to_string(t.runCount) + ".</p>\n";
+    out += "<table class=\"runs\"><tr><th>Дата</th><th>Тестируемый</th>"
            "<th>Результат</th><th>Время</th><th>Завершение</th></tr>\n";
     for (const JournalRecord& r : t.runs) {
         out += "<tr><td class=\"num\">" + htmlEscape(shownDate(r.date)) + "</td><td>" +
@@ -233,11 +237,11 @@ std::optional<BaseTexts> findBaseTexts(const std::vector<std::filesystem::path>&
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const bse::ReadResult read = bse::readBaseFile(path);
-        if (!read || static_cast<int>(read.base.questionCount) != questionCount)
+        const bse::Result<bse::Base> read = bse::readBaseFile(path);
+        if (!read || static_cast<int>(read->questionCount) != questionCount)
             continue;
         BaseTexts texts;
-        for (const bse::QuestionView& q : read.base.questions) {
+        for (const bse::QuestionView& q : read->questions) {
             texts.questions.push_back(bse::utf8FromCp1251(q.text));
             std::array<std::string, 4> variants;
             for (std::size_t k = 0; k < 4; ++k)
@@ -295,7 +299,7 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
     out += "</style>\n</head>\n<body>\n<h1>Результаты тестирования</h1>\n";
     std::size_t runs = 0;
     for (const TopicStats& t : topics)
-        runs += t.runs.size();
+        runs += t.runCount;
     out += "<p class=\"note\">Тем: " + std::to_string(topics.size()) +
            ", записей: " + std::to_string(runs) + ".</p>\n";
     if (topics.empty())

@@ -277,6 +277,7 @@ std::vector<TopicStats> topicStatistics(std::vector<JournalRecord> records) {
             t.mean = sum / static_cast<double>(shares.size());
             t.median = median(shares);
         }
+        t.runCount = t.runs.size();
         if (!t.runs.empty())
             t.base = t.runs.back().base;
         if (newest) {

@@ -52,6 +52,9 @@ struct TopicStats {
     std::string topic;
     std::string base;                // the newest run's base file name
     std::vector<JournalRecord> runs; // every run of the topic, newest last, cancelled ones too
+    // How many runs the topic has; more than runs.size() when runs holds only
+    // the newest (a report from the results server).
+    std::size_t runCount = 0;
     int scored = 0;                  // runs that count: finished or ended by the time
     int cancelled = 0;
     double mean = 0; // mean share of right answers over the scored runs

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool db: the school's results server (PostgreSQL): its schema, and runs
 // sent to it from outboxes and journals.
+#include "db_commands.h"
 #include "commands.h"
 #include "outbox.h"
+#include "queries.h"
 #include "runs.h"
 #include "schema.h"
 #include "session.h"
@@ -149,6 +151,37 @@ int db(int argc, char** argv) {
 }
 
 } // namespace
+
+bool serverRuns(const std::string& conninfo, const exchange::JournalFilter& filter,
+                std::vector<exchange::JournalRecord>& out) {
+    if (!usableConninfo(conninfo))
+        return false;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        store::forEachRun(db, filter,
+                          [&](exchange::JournalRecord&& r) { out.push_back(std::move(r)); });
+        return true;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return false;
+    }
+}
+
+bool serverStatistics(const std::string& conninfo, const exchange::JournalFilter& filter,
+                      std::vector<exchange::TopicStats>& out) {
+    // A page a teacher can still open and print, however many runs there are.
+    constexpr std::size_t kNewestRuns = 500;
+    if (!usableConninfo(conninfo))
+        return false;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        out = store::topicStatistics(db, filter, kNewestRuns);
+        return true;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return false;
+    }
+}
 
 std::span<const Command> dbCommands() {
     static constexpr Command commands[] = {

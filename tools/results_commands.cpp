@@ -2,6 +2,7 @@
 // bsetool results and report: the teacher's reading of the results journal.
 #include "base.h"
 #include "commands.h"
+#include "db_commands.h"
 #include "journal.h"
 #include "json.h"
 #include "report.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 struct Options {
     std::vector<std::string> files;
+    std::string db; // a results server's connection setting instead of files
     exchange::JournalFilter filter;
     bool csv = false;
     bool json = false;
@@ -61,6 +63,10 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
             ok = value(o.output);
         else if (forReport && a == "--bases")
             ok = value(o.bases);
+        else if (a == "--db")
+            ok = value(o.db);
+        else if (a.starts_with("postgresql://") || a.starts_with("postgres://"))
+            o.db = a;
         else if (a.starts_with("-") && a.size() > 1) {
             std::cerr << "bsetool: unknown option " << a << "\n";
             ok = false;
@@ -69,8 +75,9 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
         if (!ok)
             return false;
     }
-    if (o.files.empty()) {
-        std::cerr << "bsetool: no journal given\n";
+    if (o.files.empty() == o.db.empty()) {
+        std::cerr << (o.db.empty() ? "bsetool: no journal given\n"
+                                   : "bsetool: journals or a results server, not both\n");
         return false;
     }
     if (forReport && !o.json && o.output.empty()) {
@@ -80,9 +87,12 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
     return true;
 }
 
-// Every record of the files that passes the filter, newest last; the
-// problems of each file go to standard error. False when any file had one.
+// Every record of the files (or the server) that passes the filter, newest
+// last; the problems of each file go to standard error. False when any file
+// had one.
 bool readAll(const Options& o, std::vector<exchange::JournalRecord>& out) {
+    if (!o.db.empty())
+        return serverRuns(o.db, o.filter, out);
     bool clean = true;
     for (const std::string& file : o.files) {
         exchange::JournalRead read = exchange::readResultsFile(file);
@@ -247,8 +257,15 @@ int report(int argc, char** argv) {
     if (!parseOptions(argc, argv, true, o))
         return usageError();
     std::vector<exchange::JournalRecord> records;
-    const bool clean = readAll(o, records);
-    const auto topics = exchange::topicStatistics(std::move(records));
+    std::vector<exchange::TopicStats> topics;
+    bool clean = true;
+    if (!o.db.empty()) {
+        if (!serverStatistics(o.db, o.filter, topics))
+            return 1;
+    } else {
+        clean = readAll(o, records);
+        topics = exchange::topicStatistics(std::move(records));
+    }
 
     std::string bytes;
     if (o.json) {
@@ -268,8 +285,9 @@ int report(int argc, char** argv) {
     }
     if (o.output.empty() || o.output == "-") {
         std::cout << bytes;
-    } else if (auto reason = bse::writeFileAtomically(o.output, bytes)) {
-        std::cerr << o.output << ": " << *reason << '\n';
+    } else if (const bse::Result<void> written = bse::writeFileAtomically(o.output, bytes);
+               !written) {
+        std::cerr << o.output << ": " << written.error().detail << '\n';
         return 1;
     }
     return clean ? 0 : 1;
@@ -284,13 +302,16 @@ std::span<const Command> resultsCommands() {
          "DATE]\n"
          "                  the runs of results journals (Results.csv) or result logs\n"
          "                  (Result.res), newest last, as a table or as CSV (UTF-8, comma);\n"
-         "                  topic and learner match case-insensitive parts, dates are YYYY-MM-DD\n",
+         "                  topic and learner match case-insensitive parts, dates are YYYY-MM-DD;\n"
+         "                  a postgresql:// URI or --db CONNINFO in place of the journals reads\n"
+         "                  the school's results server\n",
          results},
         {"report",
          "  report JOURNAL... -o FILE [--topic TEXT] [--bases DIR] [--json]\n"
          "                  the teacher's report as one HTML page (or its figures as JSON,\n"
          "                  to FILE or standard output); question texts from the bases in\n"
-         "                  DIR or in Tests/ beside the journal\n",
+         "                  DIR or in Tests/ beside the journal; from a results server (a\n"
+         "                  postgresql:// URI or --db CONNINFO) with the figures computed there\n",
          report},
     };
     return commands;

@@ -43,7 +43,7 @@ protected:
     }
     store::Session& db() { return *db_; }
     long long count() { return db().run("SELECT count(*) FROM runs").integer(0, 0); }
-    std::vector<exchange::JournalRecord> all(const store::RunFilter& filter = {}) {
+    std::vector<exchange::JournalRecord> all(const exchange::JournalFilter& filter = {}) {
         std::vector<exchange::JournalRecord> out;
         store::forEachRun(db(), filter,
                           [&](exchange::JournalRecord&& r) { out.push_back(std::move(r)); });

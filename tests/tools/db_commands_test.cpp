@@ -7,7 +7,13 @@
 #include "server_fixture.h"
 #include "testfs.h"
 
+#include <regex>
+
 namespace {
+
+std::string journalPath(const testfs::TempDir& dir) {
+    return (dir / "Results.csv").string();
+}
 
 testfs::ProgramRun bsetool(std::vector<std::string> args,
                            const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -198,6 +204,138 @@ TEST_F(DbTransfer, ImportReportsRowsItCannotStoreAndKeepsTheRest) {
     EXPECT_NE(r.err.find(j + ":"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("missing.csv: "), std::string::npos) << r.err;
     EXPECT_EQ(rows(), 2);
+}
+
+// A varied journal: three topics, runs finished, timed out and cancelled, a
+// base that changed its question count, a question keyed wrong, and
+// learners whose names differ only in case.
+std::vector<exchange::JournalRecord> classJournal() {
+    std::vector<exchange::JournalRecord> out;
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned mod) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % mod;
+    };
+    const char* learners[] = {"Иванов", "иванова", "ПЕТРОВ", "Сидоров", "Smith", "o'Brien"};
+    for (int i = 0; i < 160; ++i) {
+        exchange::JournalRecord r;
+        const int topic = i % 3;
+        r.topic = topic == 0 ? "Дроби" : topic == 1 ? "География" : "Журнал; \"проверка\"";
+        r.base = topic == 0 ? "fractions.bse" : topic == 1 ? "geo.bse" : "check.bse";
+        r.questions = topic == 1 && i > 100 ? 6 : 5;
+        for (int q = 0; q < r.questions; ++q) {
+            const int key = 1 + (q + topic) % 4;
+            r.rightAnswers.push_back(key);
+            // Question 3 of Дроби is keyed wrong: the good learners pick 4.
+            const unsigned roll = next(10);
+            int a = roll < 6 ? key : static_cast<int>(1 + next(4));
+            if (topic == 0 && q == 2 && i % 2 == 0)
+                a = 4;
+            if (roll == 9)
+                a = 0;
+            r.answers.push_back(a);
+            r.right += a == key;
+        }
+        r.wrong = r.questions - r.right;
+        const int day = 10 + i / 20;
+        r.date = "2026-12-" + std::to_string(day) + "T" + (i % 24 < 10 ? "0" : "") +
+                 std::to_string(i % 24) + ":0" + std::to_string(i % 10) + ":00" +
+                 (i % 4 == 0 ? "-05:00" : "+03:00");
+        r.time = "0:0" + std::to_string(i % 10) + ":3" + std::to_string(i % 7);
+        r.ended = i % 11 == 0  ? exchange::Ended::Cancelled
+                  : i % 7 == 0 ? exchange::Ended::Time
+                               : exchange::Ended::Finished;
+        r.learner = learners[i % 6];
+        r.host = "pc-" + std::to_string(i % 9);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// JSON with every number rounded to nine places, so that the server's
+// floating-point sums and the journal's may differ in the last bits.
+std::string rounded(const std::string& json) {
+    static const std::regex number("-?[0-9]+\\.[0-9]+(e-?[0-9]+)?");
+    std::string out;
+    auto at = json.cbegin();
+    for (std::sregex_iterator m(json.begin(), json.end(), number), end; m != end; ++m) {
+        out.append(at, json.cbegin() + m->position());
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.9f", std::stod(m->str()));
+        out += buf;
+        at = json.cbegin() + m->position() + m->length();
+    }
+    out.append(at, json.cend());
+    return out;
+}
+
+TEST_F(DbTransfer, ResultsAndReportFromTheServerMatchTheJournal) {
+    testfs::TempDir dir;
+    for (const auto& r : classJournal())
+        ASSERT_FALSE(exchange::appendJournalRecord(dir / "Results.csv", r));
+    const std::string journal = (dir / "Results.csv").string();
+    ASSERT_EQ(bsetool({"db", "import", conninfo(), journal}).status, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        bool some; // whether anything matches
+    } cases[] = {
+        {{"results", "--csv"}, true},
+        {{"results"}, true},
+        {{"results", "--csv", "--learner", "иванов"}, true},
+        {{"results", "--csv", "--learner", "O'B"}, true},
+        {{"results", "--csv", "--topic", "ГЕО", "--since", "2026-12-12", "--until", "2026-12-14"},
+         true},
+        {{"results", "--csv", "--topic", "; \"пров"}, true},
+        {{"results", "--csv", "--topic", "%"}, false},
+        {{"results", "--csv", "--since", "2026-12-13"}, true},
+        {{"report", "--json"}, true},
+        {{"report", "--json", "--topic", "дроби"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fromFile = c.args, fromServer = c.args, fromUri = c.args;
+        fromFile.insert(fromFile.begin() + 1, journal);
+        fromServer.insert(fromServer.begin() + 1, {"--db", conninfo()});
+        const testfs::ProgramRun file = bsetool(fromFile);
+        const testfs::ProgramRun server = bsetool(fromServer);
+        ASSERT_EQ(file.status, 0) << file.err;
+        ASSERT_EQ(server.status, 0) << server.err;
+        EXPECT_EQ(file.out.size() > 100, c.some) << c.args.back();
+        EXPECT_EQ(rounded(server.out), rounded(file.out)) << c.args[0] << " " << c.args.back();
+    }
+    const testfs::ProgramRun json = bsetool({"report", "--db", conninfo(), "--json"});
+    EXPECT_NE(json.out.find("\"flagged\": true"), std::string::npos) << "the miskeyed question";
+    EXPECT_NE(json.out.find("\"kr20\": 0."), std::string::npos) << json.out.substr(0, 400);
+
+    const testfs::ProgramRun page =
+        bsetool({"report", "--db", conninfo(), "-o", (dir / "r.html").string()});
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(testfs::readBytes(dir / "r.html").find("Журнал; &quot;проверка&quot;"),
+              std::string::npos);
+}
+
+TEST_F(DbTransfer, ReportListsTheNewestRunsOnlyAndCountsThemAll) {
+    testfs::TempDir dir;
+    store::Session db = session();
+    db.command(
+        "INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions,"
+        " \"right\", wrong, time, ended, answers, right_answers, host)"
+        " SELECT gen_random_uuid(), timestamptz '2026-09-01 08:00+03' + g * interval '1 minute',"
+        " 10800, 'Большая тема', 'big.bse', 'Ученик ' || g, 2, g % 3 / 2 + g % 2, 0,"
+        " '0:01:00', 'finished', ARRAY[1 + g % 2, 2]::smallint[], '{1,2}', 'pc'"
+        " FROM generate_series(1, 1200) g");
+    db.command("UPDATE runs SET wrong = questions - \"right\"");
+    const testfs::ProgramRun page =
+        bsetool({"report", "--db", conninfo(), "-o", (dir / "r.html").string()});
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::string html = testfs::readBytes(dir / "r.html");
+    EXPECT_NE(html.find("Показаны последние 500 из 1200"), std::string::npos);
+    EXPECT_NE(html.find("записей: 1200"), std::string::npos);
+    EXPECT_NE(html.find("Ученик 1200"), std::string::npos) << "the newest is shown";
+    EXPECT_EQ(html.find("Ученик 700<"), std::string::npos) << "an old one is not";
+    const testfs::ProgramRun bad =
+        bsetool({"report", "--db", conninfo(), journalPath(dir), "--json"});
+    EXPECT_EQ(bad.status, 2) << "journals or a server, not both";
 }
 
 } // namespace
