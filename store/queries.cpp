@@ -205,9 +205,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
             " (SELECT count(*) FROM unnest(r.answers, r.right_answers) AS v(a, key)"
             "  WHERE a BETWEEN 1 AND 4 AND a = key)::float8 AS total"
             " FROM " +
-            runs + " r JOIN " + keyed +
-            " k USING (topic)"
-            " WHERE " +
+            runs + " r JOIN keyed k USING (topic) WHERE " +
             counted +
             " AND r.questions = k.questions"
             " AND cardinality(r.answers) = r.questions AND cardinality(r.right_answers) = "
@@ -217,7 +215,10 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
                                   " (array_agg(total ORDER BY total "
                                   "DESC))[greatest(ceil(0.27::float8 * count(*))::integer, 1)]"
                                   " AS edge FROM items GROUP BY topic)";
-        std::string itemSql = "WITH items AS " + items + ", edges AS " + edges +
+        // Each computed once: left to itself the planner may search for the
+        // newest run once for every run.
+        std::string itemSql = "WITH keyed AS MATERIALIZED " + keyed + ", items AS MATERIALIZED " +
+                              items + ", edges AS MATERIALIZED " + edges +
                               " SELECT i.topic, u.q, e.n, e.variance, k.questions, k.base,"
                               " k.right_answers[u.q], sum(u.x), corr(u.x, i.total - u.x)";
         for (int v = 1; v <= 4; ++v)
@@ -226,8 +227,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
             itemSql +=
                 ", count(*) FILTER (WHERE u.a = " + std::to_string(v) + " AND i.total >= e.edge)";
         itemSql +=
-            " FROM items i JOIN edges e USING (topic) JOIN " + keyed +
-            " k USING (topic),"
+            " FROM items i JOIN edges e USING (topic) JOIN keyed k USING (topic),"
             " LATERAL (SELECT q, a, (a BETWEEN 1 AND 4 AND a = key)::integer::float8 AS x"
             "  FROM unnest(i.answers, i.right_answers) WITH ORDINALITY AS w(a, key, q)) u"
             " GROUP BY i.topic, u.q, e.n, e.variance, k.questions, k.base, k.right_answers[u.q]"

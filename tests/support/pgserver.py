@@ -102,6 +102,11 @@ class PrivateServer:
         else:
             raise RuntimeError("the server did not start:\n" + self.log())
         self._run("createdb", "-h", self.root, "-p", str(self.port), "-U", USER, DATABASE)
+        # Stops the server should this process die without stop(): it waits
+        # for the end of a pipe only this process holds.
+        self.watchdog = subprocess.Popen([sys.executable, os.path.abspath(__file__), "watch", self.root],
+                                         stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
         return self
 
     def _pg_ctl_start(self):
@@ -138,12 +143,16 @@ class PrivateServer:
     def stop(self):
         if self.root is None:
             return
+        watchdog, self.watchdog = getattr(self, "watchdog", None), None
         if self.running:
             self._run("pg_ctl", "-D", self.data, "-w", "-t", "60", "-m", "immediate", "stop",
                       check=False)
             self.running = False
         shutil.rmtree(self.root, ignore_errors=True)
         self.root = None
+        if watchdog is not None:
+            watchdog.stdin.close()
+            watchdog.wait(timeout=120)
 
     def __enter__(self):
         try:
@@ -185,8 +194,23 @@ def serve():
     return 0
 
 
+def watch(root):
+    """Waits for the end of standard input, then stops the server in root
+    (if it still runs) and removes the folder."""
+    sys.stdin.read()
+    data = os.path.join(root, "data")
+    if os.path.exists(os.path.join(data, "postmaster.pid")):
+        server = PrivateServer()
+        server.root = root
+        server._run("pg_ctl", "-D", data, "-w", "-t", "60", "-m", "immediate", "stop", check=False)
+    shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["serve"]:
         sys.exit(serve())
+    if len(sys.argv) == 3 and sys.argv[1] == "watch":
+        sys.exit(watch(sys.argv[2]))
     print("usage: pgserver.py serve", file=sys.stderr)
     sys.exit(2)
