@@ -91,7 +91,8 @@ void grantLearners(Session& db, const std::string& role) {
 
 void grantTeachers(Session& db, const std::string& role) {
     const std::string r = identifier(db, role);
-    db.command("GRANT SELECT ON runs, quiz_schema TO " + r);
+    db.command("GRANT SELECT, INSERT ON runs TO " + r);
+    db.command("GRANT SELECT ON quiz_schema TO " + r);
 }
 
 } // namespace store

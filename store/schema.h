@@ -22,7 +22,8 @@ struct InitOutcome {
 InitOutcome initSchema(Session& db);
 
 // Grants a role what the learners' computers need (INSERT on runs and
-// nothing else) or what a teacher's needs (SELECT); role names are quoted
+// nothing else) or what a teacher's needs (SELECT, and INSERT for importing
+// journals; never UPDATE or DELETE); role names are quoted
 // as identifiers. Throws Error.
 void grantLearners(Session& db, const std::string& role);
 void grantTeachers(Session& db, const std::string& role);

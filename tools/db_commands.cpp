@@ -59,7 +59,7 @@ int dbInit(int argc, char** argv) {
         }
         for (const std::string& role : teachers) {
             store::grantTeachers(db, role);
-            std::cout << "role " << role << " may read runs\n";
+            std::cout << "role " << role << " may read runs and import journals\n";
         }
     } catch (const store::Error& e) {
         std::cerr << "bsetool: " << e.what() << '\n';
@@ -188,7 +188,7 @@ std::span<const Command> dbCommands() {
         {"db",
          "  db init CONNINFO [--learners ROLE]... [--teachers ROLE]...\n"
          "                  make or upgrade the results server's schema (harmless to repeat);\n"
-         "                  learners' roles may only insert runs, teachers' may read them\n"
+         "                  learners' roles may only insert runs, teachers' read and import\n"
          "  db push CONNINFO FOLDER\n"
          "                  send the runs waiting in FOLDER's Results.outbox.csv to the server\n"
          "  db import CONNINFO JOURNAL...\n"

@@ -43,7 +43,7 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
         bsetool({"db", "init", conninfo(), "--learners", "pupil", "--teachers", "teacher"});
     ASSERT_EQ(init.status, 0) << init.err;
     EXPECT_EQ(init.out, "schema brought from version 0 to 1\nrole pupil may insert runs\n"
-                        "role teacher may read runs\n");
+                        "role teacher may read runs and import journals\n");
 
     const std::string insert =
         "INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions, \"right\","
@@ -59,7 +59,8 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
     } refused[] = {
         {"pupil", "SELECT count(*) FROM runs"}, {"pupil", "UPDATE runs SET learner = 'x'"},
         {"pupil", "DELETE FROM runs"},          {"pupil", "TRUNCATE runs"},
-        {"teacher", "DELETE FROM runs"},        {"teacher", insert.c_str()},
+        {"teacher", "DELETE FROM runs"},        {"teacher", "UPDATE runs SET learner = 'x'"},
+        {"teacher", "TRUNCATE runs"},
     };
     store::Session teacher(conninfo() + " user=teacher", 10);
     for (const Case& c : refused) {
@@ -67,6 +68,7 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
         EXPECT_THROW(as.run(c.sql), store::Error) << c.who << ": " << c.sql;
     }
     EXPECT_EQ(teacher.run("SELECT count(*) FROM runs").integer(0, 0), 1);
+    EXPECT_EQ(teacher.run(insert).affected(), 0) << "a teacher imports journals";
 }
 
 TEST_F(DbInit, RefusesPasswordsAndReportsUnreachableServers) {
