@@ -82,6 +82,7 @@ tr.flagged td { background: #fff0e0; }
 .note { color: #555; font-size: 0.9em; }
 .question { white-space: pre-wrap; }
 td.text { min-width: 14em; }
+ul.variant-texts { list-style: none; padding-left: 1em; margin: 0.3em 0 0; }
 svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 @media print {
   body { margin: 0.5cm; }
@@ -200,12 +201,13 @@ void questionsTable(std::string& out, const TopicStats& t, const std::optional<B
         out += "<td class=\"num\">" + std::to_string(q.number) + "</td><td class=\"text\">";
         if (texts && i < texts->questions.size()) {
             out += "<div class=\"question\">" + htmlEscape(texts->questions[i]) + "</div>";
-            out += "<ol class=\"variant-texts\" type=\"a\">";
+            out += "<ul class=\"variant-texts\">";
             for (int v = 0; v < 4; ++v) {
                 const std::string& text = texts->variants[i][static_cast<std::size_t>(v)];
-                out += "<li>" + (offered(text) ? htmlEscape(text) : std::string("—")) + "</li>";
+                out += "<li>" + std::string(kVariantLabels[v]) + " " +
+                       (offered(text) ? htmlEscape(text) : std::string("—")) + "</li>";
             }
-            out += "</ol>";
+            out += "</ul>";
         } else {
             out += "Вопрос " + std::to_string(q.number);
         }

@@ -2,6 +2,7 @@
 // bsetool through the built program, and the shipped samples.
 #include "base.h"
 #include "testfs.h"
+#include "tool_run.h"
 
 #include <array>
 #include <cstdio>
@@ -10,38 +11,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs bsetool with args; standard error is dropped unless asked for.
-ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
-    std::string cmd = shellQuote(BSETOOL_PATH);
-    for (const auto& a : args)
-        cmd += " " + shellQuote(a);
-    cmd += withStderr ? " 2>&1" : " 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ToolRun r{-1, {}};
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-} // namespace
+using tooltest::bsetool;
+using tooltest::shellQuote;
+using tooltest::ToolRun;
 
 TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
     testfs::TempDir dir;
