@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
 #include "desktop.h"
-#include "frmChose.h"
 #include "mdlConst.h"
 #include "pictures.h"
 #include "results_server.h"
+#include "runnerWindows.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     state.ResultsServer = runner::startResultsServer(state.ProgramDir);
 
     ui::QtDesktop desktop;
-    runner::frmChose::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showStart();
     if (desktop.ending())
         return desktop.exitCode();
     return QApplication::exec();
