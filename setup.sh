@@ -33,6 +33,10 @@ PACKAGES=(
   # the installed tree and the packages: launcher, metainfo and package checks,
   # dpkg-shlibdeps, the PNG icon from the SVG, man page checks
   desktop-file-utils appstream lintian dpkg-dev fakeroot file librsvg2-bin groff-base man-db
+  # the results server: libpq to build against, a server for the tests
+  libpq-dev postgresql
+  # the teacher's report: headless Chromium for screenshots and printing, pdftoppm
+  chromium poppler-utils
 )
 
 install_missing() {

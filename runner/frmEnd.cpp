@@ -12,6 +12,7 @@
 #include "look.h"
 #include "pictures.h"
 #include "placement.h"
+#include "results_journal.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -217,6 +218,11 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
+    // The journal is written beside the result log and never decides its
+    // fate: a journal that fails is told, and the log goes on as ever.
+    writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
+    if (desktop_.ending())
+        return false;
     if (const std::optional<QString> reason = SaveResult()) {
         qCWarning(lcRunner).noquote()
             << "cannot write the result log"

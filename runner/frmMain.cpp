@@ -8,6 +8,7 @@
 #include "layout.h"
 #include "log.h"
 #include "look.h"
+#include "results_journal.h"
 #include "pictures.h"
 #include "placement.h"
 #include "twips.h"
@@ -537,7 +538,7 @@ void frmMain::LeaveQuestion() {
             state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
     }
     if (q == state_.QuestionCount) {
-        EndWithResults();
+        EndWithResults(exchange::Ended::Finished);
         return;
     }
     ++state_.CurrentQuestion;
@@ -549,10 +550,11 @@ void frmMain::LeaveQuestion() {
             Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMain::EndWithResults() {
+void frmMain::EndWithResults(exchange::Ended how) {
     if (!running())
         return;
     state_.ResultTime = Label6->text();
+    state_.RunEnded = how;
     leaving_ = Leaving::ToResults;
     // The end of the run answers an open question No: nothing of the run
     // may stay over the results.
@@ -577,8 +579,17 @@ void frmMain::cmdCancel_Click() {
         deleteLater();
         return;
     }
-    if (a == ui::Answer::Yes && running())
-        close();
+    if (a == ui::Answer::Yes && running()) {
+        // A cancelled run writes no result log line, but the journal keeps
+        // it. The clocks stop first, so that a warning about the journal
+        // cannot be overtaken by the time limit ending the run once more.
+        Timer1->stop();
+        Timer2->stop();
+        Timer3->stop();
+        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, Label6->text());
+        if (running())
+            close();
+    }
 }
 
 void frmMain::connectClocks() {
@@ -606,7 +617,7 @@ void frmMain::Timer2_Timer() {
         return;
     Label10->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        EndWithResults();
+        EndWithResults(exchange::Ended::Time);
 }
 
 void frmMain::Timer3_Timer() {

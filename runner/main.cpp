@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "mdlConst.h"
 #include "pictures.h"
+#include "results_server.h"
 #include "runnerWindows.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     state.ProgramDir = folder.path;
     // The whole command tail is one path, spaces and all.
     state.CommandLine = ui::parseCommandLine(QCoreApplication::arguments().mid(1)).path;
+    state.ResultsServer = runner::startResultsServer(state.ProgramDir);
 
     ui::QtDesktop desktop;
     runner::RunnerWindows windows(state, desktop);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bsetool: checks, dumps and lists test bases from the command line.
+// bsetool: checks, dumps and lists test bases, and reads the results journal.
 #include "commands.h"
 #include "version.h"
 
@@ -14,7 +14,7 @@ namespace {
 // Every group of commands, in the order the usage text lists them.
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (const auto group : {formatCommands, exchangeCommands})
+    for (const auto group : {formatCommands, exchangeCommands, resultsCommands, dbCommands})
         for (const Command& c : group())
             all.push_back(c);
     return all;

@@ -64,6 +64,8 @@ Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Butto
     QMessageBox box(boxIcon(icon), orAppTitle(title), shownText(text),
                     buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parent);
+    // Messages carry paths and names from outside: never rich text.
+    box.setTextFormat(Qt::PlainText);
     // System-modal in spirit: nothing of the program can be used meanwhile,
     // and the box stays above the program's windows.
     box.setWindowModality(Qt::ApplicationModal);

@@ -178,6 +178,11 @@ class Desktop:
         tree = wait_for(lambda: self.a11y_tree(pid), "process %d on the accessibility bus" % pid)
         return [n for n in walk(tree) if role is None or n["role"] == role]
 
+    def click_node(self, node, button=1):
+        """Clicks the middle of an accessibility node (it needs "extents")."""
+        x, y, w, h = node["extents"]
+        self.click_at(x + w // 2, y + h // 2, button)
+
     # --- windows -------------------------------------------------------
     def windows(self, pid=None):
         """Ids of the mapped top-level windows the window manager knows, of

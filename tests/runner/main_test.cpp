@@ -375,7 +375,7 @@ TEST_F(TestWindow, NoHandlerRunsOnceTheProgramEnds) {
     w->cmdNext_Click();
     w->Opt_Click(3);
     w->cmdCancel_Click();
-    w->EndWithResults();
+    w->EndWithResults(exchange::Ended::Time);
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_TRUE(desktop.messages.empty());
