@@ -5,7 +5,8 @@
 #   ./setup.sh test           install what is missing, build, run every test through ctest
 #   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/)
 #   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/)
-#   ./setup.sh fuzz [SECONDS] build the libFuzzer targets with clang (build-fuzz/) and run each
+#   ./setup.sh fuzz [SECONDS [NAME...]] build the libFuzzer targets with clang (build-fuzz/) and run
+#                             each (or the named ones)
 #   ./setup.sh build          install what is missing and build
 # Packages come from Debian only, installed through sudo when not run as root.
 set -euo pipefail
@@ -15,6 +16,8 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Moodle XML; the printable test in a headless browser and its page count
+  libpugixml-dev chromium poppler-utils
   fonts-dejavu-core fonts-kaushanscript
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
@@ -79,10 +82,15 @@ case "$command" in
     seconds=${1:-60}
     CXX=clang++ configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZ_FUZZ=ON \
       -DQUIZ_GUI=OFF -DQUIZ_BENCH=OFF
+    [ $# -gt 0 ] && shift
     for f in build-fuzz/bin/fuzz_*; do
       name=$(basename "$f")
+      # the targets named after SECONDS, or all of them
+      if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
       mkdir -p "fuzz/corpus-work/$name"
-      "$f" -max_total_time="$seconds" -print_final_stats=1 "fuzz/corpus-work/$name" fuzz/corpus
+      seeds=fuzz/corpus
+      [ -d "fuzz/seeds/$name" ] && seeds="fuzz/seeds/$name"
+      "$f" -max_total_time="$seconds" -print_final_stats=1 "fuzz/corpus-work/$name" "$seeds"
     done ;;
   *)
     echo "usage: ./setup.sh run|test|sanitize-test|bench|fuzz|build" >&2

@@ -24,8 +24,12 @@ using guibench::QuietDesktop;
 
 void BM_LibraryFullRead(benchmark::State& state) {
     for (auto _ : state) {
-        bse::ReadResult r = bse::readBaseFile(basePath());
-        benchmark::DoNotOptimize(r.base.questionCount);
+        bse::Result<bse::Base> r = bse::readBaseFile(basePath());
+        if (!r) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(r->questionCount);
     }
 }
 BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);

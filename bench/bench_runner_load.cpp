@@ -19,10 +19,12 @@ using guibench::QuietDesktop;
 void BM_LibraryFullRead(benchmark::State& st) {
     const std::string path = QFile::encodeName(guibench::basePath(kQuestions)).toStdString();
     for (auto _ : st) {
-        bse::ReadResult r = bse::readBaseFile(path);
-        if (!r)
+        bse::Result<bse::Base> r = bse::readBaseFile(path);
+        if (!r) {
             st.SkipWithError("read failed");
-        benchmark::DoNotOptimize(r.base.questionCount);
+            break;
+        }
+        benchmark::DoNotOptimize(r->questionCount);
     }
 }
 BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);

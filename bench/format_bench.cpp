@@ -142,12 +142,12 @@ void fullRead(benchmark::State& state, Kind kind, bool keep) {
     bse::ReadOptions options;
     options.keepQuestions = keep;
     for (auto _ : state) {
-        const bse::ReadResult r = bse::readBase(b, options);
+        const bse::Result<bse::Base> r = bse::readBase(b, options);
         if (!r) {
             state.SkipWithError("the generated base does not read");
             return;
         }
-        benchmark::DoNotOptimize(r.base.questionCount);
+        benchmark::DoNotOptimize(r->questionCount);
     }
     setBytes(state, b->size());
 }
@@ -185,8 +185,10 @@ void BM_ReadHeaderFile(benchmark::State& state) {
     std::sort(files.begin(), files.end());
     for (auto _ : state) {
         std::size_t topics = 0;
-        for (const fs::path& f : files)
-            topics += bse::readHeaderFile(f).kind == bse::HeaderRead::Topic;
+        for (const fs::path& f : files) {
+            const bse::Result<bse::Header> h = bse::readHeaderFile(f);
+            topics += h && h->topic;
+        }
         benchmark::DoNotOptimize(topics);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
@@ -209,8 +211,8 @@ void BM_Save(benchmark::State& state) {
     const bse::BaseData& d = data(static_cast<std::size_t>(state.range(0)));
     const fs::path file = scratch().path() / "save.bse";
     for (auto _ : state) {
-        if (auto reason = bse::saveBase(file, d)) {
-            state.SkipWithError(reason->c_str());
+        if (const bse::Result<void> saved = bse::saveBase(file, d); !saved) {
+            state.SkipWithError(saved.error().detail.c_str());
             return;
         }
     }
@@ -238,8 +240,8 @@ void BM_WriteAtomically(benchmark::State& state) {
     const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
     const fs::path file = scratch().path() / "atomic.bse";
     for (auto _ : state) {
-        if (auto reason = bse::writeFileAtomically(file, b)) {
-            state.SkipWithError(reason->c_str());
+        if (const bse::Result<void> written = bse::writeFileAtomically(file, b); !written) {
+            state.SkipWithError(written.error().detail.c_str());
             return;
         }
     }
@@ -285,8 +287,8 @@ int writeBaseMode(int argc, char** argv) {
     const bool noHints = argc > 4 && std::strcmp(argv[4], "--no-hints") == 0;
     const std::string bytes =
         noHints ? benchbase::withoutHintsAndAnswer3(n) : benchbase::wellFormed(n);
-    if (auto reason = bse::writeFileAtomically(argv[2], bytes)) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], reason->c_str());
+    if (const bse::Result<void> written = bse::writeFileAtomically(argv[2], bytes); !written) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], written.error().detail.c_str());
         return 1;
     }
     std::printf("%s: %zu questions, %zu bytes\n", argv[2], n, bytes.size());

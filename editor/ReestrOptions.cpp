@@ -208,10 +208,10 @@ void setValue(Section& section, const QString& name, const QString& data) {
 std::optional<std::vector<Section>> readStore(const QString& path) {
     if (!QFileInfo::exists(path))
         return std::vector<Section>{};
-    std::string bytes;
-    if (bse::readFile(fsPath(path), bytes))
+    const bse::Result<std::string> bytes = bse::readFile(fsPath(path));
+    if (!bytes)
         return std::nullopt;
-    return parseStore(decodeStore(QByteArray::fromStdString(bytes)));
+    return parseStore(decodeStore(QByteArray::fromStdString(*bytes)));
 }
 
 // --- The desktop's files ---------------------------------------------------
@@ -301,7 +301,7 @@ const char* const kBaseIconSvg = R"svg(<?xml version="1.0" encoding="UTF-8"?>
 
 void writeText(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bse::writeFileAtomically(fsPath(path), std::string_view(bytes.constData(), bytes.size()));
+    (void)bse::writeFileAtomically(fsPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
 // Runs one of the desktop's cache tools on folder, when it is installed;

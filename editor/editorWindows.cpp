@@ -12,7 +12,7 @@ EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places place
 frmChose* EditorWindows::showChooser(bool modal) {
     auto* chooser = new frmChose(state_, desktop_, places_);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->showEditor = [this] { showEditor(); };
+    connect(chooser, &frmChose::baseChosen, this, &EditorWindows::showEditor);
     if (modal)
         chooser->setWindowModality(Qt::ApplicationModal);
     chooser_ = chooser;
@@ -23,8 +23,7 @@ frmChose* EditorWindows::showChooser(bool modal) {
 frmMain* EditorWindows::showEditor() {
     auto* window = new frmMain(state_, desktop_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->showChooser = [this] { showChooser(true); };
-    window->openChooser = [this] { showChooser(false); };
+    connect(window, &frmMain::chooserWanted, this, &EditorWindows::showChooser);
     window->programDir = places_.programDir;
     editor_ = window;
     window->Form_Load();

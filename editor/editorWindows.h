@@ -9,21 +9,24 @@
 #include "frmMain.h"
 #include "mdlConst.h"
 
+#include <QObject>
 #include <QPointer>
 
 namespace editor {
 
-class EditorWindows {
+class EditorWindows : public QObject {
+    Q_OBJECT
 public:
     EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places);
 
+    frmChose* chooser() const { return chooser_; }
+    frmMain* editorWindow() const { return editor_; }
+
+public slots:
     // A new chooser, shown; modal over the program when asked.
     frmChose* showChooser(bool modal = false);
     // A new editor window on BasePath; its load shows it.
     frmMain* showEditor();
-
-    frmChose* chooser() const { return chooser_; }
-    frmMain* editorWindow() const { return editor_; }
 
 private:
     mdlConst& state_;

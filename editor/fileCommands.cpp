@@ -5,6 +5,7 @@
 #include "frmMain.h"
 
 #include "frmTestOptions.h"
+#include "log.h"
 #include "questionList.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ bool frmMain::askToSave() {
         // The author left Save As without a file: the window closes or the
         // base is replaced all the same, and the author must know that the
         // changes are gone.
+        qCWarning(lcEditor).noquote()
+            << "Save As was left without a file; the changes to" << m_.BasePath << "are lost";
         showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
                   QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
     }
@@ -81,9 +84,8 @@ void frmMain::mnuFileNew_Click() {
 void frmMain::mnuFileOpen_Click() {
     if (desktop_.ending())
         return;
-    const std::function<void()> chooser = openChooser;
-    if (close() && chooser)
-        chooser();
+    if (close())
+        emit chooserWanted(false);
 }
 
 void frmMain::mnuFileDelete_Click() {
@@ -98,14 +100,16 @@ void frmMain::mnuFileDelete_Click() {
     // An untitled base has no file: whatever lies under its bare name in the
     // current folder belongs to someone else.
     if (m_.IsUntitled || !deleteBaseFile(m_.BasePath)) {
+        qCWarning(lcEditor).noquote()
+            << (m_.IsUntitled ? "an untitled base has no file to delete:"
+                              : "cannot delete a missing, read-only or protected file:")
+            << m_.BasePath;
         showError(QStringLiteral("Не удаётся удалить файл!"));
         return;
     }
     m_.SkipSavePrompt = true;
-    const std::function<void()> chooser = openChooser;
     close();
-    if (chooser)
-        chooser();
+    emit chooserWanted(false);
 }
 
 void frmMain::mnuFileOptions_Click() {

@@ -3,6 +3,7 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "log.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -161,8 +162,10 @@ void frmChose::fillDirs() {
 
 void frmChose::fillFiles() {
     File1->clear();
-    std::string reason;
-    for (const std::string& n : bse::baseFileNames(fsPath(filePath_), reason))
+    const auto names = bse::baseFileNames(fsPath(filePath_));
+    if (!names)
+        return;
+    for (const std::string& n : *names)
         File1->addItem(QFile::decodeName(QByteArray::fromStdString(n)));
 }
 
@@ -183,6 +186,8 @@ void frmChose::Dir1_Activated(QListWidgetItem* item) {
 void frmChose::Drive1_Change() {
     if (setDirPath(Drive1->currentData().toString()))
         return;
+    qCWarning(lcEditor).noquote() << "the drive cannot be listed:"
+                                  << Drive1->currentData().toString();
     desktop_.message(this, QStringLiteral("Устройство недоступно"), ui::Icon::Critical);
     setDirPath(kRoot);
     selectDrive(kRoot);
@@ -213,6 +218,7 @@ void frmChose::cmdNew_Click() {
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
     const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
     if (foldersInName(name)) {
+        qCWarning(lcEditor).noquote() << "a new base's name may not name folders:" << name;
         desktop_.message(this, QString::fromLocal8Bit(std::strerror(EINVAL)), ui::Icon::None);
         return;
     }
@@ -226,8 +232,10 @@ void frmChose::cmdNew_Click() {
         if (replace != ui::Answer::Yes)
             return;
     }
-    if (const auto failure = bse::writeFreshBase(fsPath(path))) {
-        desktop_.message(this, QString::fromStdString(*failure), ui::Icon::None);
+    if (const bse::Result<void> written = bse::writeFreshBase(fsPath(path)); !written) {
+        qCWarning(lcEditor).noquote()
+            << "cannot write a fresh base:" << ui::logText(written.error());
+        desktop_.message(this, QString::fromStdString(written.error().detail), ui::Icon::None);
         return;
     }
     handOver(path);
@@ -235,8 +243,7 @@ void frmChose::cmdNew_Click() {
 
 void frmChose::handOver(const QString& path) {
     state_.BasePath = path;
-    if (showEditor)
-        showEditor();
+    emit baseChosen();
     close();
 }
 

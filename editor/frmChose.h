@@ -7,7 +7,6 @@
 #include "mdlConst.h"
 
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QListWidget;
@@ -21,13 +20,10 @@ class Desktop;
 namespace editor {
 
 class frmChose : public QWidget {
+    Q_OBJECT
 public:
     frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places,
              QWidget* parent = nullptr);
-
-    // Called once BasePath names the chosen base: shows the editor window.
-    // The chooser closes itself right after.
-    std::function<void()> showEditor;
 
     void Form_Load();
     void Drive1_Change();
@@ -40,6 +36,11 @@ public:
     QString dirPath() const { return dirPath_; }
     bool setDirPath(const QString& path);
     QString filePath() const { return filePath_; }
+
+signals:
+    // BasePath names the chosen base: the editor window is wanted. The
+    // chooser closes itself right after.
+    void baseChosen();
 
 private:
     void createControls();

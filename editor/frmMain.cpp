@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
-#include "busy.h"
 #include "baseModel.h"
+#include "busy.h"
 #include "frmAbout.h"
+#include "log.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -334,12 +335,13 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         sinceEvents.restart();
     };
     loading_ = true;
-    const bse::ReadResult read = bse::readBaseFile(fsPath(m_.BasePath), options);
+    const bse::Result<bse::Base> read = bse::readBaseFile(fsPath(m_.BasePath), options);
     loading_ = false;
 
-    if (read.error) {
-        const QString text = QString::fromUtf8(bse::message(read.error->failure));
-        switch (read.error->failure) {
+    if (!read) {
+        qCWarning(lcEditor).noquote() << "cannot load the base:" << ui::logText(read.error());
+        const QString text = QString::fromUtf8(bse::message(read.error().failure));
+        switch (read.error().failure) {
         case bse::Failure::EmptyFile:
         case bse::Failure::NoQuestions:
             showError(text);
@@ -348,13 +350,11 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         case bse::Failure::WrongHeader: {
             showError(text);
             m_.SkipSavePrompt = true;
-            const std::function<void()> chooser = showChooser;
             close();
-            if (chooser)
-                chooser();
+            emit chooserWanted(true);
             return LoadOutcome::ChooserShown;
         }
-        case bse::Failure::FormatError:
+        default:
             break;
         }
         showError(text);
@@ -364,7 +364,7 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         return LoadOutcome::Ended;
     }
 
-    fillFromBase(m_, read.base);
+    fillFromBase(m_, *read);
     editList([this] { listModel_->reset(m_.QuestionCount); });
     Load_question();
     setCaptionFromPath();
@@ -506,13 +506,15 @@ void frmMain::cmdDelete_Click() {
 
 bool frmMain::Save_Base() {
     Save_question();
-    const std::optional<std::string> failure = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
-    if (failure) {
+    const bse::Result<void> saved = bse::saveBase(fsPath(m_.BasePath), toBaseData(m_));
+    if (!saved) {
+        qCWarning(lcEditor).noquote() << "cannot save the base:" << ui::logText(saved.error());
         showError(QStringLiteral("Не удаётся сохранить файл %1\n%2")
-                      .arg(m_.BasePath, QString::fromLocal8Bit(failure->c_str())));
+                      .arg(m_.BasePath, QString::fromLocal8Bit(saved.error().detail.c_str())));
         Load_question();
         return false;
     }
+    qCDebug(lcEditor).noquote() << "saved" << m_.BasePath;
     setCaptionFromPath();
     Load_question();
     return true;
@@ -546,6 +548,7 @@ frmMain::SaveOutcome frmMain::SaveAsCommand() {
         return SaveOutcome::Cancelled;
     const QString path = lowerCaseFileName(*chosen);
     if (!path.endsWith(QStringLiteral(".bse"))) {
+        qCWarning(lcEditor).noquote() << "Save As refused a name without .bse:" << path;
         showError(QStringLiteral("Пожалуйста выберите файл с расширением *.bse"),
                   QStringLiteral("Varnekon Test"));
         return SaveOutcome::NotWritten;
@@ -586,7 +589,7 @@ void frmMain::mnuHelpAbout_Click() {
         return;
     ui::frmAbout about(ui::frmAbout::Variant::Editor, programDir, windowIcon(), this);
     about.setWindowModality(Qt::ApplicationModal);
-    runModal(about);
+    desktop_.runModal(about);
 }
 
 void frmMain::Toolbar1_ButtonClick(const QString& key) {

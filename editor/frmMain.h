@@ -33,17 +33,8 @@ public:
     frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Set by whoever starts the editor: shows the base chooser modally. The
-    // load asks for it after a wrong header, once this window has closed.
-    std::function<void()> showChooser;
     // The program's folder, where the About box finds "AboutTest.txt".
     QString programDir;
-    // Runs a modal dialog of this window (the About box); tests replace it
-    // so that nothing waits on a real modal loop.
-    std::function<int(QDialog&)> runModal = [](QDialog& dialog) { return dialog.exec(); };
-    // Set by whoever starts the editor: shows a new base chooser, not
-    // modally. Open and Delete ask for it once this window has closed.
-    std::function<void()> openChooser;
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.
@@ -100,6 +91,11 @@ public:
     mdlConst& state() { return m_; }
     ui::Desktop& desktop() { return desktop_; }
     QuestionList* questionList() const { return listModel_; }
+
+signals:
+    // A new base chooser is wanted, once this window has closed: modal after
+    // a wrong header, not modal after Open and Delete.
+    void chooserWanted(bool modal);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -235,11 +235,11 @@ std::optional<BaseTexts> findBaseTexts(const std::vector<std::filesystem::path>&
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const bse::ReadResult read = bse::readBaseFile(path);
-        if (!read || static_cast<int>(read.base.questionCount) != questionCount)
+        const bse::Result<bse::Base> read = bse::readBaseFile(path);
+        if (!read || static_cast<int>(read->questionCount) != questionCount)
             continue;
         BaseTexts texts;
-        for (const bse::QuestionView& q : read.base.questions) {
+        for (const bse::QuestionView& q : read->questions) {
             texts.questions.push_back(bse::utf8FromCp1251(q.text));
             std::array<std::string, 4> variants;
             for (std::size_t k = 0; k < 4; ++k)

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace bse {
 
 inline constexpr std::string_view kHeader = "[VarnekonBaseFile.2.0]";
@@ -57,25 +59,6 @@ struct Base {
     std::size_t lineCount = 0;
 };
 
-enum class Failure { EmptyFile, NoQuestions, WrongHeader, FormatError };
-
-// The programs' own message for each failure, in UTF-8.
-std::string_view message(Failure f);
-// A short English name: "empty file", "no questions", "wrong header", "format error".
-std::string_view name(Failure f);
-
-struct ReadError {
-    Failure failure = Failure::FormatError;
-    std::size_t line = 0; // 0 when the failure has no line
-    std::string detail;   // what is wrong, in UTF-8 (the file's own bytes converted)
-};
-
-struct ReadResult {
-    std::optional<ReadError> error;
-    Base base;
-    explicit operator bool() const { return !error; }
-};
-
 struct ReadOptions {
     bool keepQuestions = true;
     // Called after each question marker line while the lines are scanned, so
@@ -84,10 +67,13 @@ struct ReadOptions {
 };
 
 // The full read over the bytes of a base.
-ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options = {});
-ReadResult readBase(std::string_view bytes, const ReadOptions& options = {});
-// The full read of a file; a file that cannot be read is a format error.
-ReadResult readBaseFile(const std::filesystem::path& path, const ReadOptions& options = {});
+// A failure is EmptyFile, NoQuestions, WrongHeader or FormatError, with the
+// line it is at where it has one.
+Result<Base> readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options = {});
+Result<Base> readBase(std::string_view bytes, const ReadOptions& options = {});
+// The full read of a file; a file that cannot be read is a format error. The
+// error names the path.
+Result<Base> readBaseFile(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Reading a time-limit text as the hh:mm:ss duration it names, in seconds;
 // nothing when it is not of that form.
@@ -120,30 +106,28 @@ std::string freshBaseBytes();
 
 // Writes bytes to path so that path holds either its old content or all of
 // bytes, never a part: a temporary file in the same folder, flushed to disk,
-// renamed over path. Returns the reason on failure (the old file untouched).
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
-                                               std::string_view bytes);
+// renamed over path. A failure (CannotWrite) leaves the old file untouched.
+Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// Save and fresh base, both atomic; the reason on failure.
-std::optional<std::string> saveBase(const std::filesystem::path& path, const BaseData& data);
-std::optional<std::string> writeFreshBase(const std::filesystem::path& path);
+// Save and fresh base, both atomic.
+Result<void> saveBase(const std::filesystem::path& path, const BaseData& data);
+Result<void> writeFreshBase(const std::filesystem::path& path);
 
-// Reads a whole file; the reason on failure.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& out);
+// Reads a whole file (CannotRead when it cannot).
+Result<std::string> readFile(const std::filesystem::path& path);
 
-// Header read: whether a file's first two lines make it a listed topic.
-struct HeaderRead {
-    enum Kind { Topic, NotBase, Failed } kind = NotBase;
+// Header read: whether a file's first two lines make it a listed topic. A
+// header with nothing after it fails with PastEnd at line 2.
+struct Header {
+    bool topic = false; // line 1 is the header (letters in any case) and line 2 is there
     std::string title;  // bytes; line 2 from its third character
-    std::string reason; // Failed: what went wrong, in UTF-8
 };
-HeaderRead readHeader(std::string_view bytes);
-HeaderRead readHeaderFile(const std::filesystem::path& path);
+Result<Header> readHeader(std::string_view bytes);
+Result<Header> readHeaderFile(const std::filesystem::path& path);
 
-// The first lines of a file, at most count of them; nothing and the reason
-// when the file cannot be read.
-std::optional<std::vector<std::string>> readLeadingLines(const std::filesystem::path& path,
-                                                         std::size_t count, std::string& reason);
+// The first lines of a file, at most count of them (CannotRead when it cannot be read).
+Result<std::vector<std::string>> readLeadingLines(const std::filesystem::path& path,
+                                                  std::size_t count);
 
 // The topics of a folder: files matching *.bse (extension in any case) in
 // name order whose header passes; a failure stops the listing where it is.
@@ -151,13 +135,16 @@ struct Topic {
     std::string fileName; // as the file system names it
     std::string title;    // bytes of line 2 from its third character
 };
+// The topics listed before a failure stay listed: the failure is the folder's
+// (CannotList, path the folder) or the header read of one of its files (path that file).
 struct TopicListing {
     std::vector<Topic> topics;
-    std::optional<std::string> failure; // UTF-8 description
+    std::optional<Error> failure;
 };
 TopicListing listTopics(const std::filesystem::path& folder);
 
-// The file names of a folder that match *.bse, in name order.
-std::vector<std::string> baseFileNames(const std::filesystem::path& folder, std::string& reason);
+// The file names of a folder that match *.bse, in name order (CannotList
+// when the folder cannot be listed).
+Result<std::vector<std::string>> baseFileNames(const std::filesystem::path& folder);
 
 } // namespace bse

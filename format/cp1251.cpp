@@ -100,4 +100,14 @@ std::string cp1251FromUtf8(std::string_view utf8) {
     return out;
 }
 
+std::optional<char> cp1251FromCodePoint(char32_t c) {
+    if (c < 0x80)
+        return static_cast<char>(c);
+    const auto& table = reverseTable();
+    const auto it = table.find(c);
+    if (it == table.end())
+        return std::nullopt;
+    return it->second;
+}
+
 } // namespace bse

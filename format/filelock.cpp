@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelock.h"
 
+#include "internal.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +18,14 @@ FileLock::FileLock(const std::filesystem::path& path) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        errno_ = errno;
-        error_ = std::strerror(errno_);
+        error_ = detail::systemError(Failure::CannotLock, path, errno);
         return;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        error_ = "not a regular file";
+        error_ =
+            detail::systemError(Failure::CannotLock, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        error_.detail = "not a regular file";
         ::close(fd);
         return;
     }
@@ -37,8 +38,7 @@ FileLock::FileLock(const std::filesystem::path& path) {
         rc = ::fcntl(fd, F_SETLKW, &whole);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        errno_ = errno;
-        error_ = std::strerror(errno_);
+        error_ = detail::systemError(Failure::CannotLock, path, errno);
         ::close(fd);
         return;
     }

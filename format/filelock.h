@@ -3,7 +3,8 @@
 // An exclusive lock around a read-modify-write of a file that several
 // programs, on one computer or on several over a network share, change.
 #include <filesystem>
-#include <string>
+
+#include "result.h"
 
 namespace bse {
 
@@ -20,17 +21,16 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // True when the file is open and locked; otherwise error() says why.
+    // True when the file is open and locked; otherwise error() says why
+    // (CannotLock, with the path, the system's reason and its errno).
     bool locked() const { return fd_ >= 0; }
-    const std::string& error() const { return error_; }
-    int errorNumber() const { return errno_; }
+    const Error& error() const { return error_; }
     // The open descriptor (O_RDWR | O_CLOEXEC), -1 when not locked.
     int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
-    int errno_ = 0;
-    std::string error_;
+    Error error_;
 };
 
 } // namespace bse

@@ -16,17 +16,18 @@ namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-std::optional<std::string> readFile(const fs::path& path, std::string& out) {
+Result<std::string> readFile(const fs::path& path) {
+    const auto failed = [&](int e) { return systemError(Failure::CannotRead, path, e); };
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return errnoText(errno);
+        return failed(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return errnoText(e);
+        return failed(e);
     }
-    out.clear();
+    std::string out;
     if (st.st_size > 0) {
         out.reserve(static_cast<std::size_t>(st.st_size));
         preferHugePages(out.data(), out.capacity());
@@ -39,31 +40,30 @@ std::optional<std::string> readFile(const fs::path& path, std::string& out) {
                 continue;
             const int e = errno;
             ::close(fd);
-            return errnoText(e);
+            return failed(e);
         }
         if (n == 0)
             break;
         out.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return std::nullopt;
+    return out;
 }
 
 namespace {
 
 // The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines); nothing and the reason when it cannot be read.
-std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count, std::string& reason) {
+// of it when it has fewer lines).
+Result<std::string> leadingBytes(const fs::path& path, std::size_t count) {
+    const auto failed = [&](int e) { return systemError(Failure::CannotRead, path, e); };
     const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        reason = errnoText(errno);
-        return std::nullopt;
-    }
+    if (fd < 0)
+        return failed(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        reason = errnoText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return std::nullopt;
+        return failed(e);
     }
     std::string bytes;
     std::size_t ends = 0;
@@ -73,9 +73,9 @@ std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            reason = errnoText(errno);
+            const int e = errno;
             ::close(fd);
-            return std::nullopt;
+            return failed(e);
         }
         if (n == 0)
             break;
@@ -89,11 +89,10 @@ std::optional<std::string> leadingBytes(const fs::path& path, std::size_t count,
 
 } // namespace
 
-std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count,
-                                                         std::string& reason) {
-    const auto bytes = leadingBytes(path, count, reason);
+Result<std::vector<std::string>> readLeadingLines(const fs::path& path, std::size_t count) {
+    const Result<std::string> bytes = leadingBytes(path, count);
     if (!bytes)
-        return std::nullopt;
+        return bytes.error();
     const Lines lines(*bytes);
     std::vector<std::string> result;
     for (std::size_t n = 1; n <= lines.size() && n <= count; ++n)
@@ -101,33 +100,31 @@ std::optional<std::vector<std::string>> readLeadingLines(const fs::path& path, s
     return result;
 }
 
-HeaderRead readHeader(std::string_view bytes) {
+Result<Header> readHeader(std::string_view bytes) {
     const Lines lines(bytes.substr(0, std::min<std::size_t>(bytes.size(), UINT32_MAX - 1)));
-    HeaderRead h;
+    Header h;
     if (lines.size() == 0 || !equalsIgnoringCase(lines[1], "[VARNEKONBASEFILE.2.0]"))
         return h;
-    if (lines.size() < 2) {
-        h.kind = HeaderRead::Failed;
-        h.reason = "Ввод за пределами конца файла";
-        return h;
-    }
-    h.kind = HeaderRead::Topic;
+    if (lines.size() < 2)
+        return Error{Failure::PastEnd, 2, {}, std::string(message(Failure::PastEnd)), 0};
+    h.topic = true;
     h.title = mid(lines[2], 3);
     return h;
 }
 
-HeaderRead readHeaderFile(const fs::path& path) {
+Result<Header> readHeaderFile(const fs::path& path) {
     // The header read goes over the file's own bytes: lines rebuilt from the
     // split lines would lose a CR that stands before the line end.
-    std::string reason;
-    const auto bytes = leadingBytes(path, 2, reason);
-    if (!bytes) {
-        HeaderRead h;
-        h.kind = HeaderRead::Failed;
-        h.reason = reason;
-        return h;
+    const Result<std::string> bytes = leadingBytes(path, 2);
+    if (!bytes)
+        return bytes.error();
+    Result<Header> h = readHeader(*bytes);
+    if (!h) {
+        Error e = h.error();
+        e.path = path;
+        return e;
     }
-    return readHeader(*bytes);
+    return h;
 }
 
 namespace {
@@ -149,19 +146,18 @@ bool lessByName(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reason) {
+Result<std::vector<std::string>> baseFileNames(const fs::path& folder) {
+    const auto failed = [&](const std::error_code& ec) {
+        return Error{Failure::CannotList, 0, folder, ec.message(), ec.value()};
+    };
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
-    if (ec) {
-        reason = ec.message();
-        return names;
-    }
+    if (ec)
+        return failed(ec);
     for (; it != end; it.increment(ec)) {
-        if (ec) {
-            reason = ec.message();
-            break;
-        }
+        if (ec)
+            return failed(ec);
         std::error_code typeEc;
         if (!it->is_regular_file(typeEc))
             continue;
@@ -175,21 +171,19 @@ std::vector<std::string> baseFileNames(const fs::path& folder, std::string& reas
 
 TopicListing listTopics(const fs::path& folder) {
     TopicListing listing;
-    std::string reason;
-    const std::vector<std::string> names = baseFileNames(folder, reason);
-    if (!reason.empty()) {
-        listing.failure = reason;
+    const Result<std::vector<std::string>> names = baseFileNames(folder);
+    if (!names) {
+        listing.failure = names.error();
         return listing;
     }
-    for (const std::string& n : names) {
-        HeaderRead h = readHeaderFile(folder / n);
-        if (h.kind == HeaderRead::NotBase)
-            continue;
-        if (h.kind == HeaderRead::Failed) {
-            listing.failure = n + ": " + h.reason;
+    for (const std::string& n : *names) {
+        Result<Header> h = readHeaderFile(folder / n);
+        if (!h) {
+            listing.failure = h.error();
             break;
         }
-        listing.topics.push_back({n, std::move(h.title)});
+        if (h->topic)
+            listing.topics.push_back({n, std::move(h->title)});
     }
     return listing;
 }

@@ -33,4 +33,8 @@ void preferHugePages(void* data, std::size_t size) {
 
 std::string errnoText(int e) { return std::strerror(e); }
 
+Error systemError(Failure f, const std::filesystem::path& path, int e) {
+    return Error{f, 0, path, errnoText(e), e};
+}
+
 } // namespace bse::detail

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "result.h"
 
 namespace bse::detail {
 
@@ -50,5 +53,8 @@ void preferHugePages(void* data, std::size_t size);
 
 // The system's description of an errno value.
 std::string errnoText(int e);
+
+// A failure of file access: the path and the system's reason for errno e.
+Error systemError(Failure f, const std::filesystem::path& path, int e);
 
 } // namespace bse::detail

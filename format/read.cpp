@@ -22,34 +22,6 @@ namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-std::string_view message(Failure f) {
-    switch (f) {
-    case Failure::EmptyFile:
-        return "Пустой файл!";
-    case Failure::NoQuestions:
-        return "База не содержит вопросов!";
-    case Failure::WrongHeader:
-        return "Неверная кодировка базы!";
-    case Failure::FormatError:
-        break;
-    }
-    return "Данный файл не соответствует кодировке Varnekon Base File 2.0";
-}
-
-std::string_view name(Failure f) {
-    switch (f) {
-    case Failure::EmptyFile:
-        return "empty file";
-    case Failure::NoQuestions:
-        return "no questions";
-    case Failure::WrongHeader:
-        return "wrong header";
-    case Failure::FormatError:
-        break;
-    }
-    return "format error";
-}
-
 namespace {
 
 #define BSE_INLINE inline __attribute__((always_inline))
@@ -305,10 +277,8 @@ std::string quoted(std::string_view bytes) {
     return out;
 }
 
-ReadResult fail(Failure f, std::size_t line, std::string detail) {
-    ReadResult r;
-    r.error = ReadError{f, line, std::move(detail)};
-    return r;
+Error fail(Failure f, std::size_t line, std::string detail) {
+    return Error{f, line, {}, std::move(detail), 0};
 }
 
 // Copied in for each question: copying a constant compiles to plain stores,
@@ -340,7 +310,7 @@ public:
             recordLine(k, value);
     }
 
-    ReadResult finish(std::shared_ptr<const std::string> bytes);
+    Result<Base> finish(std::shared_ptr<const std::string> bytes);
 
     // Room for the questions up front: growing the vector as they come would
     // copy them over and over on a large base.
@@ -418,7 +388,7 @@ private:
     std::array<Found, kShowNum - kShowTime + 1> show_;
 };
 
-ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
+Result<Base> FullRead::finish(std::shared_ptr<const std::string> bytes) {
     if (lineCount_ == 0)
         return fail(Failure::EmptyFile, 0, "в файле нет ни одной строки");
     if (questionCount_ == 0)
@@ -436,8 +406,7 @@ ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
     if (waiting_[kFlag] < questionCount_)
         return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
 
-    ReadResult r;
-    Base& b = r.base;
+    Base b;
     bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
                            &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
@@ -463,12 +432,12 @@ ReadResult FullRead::finish(std::shared_ptr<const std::string> bytes) {
     b.questionCount = questionCount_;
     b.questions = std::move(questions_);
     b.bytes = std::move(bytes);
-    return r;
+    return b;
 }
 
 } // namespace
 
-ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
+Result<Base> readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
     const std::string_view all = *bytes;
     // Line numbers and offsets are kept in 32 bits elsewhere (Lines).
     if (all.size() >= std::numeric_limits<std::uint32_t>::max())
@@ -480,15 +449,26 @@ ReadResult readBase(std::shared_ptr<const std::string> bytes, const ReadOptions&
     return read.finish(std::move(bytes));
 }
 
-ReadResult readBase(std::string_view bytes, const ReadOptions& options) {
+Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
     return readBase(std::make_shared<const std::string>(bytes), options);
 }
 
-ReadResult readBaseFile(const fs::path& path, const ReadOptions& options) {
-    auto bytes = std::make_shared<std::string>();
-    if (auto reason = readFile(path, *bytes))
-        return fail(Failure::FormatError, 0, "не удаётся прочитать файл: " + *reason);
-    return readBase(std::shared_ptr<const std::string>(std::move(bytes)), options);
+Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
+    Result<std::string> bytes = readFile(path);
+    if (!bytes) {
+        Error e = bytes.error();
+        e.failure = Failure::FormatError;
+        e.detail = "не удаётся прочитать файл: " + e.detail;
+        return e;
+    }
+    // Moving the string hands over its buffer as read, huge pages and all.
+    Result<Base> read = readBase(std::make_shared<const std::string>(std::move(*bytes)), options);
+    if (!read) {
+        Error e = read.error();
+        e.path = path;
+        return e;
+    }
+    return read;
 }
 
 BaseData toData(const Base& base) {

@@ -202,8 +202,8 @@ namespace {
 // holds either its old content or all of the new, never a part: a temporary
 // file in the same folder, flushed to disk, renamed over path. write returns
 // false with errno set when it fails.
-template <class Write>
-std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write) {
+template <class Write> Result<void> replaceAtomically(const fs::path& path, Write&& write) {
+    const auto failed = [&](int e) { return systemError(Failure::CannotWrite, path, e); };
     fs::path target = path;
     std::error_code ec;
     // Saving through a link updates the file it names and keeps the link.
@@ -213,19 +213,19 @@ std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write
             target = resolved;
     }
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        return errnoText(errno);
+        return failed(errno);
     if (fs::is_directory(target, ec))
-        return errnoText(EISDIR);
+        return failed(EISDIR);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string tempName = ".";
     tempName.append(target.filename().string()).append(".XXXXXX");
     std::string temp = (folder / tempName).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return errnoText(errno);
+        return failed(errno);
     auto abandon = [&](int e) {
         ::unlink(temp.c_str());
-        return std::optional<std::string>(errnoText(e));
+        return failed(e);
     };
     if (::fchmod(fd, newFileMode(target)) != 0 || !write(fd) || ::fsync(fd) != 0) {
         const int e = errno;
@@ -242,22 +242,22 @@ std::optional<std::string> replaceAtomically(const fs::path& path, Write&& write
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes) {
     return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
 }
 
-std::optional<std::string> saveBase(const fs::path& path, const BaseData& data) {
+Result<void> saveBase(const fs::path& path, const BaseData& data) {
     return replaceAtomically(path, [&](int fd) {
         return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
     });
 }
 
-std::optional<std::string> writeFreshBase(const fs::path& path) {
+Result<void> writeFreshBase(const fs::path& path) {
     return writeFileAtomically(path, freshBaseBytes());
 }
 

@@ -43,7 +43,7 @@ bool survivesSave(const bse::BaseData& d) {
     return true;
 }
 
-void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r,
+void checkAgainstReference(std::string_view bytes, const bse::Result<bse::Base>& r,
                            std::size_t markerCalls) {
     const reference::Outcome expected = reference::read(bytes);
     const reference::Outcome got = reference::fromFastRead(r);
@@ -54,19 +54,18 @@ void checkAgainstReference(std::string_view bytes, const bse::ReadResult& r,
     require(got.testLimitText == expected.testLimitText, "test limit text differs");
     require(got.questionLimitText == expected.questionLimitText, "question limit text differs");
     require(got.questionCount == expected.questionCount, "question count differs");
-    require(r.base.questions.size() == r.base.questionCount,
-            "kept questions differ from the count");
-    require(markerCalls == r.base.questionCount, "marker callback count differs from the count");
-    require(r.base.lineCount == bse::Lines(bytes).size(), "line count differs");
+    require(r->questions.size() == r->questionCount, "kept questions differ from the count");
+    require(markerCalls == r->questionCount, "marker callback count differs from the count");
+    require(r->lineCount == bse::Lines(bytes).size(), "line count differs");
 }
 
 void checkRoundTrip(const bse::Base& base) {
     const bse::BaseData data = bse::toData(base);
     if (!survivesSave(data))
         return;
-    const bse::ReadResult again = bse::readBase(bse::formatBase(data));
+    const bse::Result<bse::Base> again = bse::readBase(bse::formatBase(data));
     require(static_cast<bool>(again), "a saved base does not read back");
-    require(bse::toData(again.base) == data, "a saved base reads back different");
+    require(bse::toData(*again) == data, "a saved base reads back different");
 }
 
 } // namespace
@@ -76,19 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t markerCalls = 0;
     bse::ReadOptions options;
     options.onMarkerLine = [&] { ++markerCalls; };
-    const bse::ReadResult r = bse::readBase(bytes, options);
+    const bse::Result<bse::Base> r = bse::readBase(bytes, options);
     checkAgainstReference(bytes, r, markerCalls);
 
     bse::ReadOptions counting;
     counting.keepQuestions = false;
-    const bse::ReadResult c = bse::readBase(bytes, counting);
+    const bse::Result<bse::Base> c = bse::readBase(bytes, counting);
     require(static_cast<bool>(c) == static_cast<bool>(r), "counting read fails differently");
     if (r) {
-        require(c.base.questionCount == r.base.questionCount && c.base.questions.empty(),
+        require(c->questionCount == r->questionCount && c->questions.empty(),
                 "counting read counts differently");
-        checkRoundTrip(r.base);
+        checkRoundTrip(*r);
     } else {
-        require(c.error->failure == r.error->failure && c.error->line == r.error->line,
+        require(c.error().failure == r.error().failure && c.error().line == r.error().line,
                 "counting read reports a different failure");
     }
     return 0;

@@ -60,24 +60,26 @@ void checkGetSet(const bse::Lines& lines, std::string_view key, std::size_t star
     require(bse::GetSet(lines, key, start) == expected, "GetSet differs from its rule");
 }
 
-void checkHeader(std::string_view bytes, const bse::Lines& lines, const bse::HeaderRead& h) {
+void checkHeader(std::string_view bytes, const bse::Lines& lines,
+                 const bse::Result<bse::Header>& h) {
     const bool listed = lines.size() >= 1 && upper(lines[1]) == "[VARNEKONBASEFILE.2.0]";
     if (!listed) {
-        require(h.kind == bse::HeaderRead::NotBase, "a file without the header is taken");
+        require(h && !h->topic, "a file without the header is taken");
         return;
     }
     if (lines.size() < 2) {
-        require(h.kind == bse::HeaderRead::Failed, "a header without line 2 is taken");
+        require(!h && h.error().failure == bse::Failure::PastEnd && h.error().line == 2,
+                "a header without line 2 is taken");
         return;
     }
-    require(h.kind == bse::HeaderRead::Topic, "a file with the header is not taken");
+    require(h && h->topic, "a file with the header is not taken");
     const std::string_view line2 = lines[2];
-    require(h.title == (line2.size() > 2 ? line2.substr(2) : std::string_view{}), "wrong title");
+    require(h->title == (line2.size() > 2 ? line2.substr(2) : std::string_view{}), "wrong title");
     (void)bytes;
 }
 
 // The same bytes through a file: readHeaderFile must agree with readHeader.
-void checkFileRead(std::string_view bytes, const bse::HeaderRead& h) {
+void checkFileRead(std::string_view bytes, const bse::Result<bse::Header>& h) {
     const int fd = memfd_create("fuzz_header", 0);
     if (fd < 0)
         return;
@@ -89,8 +91,11 @@ void checkFileRead(std::string_view bytes, const bse::HeaderRead& h) {
         done += static_cast<std::size_t>(n);
     }
     if (done == bytes.size()) {
-        const bse::HeaderRead f = bse::readHeaderFile("/proc/self/fd/" + std::to_string(fd));
-        require(f.kind == h.kind && f.title == h.title, "the file read differs from the byte read");
+        const auto f = bse::readHeaderFile("/proc/self/fd/" + std::to_string(fd));
+        const bool same = f.ok() == h.ok() && (f ? f->topic == h->topic && f->title == h->title
+                                                 : f.error().failure == h.error().failure &&
+                                                       f.error().line == h.error().line);
+        require(same, "the file read differs from the byte read");
     }
     ::close(fd);
 }
@@ -101,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bse::Lines lines(bytes);
     checkLines(bytes, lines);
-    const bse::HeaderRead h = bse::readHeader(bytes);
+    const bse::Result<bse::Header> h = bse::readHeader(bytes);
     checkHeader(bytes, lines, h);
     checkFileRead(bytes, h);
     static constexpr std::string_view keys[] = {

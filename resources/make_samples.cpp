@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
         {"spelling.bse", spelling()},
     };
     for (const auto& [name, data] : samples) {
-        if (auto reason = bse::saveBase(folder / name, data)) {
-            std::cerr << (folder / name).string() << ": " << *reason << '\n';
+        if (const bse::Result<void> saved = bse::saveBase(folder / name, data); !saved) {
+            std::cerr << (folder / name).string() << ": " << saved.error().detail << '\n';
             return 1;
         }
     }

@@ -3,8 +3,8 @@
 
 #include "desktop.h"
 #include "forms.h"
-#include "frmMain.h"
 #include "keys.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "twips.h"
@@ -34,18 +34,16 @@ std::filesystem::path toFsPath(const QString& p) {
 
 } // namespace
 
-void frmChose::open(mdlConst& state, ui::Desktop& desktop, bool modal) {
-    const QPointer<frmChose> w = new frmChose(state, desktop);
-    if (modal)
-        w->setWindowModality(Qt::ApplicationModal);
-    const bool shown = w->Form_Load();
-    if (!w)
+void frmChose::showLoaded() {
+    const QPointer<frmChose> self(this);
+    const bool shown = Form_Load();
+    if (!self)
         return; // handed over, and already deleted while the test window loaded
     if (shown) {
-        w->show();
-        w->Text1->setFocus();
-    } else if (!w->handingOver_) {
-        w->deleteLater(); // the program is ending
+        show();
+        Text1->setFocus();
+    } else if (!handingOver_) {
+        deleteLater(); // the program is ending
     }
 }
 
@@ -134,6 +132,7 @@ bool frmChose::Form_Load() {
     TestsFolder = joinPath(state_.ProgramDir, QStringLiteral("Tests/"));
     if (!QFileInfo(TestsFolder).isDir() && !QDir().mkdir(TestsFolder)) {
         // Without its topic folder the program cannot go on.
+        qCWarning(lcRunner).noquote() << "cannot create the topic folder" << TestsFolder;
         desktop_.message(this, QStringLiteral("Не удаётся создать папку %1").arg(TestsFolder),
                          ui::Icon::Critical);
         desktop_.quit(1);
@@ -142,6 +141,8 @@ bool frmChose::Form_Load() {
     ui::MakeWindowShape(0, 0, 3225, 6630, 50, 50, *this);
 
     if (!acquireInstance()) {
+        qCWarning(lcRunner).noquote() << "another copy runs from this program folder; its lock:"
+                                      << instanceLockPath(state_.ProgramDir);
         desktop_.message(this, QStringLiteral("Программа Varnekon Test уже запущена !!!"),
                          ui::Icon::Warning);
         desktop_.quit(0);
@@ -174,14 +175,17 @@ bool frmChose::acquireInstance() {
 }
 
 void frmChose::takeCommandLine() {
-    std::string reason;
-    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2, reason);
+    const auto lines = bse::readLeadingLines(toFsPath(state_.CommandLine), 2);
     if (!lines) {
-        fail(QString::fromStdString(reason));
+        qCWarning(lcRunner).noquote()
+            << "cannot read the base named on the command line:" << ui::logText(lines.error());
+        fail(QString::fromStdString(lines.error().detail));
         return;
     }
     if (lines->size() < 2) {
-        fail(QStringLiteral("Ввод за пределами конца файла"));
+        qCWarning(lcRunner).noquote()
+            << "the base named on the command line has no line 2:" << state_.CommandLine;
+        fail(QString::fromUtf8(bse::message(bse::Failure::PastEnd)));
         return;
     }
     const std::string& line2 = (*lines)[1];
@@ -198,8 +202,12 @@ void frmChose::listTopics() {
         Combo1->addItem(ui::fromCp1251(t.title));
         TopicFiles.push_back(QFile::decodeName(QByteArray::fromStdString(t.fileName)));
     }
-    if (listing.failure) {
-        fail(QString::fromStdString(*listing.failure));
+    if (const auto& e = listing.failure) {
+        qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
+        // A file that stops the listing is named before its reason.
+        fail(QString::fromStdString(e->failure == bse::Failure::CannotList
+                                        ? e->detail
+                                        : e->path.filename().string() + ": " + e->detail));
         return;
     }
     if (Combo1->count() > 0)
@@ -255,7 +263,7 @@ bool frmChose::eventFilter(QObject* watched, QEvent* event) {
 void frmChose::handOver() {
     handingOver_ = true;
     close();
-    frmMain::open(state_, desktop_);
+    emit topicChosen();
 }
 
 void frmChose::closeEvent(QCloseEvent* event) {

@@ -21,12 +21,13 @@ class Desktop;
 namespace runner {
 
 class frmChose : public QWidget {
+    Q_OBJECT
 public:
-    // Loads a start window and shows it unless its Load handed over or ended
-    // the program. Loaded again after a rejected base, it is shown modal.
-    static void open(mdlConst& state, ui::Desktop& desktop, bool modal = false);
-
     frmChose(mdlConst& state, ui::Desktop& desktop);
+
+    // Loads the window and shows it unless its Load handed over or ended the
+    // program; a window that ends the program is let go.
+    void showLoaded();
 
     // Handlers.
     bool Form_Load(); // true when the window is to be shown
@@ -47,6 +48,11 @@ public:
 
     QString TestsFolder;
     std::vector<QString> TopicFiles; // file name of each entry of Combo1
+
+signals:
+    // BasePath, TopicTitle and LearnerName are set and this window has
+    // closed: the test window is wanted.
+    void topicChosen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
+#include "log.h"
 #include "look.h"
 #include "pictures.h"
 #include "results_journal.h"
@@ -73,10 +74,11 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
             .size() >= kMaxLogLines) {
         // A full log starts again with this line alone. Replaced in one step,
         // so that a failure leaves the old log rather than none.
-        if (auto reason = bse::writeFileAtomically(
-                QFile::encodeName(path).toStdString(),
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-            return QString::fromStdString(*reason);
+        const bse::Result<void> written = bse::writeFileAtomically(
+            QFile::encodeName(path).toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!written)
+            return QString::fromStdString(written.error().detail);
         return std::nullopt;
     }
 
@@ -96,14 +98,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     return std::nullopt;
 }
 
-void frmEnd::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmEnd(state, desktop);
-    if (!w->Form_Load()) {
-        w->deleteLater(); // never shown: the program is ending
+void frmEnd::showLoaded() {
+    if (!Form_Load()) {
+        deleteLater(); // never shown: the program is ending
         return;
     }
-    w->show();
-    w->BtnEnh1->setFocus();
+    show();
+    BtnEnh1->setFocus();
 }
 
 frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
@@ -204,7 +205,10 @@ bool frmEnd::Form_Load() {
     writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
     if (desktop_.ending())
         return false;
-    if (SaveResult()) {
+    if (const std::optional<QString> reason = SaveResult()) {
+        qCWarning(lcRunner).noquote()
+            << "cannot write the result log"
+            << resultLogPath(state_.ProgramDir) + QStringLiteral(":") << *reason;
         desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
         desktop_.quit(1);
         return false;

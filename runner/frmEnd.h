@@ -19,10 +19,11 @@ namespace runner {
 
 class frmEnd : public QWidget {
 public:
-    // Loads the results window and shows it once the log line is written.
-    static void open(mdlConst& state, ui::Desktop& desktop);
-
     frmEnd(mdlConst& state, ui::Desktop& desktop);
+
+    // Loads the window and shows it once the log line is written; a window
+    // whose load ended the program is let go.
+    void showLoaded();
 
     bool Form_Load(); // true when the window is to be shown
     void BtnEnh1_Click();

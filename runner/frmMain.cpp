@@ -4,10 +4,9 @@
 #include "StopResize.h"
 #include "clock.h"
 #include "desktop.h"
-#include "frmChose.h"
-#include "frmEnd.h"
 #include "keys.h"
 #include "layout.h"
+#include "log.h"
 #include "look.h"
 #include "results_journal.h"
 #include "pictures.h"
@@ -40,15 +39,19 @@ QString number(long long n) {
     return QString::number(n);
 }
 
+// Puts a control at its place in twips.
+void place(QWidget* w, const TwipsRect& r) {
+    w->setGeometry(ui::twipsRect(r.left, r.top, r.width, r.height));
+}
+
 } // namespace
 
-void frmMain::open(mdlConst& state, ui::Desktop& desktop) {
-    auto* w = new frmMain(state, desktop);
-    if (!w->Form_Load())
+void frmMain::showLoaded() {
+    if (!Form_Load())
         return; // the window closed itself, or the program is ending
-    if (const QScreen* screen = w->screen())
-        w->move(screen->availableGeometry().center() - w->frameGeometry().center() + w->pos());
-    w->show();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    show();
 }
 
 frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
@@ -59,20 +62,21 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
     setWindowIcon(programIcon());
     setFont(defaultFont());
     // The client area the controls were placed in.
-    resize(ui::twipsSize(9375, 6900));
+    resize(ui::twipsSize(kMainDesign.clientWidth, kMainDesign.clientHeight));
     createControls();
     connectClocks();
     pressOnEnter(*this, *cmdNext);
 }
 
 void frmMain::createControls() {
+    const MainLayout& design = kMainDesign.layout;
     const QFont frameCaption = designFont("Times New Roman", 15.75, true);
 
     Frame1 = new QGroupBox(QStringLiteral("Вопрос"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFont(frameCaption);
     setTextColour(*Frame1, QColor(0, 0, 255));
-    Frame1->setGeometry(ui::twipsRect(120, 0, 9255, 1455));
+    place(Frame1, design.Frame1);
 
     Text1 = new QTextEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -81,43 +85,40 @@ void frmMain::createControls() {
     setBaseColour(*Text1, QColor(255, 224, 192));
     Text1->setFont(designFont("Times New Roman", 14.25, true));
     Text1->setToolTip(QStringLiteral("Вопрос, на который требуется дать ответ"));
-    Text1->setGeometry(ui::twipsRect(240, 360, 8775, 975));
+    place(Text1, design.Text1);
 
     Frame2 = new QGroupBox(QStringLiteral("Варианты ответов"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setFont(frameCaption);
     setTextColour(*Frame2, QColor(0, 0, 255));
-    Frame2->setGeometry(ui::twipsRect(120, 1560, 9255, 3855));
+    place(Frame2, design.Frame2);
 
-    createVariant(1, "Frame3", QStringLiteral("а)"), 360, "Opt1", "txtA",
-                  QStringLiteral("Вариант а)"));
-    createVariant(2, "Frame4", QStringLiteral("б)"), 1320, "Opt2", "txtB",
-                  QStringLiteral("Вариант б)"));
-    createVariant(3, "Frame5", QStringLiteral("в)"), 2160, "Opt3", "txtC",
-                  QStringLiteral("Вариант в)"));
-    createVariant(4, "Frame6", QStringLiteral("г)"), 3000, "Opt4", "txtD",
-                  QStringLiteral("Вариант г)"));
+    createVariant(1, "Frame3", QStringLiteral("а)"), "Opt1", "txtA", QStringLiteral("Вариант а)"));
+    createVariant(2, "Frame4", QStringLiteral("б)"), "Opt2", "txtB", QStringLiteral("Вариант б)"));
+    createVariant(3, "Frame5", QStringLiteral("в)"), "Opt3", "txtC", QStringLiteral("Вариант в)"));
+    createVariant(4, "Frame6", QStringLiteral("г)"), "Opt4", "txtD", QStringLiteral("Вариант г)"));
 
-    FramePos = createCounterFrame("FramePos", QStringLiteral("№"), 120, 5520);
-    Label5 = createCounterLabel(FramePos, "Label5", QStringLiteral("Nummer"), 1935,
+    FramePos = createCounterFrame("FramePos", QStringLiteral("№"), design.FramePos);
+    Label5 = createCounterLabel(FramePos, "Label5", QStringLiteral("Nummer"), kMainDesign.Label5,
                                 QStringLiteral("Номер текущего вопроса"));
-    FrameTime = createCounterFrame("FrameTime", QStringLiteral("Время:"), 120, 6240);
-    Label6 = createCounterLabel(FrameTime, "Label6", QStringLiteral("Time"), 1935,
+    FrameTime = createCounterFrame("FrameTime", QStringLiteral("Время:"), design.FrameTime);
+    Label6 = createCounterLabel(FrameTime, "Label6", QStringLiteral("Time"), kMainDesign.Label6,
                                 QStringLiteral("Время"));
     FrameTestTime =
-        createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), 2400, 5520);
-    Label10 = createCounterLabel(FrameTestTime, "Label10", QStringLiteral("0:00:00"), 1980,
-                                 QStringLiteral("Время на тест"));
-    FrameQuestTime =
-        createCounterFrame("FrameQuestTime", QStringLiteral("Время на вопрос:"), 2400, 6240);
-    Label11 = createCounterLabel(FrameQuestTime, "Label11", QStringLiteral("0:00:00"), 1935,
-                                 QStringLiteral("Время на вопрос"));
-    FrameTrue = createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), 4680, 5520);
-    lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), 1935,
+        createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), design.FrameTestTime);
+    Label10 = createCounterLabel(FrameTestTime, "Label10", QStringLiteral("0:00:00"),
+                                 kMainDesign.Label10, QStringLiteral("Время на тест"));
+    FrameQuestTime = createCounterFrame("FrameQuestTime", QStringLiteral("Время на вопрос:"),
+                                        design.FrameQuestTime);
+    Label11 = createCounterLabel(FrameQuestTime, "Label11", QStringLiteral("0:00:00"),
+                                 kMainDesign.Label11, QStringLiteral("Время на вопрос"));
+    FrameTrue =
+        createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), design.FrameTrue);
+    lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), kMainDesign.lblTrue,
                                  QStringLiteral("Количество правильных ответов"));
     FrameFalse =
-        createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"), 4680, 6240);
-    lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), 1935,
+        createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"), design.FrameFalse);
+    lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), kMainDesign.lblFalse,
                                   QStringLiteral("Количество неправильных ответов"));
 
     // The covers, drawn over the value each display flag may hide.
@@ -129,7 +130,7 @@ void frmMain::createControls() {
         cover->setFrameShape(QFrame::Box);
         cover->setAutoFillBackground(true);
         cover->setToolTip(QStringLiteral("Номер текущего вопроса"));
-        cover->setGeometry(ui::twipsRect(120, 240, 1935, 300));
+        place(cover, kMainDesign.cover);
         cover->raise();
         cover->hide();
         Label1[static_cast<std::size_t>(i)] = cover;
@@ -143,7 +144,7 @@ void frmMain::createControls() {
     cmdNext->setFont(buttonFont);
     cmdNext->setDefault(true);
     cmdNext->setToolTip(QStringLiteral("Следующий вопрос"));
-    cmdNext->setGeometry(ui::twipsRect(7920, 5520, 1455, 495));
+    place(cmdNext, design.cmdNext);
     connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
 
     cmdCancel = new QPushButton(this);
@@ -153,32 +154,32 @@ void frmMain::createControls() {
     cmdCancel->setFont(buttonFont);
     cmdCancel->setAutoDefault(false);
     cmdCancel->setToolTip(QStringLiteral("Выход из теста"));
-    cmdCancel->setGeometry(ui::twipsRect(7920, 6000, 1455, 495));
+    place(cmdCancel, design.cmdCancel);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
 
     Image3 = new QLabel(this);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setScaledContents(true);
     Image3->setPixmap(picture(QStringLiteral("question"), QSize(48, 48)));
-    Image3->setGeometry(ui::twipsRect(7080, 5640, 360, 360));
+    place(Image3, design.Image3);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFrameShape(QFrame::Box);
     Image1->setPixmap(picture(QStringLiteral("box"), QSize(17, 17)));
-    Image1->setGeometry(ui::twipsRect(9120, 6600, 315, 315));
+    place(Image1, kMainDesign.Image1);
     Image1->hide();
 
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setFrameShape(QFrame::Box);
     Image2->setPixmap(picture(QStringLiteral("tick"), QSize(17, 17)));
-    Image2->setGeometry(ui::twipsRect(8760, 6600, 315, 315));
+    place(Image2, kMainDesign.Image2);
     Image2->hide();
 
     LabelD = new QLabel(this);
     LabelD->setObjectName(QStringLiteral("LabelD"));
-    LabelD->setGeometry(ui::twipsRect(6960, 6000, 735, 375));
+    place(LabelD, kMainDesign.LabelD);
     LabelD->hide();
 
     const auto timer = [this](const char* name, int ms) {
@@ -192,19 +193,23 @@ void frmMain::createControls() {
     Timer3 = timer("Timer3", 300);
 }
 
-void frmMain::createVariant(int k, const char* frameName, const QString& caption, int top,
+void frmMain::createVariant(int k, const char* frameName, const QString& caption,
                             const char* optName, const char* textName, const QString& tip) {
+    const MainLayout& design = kMainDesign.layout;
+    const TwipsRect* const frames[] = {&design.Frame3, &design.Frame4, &design.Frame5,
+                                       &design.Frame6};
+    const TwipsRect* const texts[] = {&design.txtA, &design.txtB, &design.txtC, &design.txtD};
     auto* frame = new QGroupBox(caption, Frame2);
     frame->setObjectName(QString::fromLatin1(frameName));
     frame->setFont(defaultFont());
     setTextColour(*frame, Qt::black);
-    frame->setGeometry(ui::twipsRect(120, top, 9015, 735));
+    place(frame, *frames[k - 1]);
 
     auto* opt = new QLabel(frame);
     opt->setObjectName(QString::fromLatin1(optName));
     opt->setFrameShape(QFrame::Box);
     opt->setAlignment(Qt::AlignCenter);
-    opt->setGeometry(ui::twipsRect(120, 240, 315, 315));
+    place(opt, kMainDesign.Opt);
     onClick(*opt, [this, k] { Opt_Click(k); });
 
     auto* text = new QTextEdit(frame);
@@ -214,36 +219,36 @@ void frmMain::createVariant(int k, const char* frameName, const QString& caption
     setBaseColour(*text, Qt::white);
     text->setFont(defaultFont());
     text->setToolTip(tip);
-    text->setGeometry(ui::twipsRect(480, 240, 8415, 375));
+    place(text, *texts[k - 1]);
     onClick(*text->viewport(), [this, k] { txt_Click(k); });
 
-    QGroupBox** frames[] = {&Frame3, &Frame4, &Frame5, &Frame6};
-    QLabel** opts[] = {&Opt1, &Opt2, &Opt3, &Opt4};
-    QTextEdit** texts[] = {&txtA, &txtB, &txtC, &txtD};
-    *frames[k - 1] = frame;
-    *opts[k - 1] = opt;
-    *texts[k - 1] = text;
+    QGroupBox** frameMembers[] = {&Frame3, &Frame4, &Frame5, &Frame6};
+    QLabel** optMembers[] = {&Opt1, &Opt2, &Opt3, &Opt4};
+    QTextEdit** textMembers[] = {&txtA, &txtB, &txtC, &txtD};
+    *frameMembers[k - 1] = frame;
+    *optMembers[k - 1] = opt;
+    *textMembers[k - 1] = text;
 }
 
-QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption, int left,
-                                       int top) {
+QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
+                                       const TwipsRect& where) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setFont(designFont("Times New Roman", 9.75, false));
     setTextColour(*frame, kDarkBlue);
-    frame->setGeometry(ui::twipsRect(left, top, 2175, 615));
+    place(frame, where);
     return frame;
 }
 
 QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
-                                    int width, const QString& tip) {
+                                    const TwipsRect& where, const QString& tip) {
     auto* label = new QLabel(text, frame);
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameShape(QFrame::Box);
     setTextColour(*label, Qt::red);
     label->setFont(designFont("System", 9.75, true));
     label->setToolTip(tip);
-    label->setGeometry(ui::twipsRect(120, 240, width, 300));
+    place(label, where);
     return label;
 }
 
@@ -335,29 +340,32 @@ bool frmMain::readBase() {
         QCoreApplication::processEvents();
         sinceEvents.restart();
     };
-    bse::ReadResult read =
+    bse::Result<bse::Base> read =
         bse::readBaseFile(QFile::encodeName(state_.BasePath).toStdString(), options);
     if (desktop_.ending())
         return false;
-    LineCount = read.base.lineCount;
-    if (read.error) {
-        failLoad(read.error->failure);
+    if (!read) {
+        failLoad(read.error());
         return false;
     }
-    state_.Base = std::move(read.base);
+    LineCount = read->lineCount;
+    state_.Base = std::move(*read);
     state_.QuestionCount = static_cast<int>(state_.Base.questionCount);
+    qCDebug(lcRunner).noquote() << "read" << state_.BasePath << "with" << state_.QuestionCount
+                                << "questions";
     setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(state_.QuestionCount) +
                    QStringLiteral(")"));
     return true;
 }
 
-void frmMain::failLoad(bse::Failure failure) {
-    desktop_.message(this, QString::fromUtf8(bse::message(failure)), ui::Icon::Critical);
-    if (failure == bse::Failure::WrongHeader) {
+void frmMain::failLoad(const bse::Error& error) {
+    qCWarning(lcRunner).noquote() << "cannot load the base:" << ui::logText(error);
+    desktop_.message(this, QString::fromUtf8(bse::message(error.failure)), ui::Icon::Critical);
+    if (error.failure == bse::Failure::WrongHeader) {
         // Back to a fresh start window, so that another topic can be chosen.
         leaving_ = Leaving::ToStart;
         close();
-        frmChose::open(state_, desktop_, true);
+        emit startAgainWanted();
         return;
     }
     desktop_.quit(1);
@@ -451,7 +459,7 @@ void frmMain::EndWithResults(exchange::Ended how) {
     state_.RunEnded = how;
     leaving_ = Leaving::ToResults;
     close();
-    frmEnd::open(state_, desktop_);
+    emit resultsWanted();
 }
 
 void frmMain::cmdCancel_Click() {
@@ -528,9 +536,6 @@ void frmMain::Form_Resize() {
                               static_cast<float>(height() * ui::twipsPerPixelY()));
     if (!l)
         return;
-    const auto place = [](QWidget* w, const TwipsRect& r) {
-        w->setGeometry(ui::twipsRect(r.left, r.top, r.width, r.height));
-    };
     place(Frame1, l->Frame1);
     place(Text1, l->Text1);
     place(Frame2, l->Frame2);

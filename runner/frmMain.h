@@ -21,12 +21,16 @@ class Desktop;
 
 namespace runner {
 
-class frmMain : public QWidget {
-public:
-    // Loads a test window for state.BasePath and shows it when the load succeeds.
-    static void open(mdlConst& state, ui::Desktop& desktop);
+struct TwipsRect;
 
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
     frmMain(mdlConst& state, ui::Desktop& desktop);
+
+    // Loads the base at state.BasePath and shows the window, centred, when the
+    // load succeeds.
+    void showLoaded();
 
     // Handlers.
     bool Form_Load();          // true when the base was loaded and the window is to be shown
@@ -90,6 +94,13 @@ public:
     QLabel* optImage(int k) const;
     QTextEdit* variantText(int k) const;
 
+signals:
+    // The run is over and this window has closed: the results window is wanted.
+    void resultsWanted();
+    // The base was refused for its header and this window has closed: a
+    // fresh start window is wanted, modal, so that another topic can be chosen.
+    void startAgainWanted();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -98,13 +109,13 @@ private:
     enum class Leaving { No, ToResults, ToStart, Closed };
 
     void createControls();
-    QGroupBox* createCounterFrame(const char* name, const QString& caption, int left, int top);
-    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text, int width,
-                               const QString& tip);
-    void createVariant(int k, const char* frameName, const QString& caption, int top,
-                       const char* optName, const char* textName, const QString& tip);
+    QGroupBox* createCounterFrame(const char* name, const QString& caption, const TwipsRect& where);
+    QLabel* createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
+                               const TwipsRect& where, const QString& tip);
+    void createVariant(int k, const char* frameName, const QString& caption, const char* optName,
+                       const char* textName, const QString& tip);
     bool readBase();
-    void failLoad(bse::Failure failure);
+    void failLoad(const bse::Error& error);
     void connectClocks();
     void restartQuestionClock();
 

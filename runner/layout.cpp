@@ -3,28 +3,6 @@
 
 namespace runner {
 
-MainLayout designedLayout() {
-    MainLayout d;
-    d.Frame1 = {120, 0, 9255, 1455};
-    d.Text1 = {240, 360, 8775, 975};
-    d.Frame2 = {120, 1560, 9255, 3855};
-    d.Frame3 = {120, 360, 9015, 735};
-    d.Frame4 = {120, 1320, 9015, 735};
-    d.Frame5 = {120, 2160, 9015, 735};
-    d.Frame6 = {120, 3000, 9015, 735};
-    d.txtA = d.txtB = d.txtC = d.txtD = {480, 240, 8415, 375};
-    d.FramePos = {120, 5520, 2175, 615};
-    d.FrameTime = {120, 6240, 2175, 615};
-    d.FrameTestTime = {2400, 5520, 2175, 615};
-    d.FrameQuestTime = {2400, 6240, 2175, 615};
-    d.FrameTrue = {4680, 5520, 2175, 615};
-    d.FrameFalse = {4680, 6240, 2175, 615};
-    d.cmdNext = {7920, 5520, 1455, 495};
-    d.cmdCancel = {7920, 6000, 1455, 495};
-    d.Image3 = {7080, 5640, 360, 360};
-    return d;
-}
-
 namespace {
 
 // The question area on top and the answer area under it share the height.
@@ -74,7 +52,7 @@ void layoutVariants(MainLayout& l) {
 std::optional<MainLayout> layoutMain(float W, float H) {
     if (W <= 0 && H <= 0)
         return std::nullopt;
-    MainLayout l = designedLayout();
+    MainLayout l = kMainDesign.layout;
     layoutAreas(l, W, H);
     layoutCounterRow(l, W);
     layoutVariants(l);

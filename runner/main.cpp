@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
 #include "desktop.h"
-#include "frmChose.h"
 #include "mdlConst.h"
 #include "pictures.h"
+#include "runnerWindows.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     state.CommandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
 
     ui::QtDesktop desktop;
-    runner::frmChose::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showStart();
     if (desktop.ending())
         return desktop.exitCode();
     return QApplication::exec();

@@ -13,7 +13,7 @@ namespace {
 // Every group of commands, in the order the usage text lists them.
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (const auto group : {formatCommands, resultsCommands})
+    for (const auto group : {formatCommands, exchangeCommands, resultsCommands})
         for (const Command& c : group())
             all.push_back(c);
     return all;

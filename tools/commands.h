@@ -18,6 +18,10 @@ struct Command {
 // check, dump, topics: reading bases.
 std::span<const Command> formatCommands();
 
+// import, export, shuffle: the learning platforms' formats, the printable test
+// and the shuffled base.
+std::span<const Command> exchangeCommands();
+
 // results, report: reading the results journal.
 std::span<const Command> resultsCommands();
 

@@ -26,8 +26,9 @@ void appendParts(std::string& out, const bse::TimeParts& t) {
     out += ']';
 }
 
-std::string describe(const std::string& file, const bse::ReadError& e) {
-    std::string where = file;
+// FILE:LINE: what is wrong: message (no LINE where the failure has none).
+std::string describe(const bse::Error& e) {
+    std::string where = e.path.string();
     if (e.line)
         where += ":" + std::to_string(e.line);
     return where + ": " + e.detail + ": " + std::string(bse::message(e.failure));
@@ -42,11 +43,11 @@ int check(int argc, char** argv) {
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string file = argv[i];
-        const bse::ReadResult r = bse::readBaseFile(file, options);
+        const bse::Result<bse::Base> r = bse::readBaseFile(file, options);
         if (r) {
-            std::cout << file << ": ok (" << r.base.questionCount << " questions)\n";
+            std::cout << file << ": ok (" << r->questionCount << " questions)\n";
         } else {
-            std::cout << describe(file, *r.error) << '\n';
+            std::cout << describe(r.error()) << '\n';
             status = 1;
         }
     }
@@ -103,18 +104,18 @@ int dump(int argc, char** argv) {
     if (argc != 1) {
         return usageError();
     }
-    const bse::ReadResult r = bse::readBaseFile(argv[0]);
+    const bse::Result<bse::Base> r = bse::readBaseFile(argv[0]);
     if (!r) {
         std::string out = "{\"error\": ";
-        appendJsonString(out, bse::name(r.error->failure));
+        appendJsonString(out, bse::name(r.error().failure));
         out += ", \"message\": ";
-        appendJsonString(out, bse::message(r.error->failure));
+        appendJsonString(out, bse::message(r.error().failure));
         out += "}\n";
         std::cout << out;
-        std::cerr << describe(argv[0], *r.error) << '\n';
+        std::cerr << describe(r.error()) << '\n';
         return 1;
     }
-    std::cout << dumpJson(r.base);
+    std::cout << dumpJson(*r);
     return 0;
 }
 
@@ -126,8 +127,11 @@ int topics(int argc, char** argv) {
     const bse::TopicListing listing = bse::listTopics(folder);
     for (const bse::Topic& t : listing.topics)
         std::cout << t.fileName << '\t' << utf8(t.title) << '\n';
-    if (listing.failure) {
-        std::cerr << folder << ": " << *listing.failure << '\n';
+    if (const auto& e = listing.failure) {
+        std::cerr << folder << ": ";
+        if (e->failure != bse::Failure::CannotList)
+            std::cerr << e->path.filename().string() << ": ";
+        std::cerr << e->detail << '\n';
         return 1;
     }
     return 0;

@@ -268,8 +268,9 @@ int report(int argc, char** argv) {
     }
     if (o.output.empty() || o.output == "-") {
         std::cout << bytes;
-    } else if (auto reason = bse::writeFileAtomically(o.output, bytes)) {
-        std::cerr << o.output << ": " << *reason << '\n';
+    } else if (const bse::Result<void> written = bse::writeFileAtomically(o.output, bytes);
+               !written) {
+        std::cerr << o.output << ": " << written.error().detail << '\n';
         return 1;
     }
     return clean ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
@@ -18,6 +19,10 @@ void Desktop::quit(int code) {
     ending_ = true;
     exitCode_ = code;
     endProgram(code);
+}
+
+int Desktop::runModal(QDialog& dialog) {
+    return dialog.exec();
 }
 
 namespace {

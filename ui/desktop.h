@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -30,6 +31,8 @@ public:
                                                 const QString& filter) = 0;
     // The wall clock, local time.
     virtual QDateTime now() = 0;
+    // Runs a window's modal dialog (the About box) to its end; its result.
+    virtual int runModal(QDialog& dialog);
 
     // Ends the program with code. From then on ending() is true and every
     // handler of the program returns at once.

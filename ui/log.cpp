@@ -1,6 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log.h"
 
+#include "result.h"
+
+#include <QFile>
+
 Q_LOGGING_CATEGORY(lcRunner, "quiz.runner", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcEditor, "quiz.editor", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcUi, "quiz.ui", QtWarningMsg)
+
+namespace ui {
+
+QString logText(const bse::Error& e) {
+    QString text = QString::fromUtf8(bse::name(e.failure));
+    if (!e.path.empty()) {
+        text += QLatin1Char(' ') + QFile::decodeName(QByteArray::fromStdString(e.path.string()));
+        if (e.line)
+            text += QLatin1Char(':') + QString::number(e.line);
+    } else if (e.line) {
+        text += QStringLiteral(" at line ") + QString::number(e.line);
+    }
+    if (!e.detail.empty())
+        text += QStringLiteral(": ") + QString::fromStdString(e.detail);
+    return text;
+}
+
+} // namespace ui

@@ -5,7 +5,21 @@
 // Every failure the user sees as a message is also logged as a warning with
 // its cause and path, for whoever has to find out why.
 #include <QLoggingCategory>
+#include <QString>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRunner) // "quiz.runner"
 Q_DECLARE_LOGGING_CATEGORY(lcEditor) // "quiz.editor"
 Q_DECLARE_LOGGING_CATEGORY(lcUi)     // "quiz.ui"
+
+namespace bse {
+struct Error;
+}
+
+namespace ui {
+
+// A failure of the format library as one line of the log: the failure's
+// name, then the path and line where it has them, then the reason.
+// "format error /data/geo.bse:11: значение ..."
+QString logText(const bse::Error& e);
+
+} // namespace ui

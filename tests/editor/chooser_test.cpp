@@ -53,10 +53,10 @@ struct Chooser : ::testing::Test {
 
     std::unique_ptr<frmChose> make() {
         auto w = std::make_unique<frmChose>(state, desktop, places);
-        w->showEditor = [this] {
+        QObject::connect(w.get(), &frmChose::baseChosen, w.get(), [this] {
             ++editorShown;
             pathWhenShown = state.BasePath;
-        };
+        });
         w->show();
         return w;
     }

@@ -79,7 +79,10 @@ protected:
     editor::frmMain::LoadOutcome openPath(const QString& path) {
         m.BasePath = path;
         w = std::make_unique<editor::frmMain>(m, desktop);
-        w->showChooser = [this] { ++chooserCalls; };
+        QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(), [this](bool modal) {
+            if (modal)
+                ++chooserCalls;
+        });
         return w->Form_Load();
     }
 

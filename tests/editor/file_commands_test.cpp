@@ -29,7 +29,10 @@ protected:
                        record("Q2", "e", "f", "g", "k", "", "4"));
         ASSERT_EQ(open(bytes), editor::frmMain::LoadOutcome::Loaded);
         base = pathOf("base.bse");
-        w->openChooser = [this] { ++opened; };
+        QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(), [this](bool modal) {
+            if (!modal)
+                ++opened;
+        });
     }
     std::filesystem::path file() const { return dir / "base.bse"; }
     // The number of save prompts shown so far.
@@ -301,10 +304,9 @@ TEST_F(FileCommands, TheCloseBoxAsksOnce) {
 }
 
 TEST_F(FileCommands, OpenClosesWithThePromptThenShowsAChooser) {
-    w->openChooser = [this] {
-        EXPECT_FALSE(w->isVisible());
-        ++opened;
-    };
+    // Counted by the fixture; here only when it is asked for.
+    QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(),
+                     [this] { EXPECT_FALSE(w->isVisible()); });
     desktop.answers.push_back(ui::Answer::No);
     w->Toolbar1_ButtonClick(QStringLiteral("open"));
     EXPECT_EQ(prompts(), 1);

@@ -98,7 +98,8 @@ TEST_F(EditorTest, TheChooserIsAskedForOnlyOnceTheWindowHasClosed) {
     testfs::writeBytes(dir / "b.bse", baseOf(record("Q", "a", "b", "c", "d", "h", "1"), "nope"));
     m.BasePath = pathOf("b.bse");
     w = std::make_unique<editor::frmMain>(m, desktop);
-    w->showChooser = [this, &visibleWhenAsked] { visibleWhenAsked = w->isVisible(); };
+    QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(),
+                     [this, &visibleWhenAsked] { visibleWhenAsked = w->isVisible(); });
     EXPECT_EQ(w->Form_Load(), Outcome::ChooserShown);
     EXPECT_FALSE(visibleWhenAsked);
 }

@@ -149,7 +149,7 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
     editor::frmMain* w = windows.showEditor();
     ASSERT_NE(w, nullptr);
     QString shown;
-    w->runModal = [&](QDialog& d) {
+    desktop.onModal = [&](QDialog& d) {
         if (auto* text = d.findChild<QPlainTextEdit*>(QStringLiteral("Text1")))
             shown = text->toPlainText();
         return 0;

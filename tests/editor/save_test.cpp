@@ -2,6 +2,7 @@
 // Saving: Save, Save As, a save that cannot be written, and round trips
 // through the readers of both programs.
 #include "editor_fixture.h"
+#include "log_capture.h"
 #include "reference_read.h"
 
 #include <cerrno>
@@ -16,9 +17,9 @@ using Outcome = editor::frmMain::LoadOutcome;
 
 // What the readers make of a saved file, as a save would write it again.
 bse::BaseData readBack(const fs::path& path) {
-    const bse::ReadResult r = bse::readBaseFile(path);
-    EXPECT_FALSE(r.error) << path;
-    return r ? bse::toData(r.base) : bse::BaseData{};
+    const bse::Result<bse::Base> r = bse::readBaseFile(path);
+    EXPECT_TRUE(r) << path;
+    return r ? bse::toData(*r) : bse::BaseData{};
 }
 
 class SaveTest : public EditorTest {
@@ -286,6 +287,18 @@ TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
     w->mnuFileSave->trigger();
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(readBack(oldPath.toStdString()), modelAsSaved());
+}
+
+TEST_F(SaveTest, AFailedSaveIsLoggedWithItsPathAndReason) {
+    openSample(1);
+    testui::LogCapture log;
+    m.BasePath = pathOf("no/such/folder/x.bse");
+    EXPECT_FALSE(w->Save_Base());
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(log.warnings("quiz.editor",
+                           {QStringLiteral("cannot save the base"), QStringLiteral("cannot write"),
+                            m.BasePath, QString::fromLocal8Bit(std::strerror(ENOENT))}),
+              1);
 }
 
 TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {

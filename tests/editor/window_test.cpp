@@ -187,9 +187,9 @@ TEST_F(EditorTest, TheToolbarMatchesItsKeyExactly) {
     ASSERT_NE(save, nullptr);
     save->trigger();
     EXPECT_NE(testfs::readBytes(dir / "base.bse"), before);
-    const bse::ReadResult r = bse::readBaseFile(dir / "base.bse");
+    const bse::Result<bse::Base> r = bse::readBaseFile(dir / "base.bse");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.base.questions[0].text, "changed");
+    EXPECT_EQ(r->questions[0].text, "changed");
 }
 
 } // namespace
@@ -209,7 +209,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
         bool parentIsEditor;
     };
     std::vector<Seen> seen;
-    w->runModal = [&](QDialog& d) {
+    desktop.onModal = [&](QDialog& d) {
         auto* about = qobject_cast<ui::frmAbout*>(&d);
         EXPECT_NE(about, nullptr);
         if (about)
@@ -224,6 +224,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_H, Qt::ControlModifier);
     ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(desktop.modalDialogs, 3);
     for (const Seen& s : seen) {
         EXPECT_EQ(s.variant, ui::frmAbout::Variant::Editor);
         EXPECT_EQ(s.modality, Qt::ApplicationModal);

@@ -15,7 +15,7 @@ namespace {
 // Adds one to the decimal number held in the locked file, in place.
 void increment(const std::filesystem::path& path) {
     bse::FileLock lock(path);
-    ASSERT_TRUE(lock.locked()) << lock.error();
+    ASSERT_TRUE(lock.locked()) << lock.error().detail;
     char buf[32] = {};
     const ssize_t n = ::pread(lock.fd(), buf, sizeof buf - 1, 0);
     const long value = n > 0 ? std::stol(std::string(buf, static_cast<std::size_t>(n))) : 0;
@@ -57,6 +57,9 @@ TEST(FileLock, RefusesWhatIsNotARegularFileWithoutBlocking) {
     for (const auto& path : {fifo, dir / "folder", dir / "missing" / "file"}) {
         const bse::FileLock lock(path);
         EXPECT_FALSE(lock.locked()) << path;
-        EXPECT_FALSE(lock.error().empty()) << path;
+        EXPECT_EQ(lock.error().failure, bse::Failure::CannotLock) << path;
+        EXPECT_EQ(lock.error().path, path);
+        EXPECT_NE(lock.error().errorNumber, 0) << path;
+        EXPECT_FALSE(lock.error().detail.empty()) << path;
     }
 }

@@ -6,41 +6,63 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace fs = std::filesystem;
+
+namespace {
+
+// What a header read makes of a file: a topic, not a base, or the failure.
+enum Kind { Topic, NotBase, PastEnd };
+
+Kind kindOf(const bse::Result<bse::Header>& h) {
+    if (!h)
+        return h.error().failure == bse::Failure::PastEnd ? PastEnd : NotBase;
+    return h->topic ? Topic : NotBase;
+}
+
+} // namespace
 
 TEST(HeaderRead, DecidesFromTheFirstTwoLines) {
     struct Case {
         const char* name;
         std::string bytes;
-        bse::HeaderRead::Kind kind;
+        Kind kind;
         std::string title;
     };
     const Case cases[] = {
-        {"saved", "[VarnekonBaseFile.2.0]\r\n//Geo\r\n", bse::HeaderRead::Topic, "Geo"},
-        {"fresh", "[VarnekonBaseFile.2.0]\r\n\\\\NewBase\r\nALLTIME=", bse::HeaderRead::Topic, "NewBase"},
-        {"lowerCase", "[varnekonbasefile.2.0]\r\n//g\r\n", bse::HeaderRead::Topic, "g"},
-        {"shortLine2", "[VARNEKONBASEFILE.2.0]\r\n//\r\n", bse::HeaderRead::Topic, ""},
-        {"emptyLine2", "[VARNEKONBASEFILE.2.0]\r\n\r\n", bse::HeaderRead::Topic, ""},
-        {"leadingSpace", " [VarnekonBaseFile.2.0]\r\n//Geo\r\n", bse::HeaderRead::NotBase, ""},
-        {"trailingText", "[VarnekonBaseFile.2.0] x\r\n//Geo\r\n", bse::HeaderRead::NotBase, ""},
-        {"empty", "", bse::HeaderRead::NotBase, ""},
-        {"notABase", "hello\r\nworld\r\n", bse::HeaderRead::NotBase, ""},
-        {"headerOnly", "[VarnekonBaseFile.2.0]\r\n", bse::HeaderRead::Failed, ""},
-        {"headerNoEnd", "[VarnekonBaseFile.2.0]", bse::HeaderRead::Failed, ""},
-        {"crBeforeLineEnd", "[VarnekonBaseFile.2.0]\r\r\n//Geo\r\n", bse::HeaderRead::NotBase, ""},
-        {"crInLine2", "[VarnekonBaseFile.2.0]\r\n//Geo\r\r\n", bse::HeaderRead::Topic, "Geo\r"},
+        {"saved", "[VarnekonBaseFile.2.0]\r\n//Geo\r\n", Topic, "Geo"},
+        {"fresh", "[VarnekonBaseFile.2.0]\r\n\\\\NewBase\r\nALLTIME=", Topic, "NewBase"},
+        {"lowerCase", "[varnekonbasefile.2.0]\r\n//g\r\n", Topic, "g"},
+        {"shortLine2", "[VARNEKONBASEFILE.2.0]\r\n//\r\n", Topic, ""},
+        {"emptyLine2", "[VARNEKONBASEFILE.2.0]\r\n\r\n", Topic, ""},
+        {"leadingSpace", " [VarnekonBaseFile.2.0]\r\n//Geo\r\n", NotBase, ""},
+        {"trailingText", "[VarnekonBaseFile.2.0] x\r\n//Geo\r\n", NotBase, ""},
+        {"empty", "", NotBase, ""},
+        {"notABase", "hello\r\nworld\r\n", NotBase, ""},
+        {"headerOnly", "[VarnekonBaseFile.2.0]\r\n", PastEnd, ""},
+        {"headerNoEnd", "[VarnekonBaseFile.2.0]", PastEnd, ""},
+        {"crBeforeLineEnd", "[VarnekonBaseFile.2.0]\r\r\n//Geo\r\n", NotBase, ""},
+        {"crInLine2", "[VarnekonBaseFile.2.0]\r\n//Geo\r\r\n", Topic, "Geo\r"},
     };
     testfs::TempDir dir;
     for (const Case& c : cases) {
         const auto h = bse::readHeader(c.bytes);
-        EXPECT_EQ(h.kind, c.kind) << c.name;
-        EXPECT_EQ(h.title, c.title) << c.name;
-        EXPECT_EQ(h.kind == bse::HeaderRead::Failed, !h.reason.empty()) << c.name;
-        // The same bytes in a file give the same answer.
+        EXPECT_EQ(kindOf(h), c.kind) << c.name;
+        EXPECT_EQ(h ? h->title : std::string(), c.title) << c.name;
+        if (!h) {
+            EXPECT_EQ(h.error().line, 2u) << c.name;
+            EXPECT_EQ(h.error().detail, "Ввод за пределами конца файла") << c.name;
+            EXPECT_TRUE(h.error().path.empty()) << c.name;
+        }
+        // The same bytes in a file give the same answer, and a failure names the file.
         testfs::writeBytes(dir / c.name, c.bytes);
         const auto f = bse::readHeaderFile(dir / c.name);
-        EXPECT_EQ(f.kind, c.kind) << c.name << " (file)";
-        EXPECT_EQ(f.title, c.title) << c.name << " (file)";
+        EXPECT_EQ(kindOf(f), c.kind) << c.name << " (file)";
+        EXPECT_EQ(f ? f->title : std::string(), c.title) << c.name << " (file)";
+        if (!f) {
+            EXPECT_EQ(f.error().path, dir / c.name) << c.name << " (file)";
+        }
     }
 }
 
@@ -54,7 +76,7 @@ TEST(TopicListing, ListsBasesInNameOrderAndSkipsTheRest) {
     testfs::writeBytes(dir / "notes.txt", testfs::cp1251Lines({"[VarnekonBaseFile.2.0]", "//x"}));
     fs::create_directory(dir / "folder.bse");
     const auto listing = bse::listTopics(dir.path());
-    ASSERT_FALSE(listing.failure) << *listing.failure;
+    ASSERT_FALSE(listing.failure) << listing.failure->detail;
     ASSERT_EQ(listing.topics.size(), 3u);
     EXPECT_EQ(listing.topics[0].fileName, "A.BSE");
     EXPECT_EQ(bse::utf8FromCp1251(listing.topics[0].title), "Первый");
@@ -70,26 +92,37 @@ TEST(TopicListing, AHeaderWithNothingAfterItStopsTheListing) {
     testfs::writeBytes(dir / "c.bse", "[VarnekonBaseFile.2.0]\r\n//C\r\n");
     const auto listing = bse::listTopics(dir.path());
     ASSERT_TRUE(listing.failure.has_value());
-    EXPECT_NE(listing.failure->find("b.bse"), std::string::npos);
+    EXPECT_EQ(listing.failure->failure, bse::Failure::PastEnd);
+    EXPECT_EQ(listing.failure->path, dir / "b.bse");
+    EXPECT_EQ(listing.failure->line, 2u);
     ASSERT_EQ(listing.topics.size(), 1u);
     EXPECT_EQ(listing.topics[0].title, "A");
 }
 
 TEST(TopicListing, MissingFolderIsAFailure) {
     testfs::TempDir dir;
-    EXPECT_TRUE(bse::listTopics(dir / "none").failure.has_value());
+    const auto listing = bse::listTopics(dir / "none");
+    ASSERT_TRUE(listing.failure.has_value());
+    EXPECT_EQ(listing.failure->failure, bse::Failure::CannotList);
+    EXPECT_EQ(listing.failure->path, dir / "none");
+    EXPECT_EQ(listing.failure->errorNumber, ENOENT);
+    EXPECT_FALSE(listing.failure->detail.empty());
 }
 
 TEST(LeadingLines, ReadsAtMostTheLinesAsked) {
     testfs::TempDir dir;
     std::string big = "one\r\ntwo\r\n" + std::string(100000, 'x') + "\r\n";
     testfs::writeBytes(dir / "f", big);
-    std::string reason;
-    const auto lines = bse::readLeadingLines(dir / "f", 2, reason);
+    const auto lines = bse::readLeadingLines(dir / "f", 2);
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, (std::vector<std::string>{"one", "two"}));
     testfs::writeBytes(dir / "short", "only\r\n");
-    EXPECT_EQ(bse::readLeadingLines(dir / "short", 2, reason)->size(), 1u);
-    EXPECT_FALSE(bse::readLeadingLines(dir / "missing", 2, reason));
-    EXPECT_FALSE(reason.empty());
+    const auto shortLines = bse::readLeadingLines(dir / "short", 2);
+    ASSERT_TRUE(shortLines);
+    EXPECT_EQ(shortLines->size(), 1u);
+    const auto missing = bse::readLeadingLines(dir / "missing", 2);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().failure, bse::Failure::CannotRead);
+    EXPECT_EQ(missing.error().path, dir / "missing");
+    EXPECT_FALSE(missing.error().detail.empty());
 }

@@ -145,7 +145,7 @@ TEST(FullRead, LargeBasesOfAnyShapeReadLikeTheLiteralRead) {
         ASSERT_GT(bytes.size(), 64u * 1024) << c.name;
         const auto r = bse::readBase(bytes);
         ASSERT_TRUE(r) << c.name;
-        EXPECT_EQ(bse::toData(r.base), c.data) << c.name;
+        EXPECT_EQ(bse::toData(*r), c.data) << c.name;
         const auto expected = reference::read(bytes);
         EXPECT_EQ(reference::fromFastRead(r).data, expected.data) << c.name;
     }

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
 using bse::Failure;
 using testfs::cp1251Lines;
 
@@ -39,8 +44,8 @@ std::string u(std::string_view cp1251) { return bse::utf8FromCp1251(cp1251); }
 
 TEST(FullRead, ReadsTheExampleBase) {
     const auto r = bse::readBase(exampleBase());
-    ASSERT_TRUE(r) << r.error->detail;
-    const bse::Base& b = r.base;
+    ASSERT_TRUE(r) << r.error().detail;
+    const bse::Base& b = *r;
     EXPECT_EQ(u(b.title), "География");
     EXPECT_EQ(b.testLimitText, "00:05:00");
     EXPECT_EQ(b.questionLimitText, "00:00:30");
@@ -68,8 +73,8 @@ TEST(FullRead, LfAloneAndAMissingLastLineEndReadTheSame) {
     std::string noEnd = crlf.substr(0, crlf.size() - 2);
     const auto a = bse::readBase(crlf), b = bse::readBase(lf), c = bse::readBase(noEnd);
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(bse::toData(a.base), bse::toData(b.base));
-    EXPECT_EQ(bse::toData(a.base), bse::toData(c.base));
+    EXPECT_EQ(bse::toData(*a), bse::toData(*b));
+    EXPECT_EQ(bse::toData(*a), bse::toData(*c));
 }
 
 struct FailureCase {
@@ -86,9 +91,9 @@ TEST_P(FullReadFailure, FailsWithItsKindAndLine) {
     const auto& c = GetParam();
     const auto r = bse::readBase(c.bytes);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error->failure, c.failure) << r.error->detail;
-    EXPECT_EQ(r.error->line, c.line) << r.error->detail;
-    EXPECT_FALSE(r.error->detail.empty());
+    EXPECT_EQ(r.error().failure, c.failure) << r.error().detail;
+    EXPECT_EQ(r.error().line, c.line) << r.error().detail;
+    EXPECT_FALSE(r.error().detail.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,8 +144,8 @@ class AnswerNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(AnswerNumber, ReadsAsAWholeNumber) {
     const auto r = bse::readBase(oneQuestion(GetParam().flagLine));
-    ASSERT_TRUE(r) << r.error->detail;
-    EXPECT_EQ(r.base.questions[0].rightAnswer, GetParam().expected);
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(r->questions[0].rightAnswer, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerNumber,
@@ -166,8 +171,8 @@ TEST(FullRead, DisplayFlagValues) {
                               {"SHOW_NUM=False", false}};
     for (const auto& c : cases) {
         const auto r = bse::readBase(oneQuestion("flag=1", c.text));
-        ASSERT_TRUE(r) << c.text << ": " << r.error->detail;
-        EXPECT_EQ(r.base.flags.ShowNum, c.expected) << c.text;
+        ASSERT_TRUE(r) << c.text << ": " << r.error().detail;
+        EXPECT_EQ(r->flags.ShowNum, c.expected) << c.text;
     }
 }
 
@@ -176,9 +181,9 @@ TEST(FullRead, MarkerInsideAHintStartsAQuestionThere) {
         {kH, "//T", kT3, kT4, "[QUESTION]=one", "ANSWER1=a", "ANSWER2=b", "ANSWER3=c", "ANSWER4=d",
          "HELP=see [QUESTION] two", "flag=1", "SHOW_TIME=True", "SHOW_QUESTIONTIME=True",
          "SHOW_QUESTIONTEST=True", "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
-    ASSERT_TRUE(r) << r.error->detail;
-    ASSERT_EQ(r.base.questionCount, 2u);
-    const auto& extra = r.base.questions[1];
+    ASSERT_TRUE(r) << r.error().detail;
+    ASSERT_EQ(r->questionCount, 2u);
+    const auto& extra = r->questions[1];
     EXPECT_EQ(extra.text, "");      // no "[QUESTION]=" line from the hint on
     EXPECT_EQ(extra.answers[0], ""); // nor answers
     EXPECT_EQ(extra.hint, "see [QUESTION] two");
@@ -191,9 +196,9 @@ TEST(FullRead, MissingKeyTakesTheNextRecordsValue) {
          "flag=1", "[QUESTION]=two", "ANSWER1=a2", "ANSWER2=b2", "ANSWER3=c2", "ANSWER4=d2", "HELP=",
          "flag=2", "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
          "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True", "ANSWER4=after"}));
-    ASSERT_TRUE(r) << r.error->detail;
-    EXPECT_EQ(r.base.questions[0].answers[2], "c2");
-    EXPECT_EQ(r.base.questions[1].answers[3], "d2");
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(r->questions[0].answers[2], "c2");
+    EXPECT_EQ(r->questions[1].answers[3], "d2");
 }
 
 TEST(FullRead, BlanksBeforeTheMarkerTakeTheTextFromTheNextKeyLine) {
@@ -201,10 +206,10 @@ TEST(FullRead, BlanksBeforeTheMarkerTakeTheTextFromTheNextKeyLine) {
         {kH, "//T", kT3, kT4, "  [QUESTION]=lost", "flag=1", "[QUESTION]=found", "flag=2",
          "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
          "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
-    ASSERT_TRUE(r) << r.error->detail;
-    ASSERT_EQ(r.base.questionCount, 2u);
-    EXPECT_EQ(r.base.questions[0].text, "found");
-    EXPECT_EQ(r.base.questions[0].rightAnswer, 1);
+    ASSERT_TRUE(r) << r.error().detail;
+    ASSERT_EQ(r->questionCount, 2u);
+    EXPECT_EQ(r->questions[0].text, "found");
+    EXPECT_EQ(r->questions[0].rightAnswer, 1);
 }
 
 TEST(FullRead, HeaderWithTextAroundItPasses) {
@@ -218,12 +223,12 @@ TEST(FullRead, ShortLinesGiveShortTitleAndLimits) {
         {kH, "/", "ALLTIME=0", "TIMEONQUESTION=12:3", "[QUESTION]=q", "flag=1", "SHOW_TIME=1",
          "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1",
          "SHOW_NUM=1"}));
-    ASSERT_TRUE(r) << r.error->detail;
-    EXPECT_EQ(r.base.title, "");
-    EXPECT_EQ(r.base.testLimitText, "0");
-    EXPECT_EQ(r.base.testLimitParts, (bse::TimeParts{"0", "", ""}));
-    EXPECT_EQ(r.base.questionLimitText, "12:3");
-    EXPECT_EQ(r.base.questionLimitParts, (bse::TimeParts{"12", "3", ""}));
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(r->title, "");
+    EXPECT_EQ(r->testLimitText, "0");
+    EXPECT_EQ(r->testLimitParts, (bse::TimeParts{"0", "", ""}));
+    EXPECT_EQ(r->questionLimitText, "12:3");
+    EXPECT_EQ(r->questionLimitParts, (bse::TimeParts{"12", "3", ""}));
 }
 
 TEST(FullRead, MarkerLineCallbackRunsOncePerQuestion) {
@@ -239,18 +244,46 @@ TEST(FullRead, CountingWithoutKeepingQuestions) {
     options.keepQuestions = false;
     const auto r = bse::readBase(testfs::sampleBase(40), options);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.base.questionCount, 40u);
-    EXPECT_TRUE(r.base.questions.empty());
+    EXPECT_EQ(r->questionCount, 40u);
+    EXPECT_TRUE(r->questions.empty());
 }
 
 TEST(FullRead, FileThatCannotBeReadIsAFormatError) {
     testfs::TempDir dir;
-    const auto missing = bse::readBaseFile(dir / "missing.bse");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error->failure, Failure::FormatError);
-    const auto folder = bse::readBaseFile(dir.path());
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error->failure, Failure::FormatError);
+    struct Case {
+        const char* name;
+        fs::path path;
+        int errorNumber;
+    };
+    const Case cases[] = {
+        {"missing", dir / "missing.bse", ENOENT},
+        {"folder", dir.path(), EISDIR},
+    };
+    for (const Case& c : cases) {
+        const auto r = bse::readBaseFile(c.path);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().failure, Failure::FormatError) << c.name;
+        EXPECT_EQ(r.error().path, c.path) << c.name;
+        EXPECT_EQ(r.error().errorNumber, c.errorNumber) << c.name;
+        EXPECT_EQ(r.error().detail,
+                  std::string("не удаётся прочитать файл: ") + std::strerror(c.errorNumber))
+            << c.name;
+    }
+}
+
+TEST(FullRead, FailureOfAFileNamesItsPathAndLine) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "bad.bse", oneQuestion("flag=два"));
+    const auto r = bse::readBaseFile(dir / "bad.bse");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().failure, Failure::FormatError);
+    EXPECT_EQ(r.error().line, 11u);
+    EXPECT_EQ(r.error().path, dir / "bad.bse");
+    // The same bytes from memory name no file.
+    const auto fromBytes = bse::readBase(oneQuestion("flag=два"));
+    ASSERT_FALSE(fromBytes);
+    EXPECT_TRUE(fromBytes.error().path.empty());
+    EXPECT_EQ(fromBytes.error().detail, r.error().detail);
 }
 
 TEST(FullRead, MessagesAreTheProgramsOwn) {

@@ -4,8 +4,10 @@
 #include "cp1251.h"
 #include "testfs.h"
 
-#include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,10 +70,10 @@ TEST(Save, RoundTripsThroughTheFullRead) {
         d.questions.push_back({"q" + std::to_string(i), {"a", "none", "NONE", bse::cp1251FromUtf8("ё")},
                                i % 2 ? "" : "hint = with equals", i * 60 % 256});
     const auto r = bse::readBase(bse::formatBase(d));
-    ASSERT_TRUE(r) << r.error->detail;
-    EXPECT_EQ(bse::toData(r.base), d);
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(bse::toData(*r), d);
     // and again: a second save of what was read gives the same bytes
-    EXPECT_EQ(bse::formatBase(bse::toData(r.base)), bse::formatBase(d));
+    EXPECT_EQ(bse::formatBase(bse::toData(*r)), bse::formatBase(d));
 }
 
 TEST(FreshBase, HoldsTheSeventeenFixedLines) {
@@ -87,11 +89,11 @@ TEST(FreshBase, HoldsTheSeventeenFixedLines) {
 
 TEST(FreshBase, ReadsBackAsOneEmptyQuestionAndSavesWithTheSavedForms) {
     const auto r = bse::readBase(bse::freshBaseBytes());
-    ASSERT_TRUE(r) << r.error->detail;
-    const bse::BaseData d = bse::toData(r.base);
+    ASSERT_TRUE(r) << r.error().detail;
+    const bse::BaseData d = bse::toData(*r);
     EXPECT_EQ(d.title, "NewBase");
-    EXPECT_EQ(r.base.testLimitText, "00:00:00");
-    EXPECT_EQ(r.base.questionLimitText, "00:00:00");
+    EXPECT_EQ(r->testLimitText, "00:00:00");
+    EXPECT_EQ(r->questionLimitText, "00:00:00");
     EXPECT_EQ(d.flags, (bse::Flags{true, true, true, true, true, true}));
     ASSERT_EQ(d.questions.size(), 1u);
     EXPECT_EQ(d.questions[0], (bse::BaseData::Record{"", {"", "", "", ""}, "", 1}));
@@ -105,7 +107,7 @@ TEST(AtomicSave, ReplacesTheFileAndLeavesNoTemporary) {
     const fs::path target = dir / "base.bse";
     testfs::writeBytes(target, "old");
     ::chmod(target.c_str(), 0640);
-    ASSERT_EQ(bse::saveBase(target, oneEmptyQuestion()), std::nullopt);
+    ASSERT_TRUE(bse::saveBase(target, oneEmptyQuestion()));
     EXPECT_EQ(testfs::readBytes(target), bse::formatBase(oneEmptyQuestion()));
     EXPECT_EQ(countEntries(dir.path()), 1u);
     struct stat st {};
@@ -115,7 +117,7 @@ TEST(AtomicSave, ReplacesTheFileAndLeavesNoTemporary) {
 
 TEST(AtomicSave, CreatesAMissingFile) {
     testfs::TempDir dir;
-    ASSERT_EQ(bse::writeFreshBase(dir / "new.bse"), std::nullopt);
+    ASSERT_TRUE(bse::writeFreshBase(dir / "new.bse"));
     EXPECT_EQ(testfs::readBytes(dir / "new.bse"), bse::freshBaseBytes());
 }
 
@@ -123,7 +125,7 @@ TEST(AtomicSave, ThroughALinkUpdatesTheLinkedFile) {
     testfs::TempDir dir;
     testfs::writeBytes(dir / "real.bse", "old");
     fs::create_symlink("real.bse", dir / "link.bse");
-    ASSERT_EQ(bse::writeFreshBase(dir / "link.bse"), std::nullopt);
+    ASSERT_TRUE(bse::writeFreshBase(dir / "link.bse"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.bse"));
     EXPECT_EQ(testfs::readBytes(dir / "real.bse"), bse::freshBaseBytes());
 }
@@ -139,22 +141,41 @@ TEST(AtomicSave, FailureLeavesTheOldFileByteForByte) {
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     const auto folderLocked = bse::saveBase(target, oneEmptyQuestion());
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ASSERT_TRUE(folderLocked.has_value());
-    EXPECT_FALSE(folderLocked->empty());
+    ASSERT_FALSE(folderLocked);
+    EXPECT_EQ(folderLocked.error().failure, bse::Failure::CannotWrite);
+    EXPECT_EQ(folderLocked.error().path, target);
+    EXPECT_EQ(folderLocked.error().errorNumber, EACCES);
+    EXPECT_FALSE(folderLocked.error().detail.empty());
     EXPECT_EQ(testfs::readBytes(target), "old bytes\r\n");
 
     // a file that is read-only is not replaced even though its folder is writable
     fs::permissions(target, fs::perms::owner_read);
-    EXPECT_TRUE(bse::saveBase(target, oneEmptyQuestion()).has_value());
+    EXPECT_FALSE(bse::saveBase(target, oneEmptyQuestion()));
     EXPECT_EQ(testfs::readBytes(target), "old bytes\r\n");
     EXPECT_EQ(countEntries(dir.path()), 1u);
 }
 
 TEST(AtomicSave, FolderGoneOrTargetAFolderIsReported) {
     testfs::TempDir dir;
-    EXPECT_TRUE(bse::saveBase(dir / "gone" / "base.bse", oneEmptyQuestion()).has_value());
+    struct Case {
+        const char* name;
+        fs::path path;
+        int errorNumber;
+    };
     fs::create_directory(dir / "sub.bse");
-    EXPECT_TRUE(bse::saveBase(dir / "sub.bse", oneEmptyQuestion()).has_value());
+    const Case cases[] = {
+        {"folderGone", dir / "gone" / "base.bse", ENOENT},
+        {"targetAFolder", dir / "sub.bse", EISDIR},
+    };
+    for (const Case& c : cases) {
+        const bse::Result<void> saved = bse::saveBase(c.path, oneEmptyQuestion());
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_EQ(saved.error().failure, bse::Failure::CannotWrite) << c.name;
+        EXPECT_EQ(saved.error().path, c.path) << c.name;
+        EXPECT_EQ(saved.error().errorNumber, c.errorNumber) << c.name;
+        EXPECT_EQ(saved.error().detail, std::strerror(c.errorNumber)) << c.name;
+        EXPECT_EQ(saved.error().line, 0u) << c.name;
+    }
     EXPECT_TRUE(fs::is_directory(dir / "sub.bse"));
     EXPECT_EQ(countEntries(dir.path()), 1u);
 }
@@ -176,7 +197,8 @@ void expectSaveFailsUnderSizeLimit(const bse::BaseData& data, rlim_t limit) {
     const auto failure = bse::saveBase(target, data);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    ASSERT_TRUE(failure.has_value());
+    ASSERT_FALSE(failure);
+    EXPECT_EQ(failure.error().failure, bse::Failure::CannotWrite);
     EXPECT_EQ(testfs::readBytes(target), "old bytes\r\n");
     EXPECT_EQ(countEntries(dir.path()), 1u);
 }
@@ -207,7 +229,7 @@ TEST(AtomicSave, WriteFailingAfterSomeOfALargeBaseLeavesTheOldFile) {
 TEST(Save, LargeBaseFileHoldsExactlyTheFormattedBytes) {
     testfs::TempDir dir;
     const bse::BaseData d = wideQuestions(5000, 700); // several pieces of writing
-    ASSERT_FALSE(bse::saveBase(dir / "big.bse", d));
+    ASSERT_TRUE(bse::saveBase(dir / "big.bse", d));
     const std::string bytes = testfs::readBytes(dir / "big.bse");
     EXPECT_EQ(bytes, bse::formatBase(d));
     EXPECT_GT(bytes.size(), 3u << 20);

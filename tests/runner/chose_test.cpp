@@ -30,7 +30,7 @@ std::string lines(std::initializer_list<std::string_view> l) {
 class StartWindow : public RunnerFixture {
 protected:
     frmChose* load() {
-        frmChose::open(state, desktop);
+        windows.showStart();
         return window<frmChose>("frmChose");
     }
     QStringList topics(frmChose* w) const {
@@ -185,7 +185,7 @@ TEST_F(StartWindow, CommandLinePathGoesStraightToTheTestWindow) {
     testfs::writeBytes(
         path, baseWith({question("Q", 1), question("Q", 2), question("Q", 3)}, "География"));
     state.CommandLine = qpath(path);
-    frmChose::open(state, desktop);
+    windows.showStart();
     EXPECT_EQ(window<frmChose>("frmChose"), nullptr); // never shown
     EXPECT_EQ(state.BasePath, qpath(path));
     EXPECT_EQ(state.TopicTitle, QStringLiteral("География"));
@@ -212,7 +212,7 @@ TEST_F(StartWindow, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
         freshProgram();
         state.CommandLine = c.commandLine;
         state.CommandLineTaken = false;
-        frmChose::open(state, desktop);
+        windows.showStart();
         auto* w = window<frmChose>("frmChose");
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(desktop.messages.size(), 1u);
@@ -232,7 +232,7 @@ TEST_F(StartWindow, ARejectedCommandLineBaseLeadsToTheTopicList) {
     testfs::writeBytes(path, bytes);
     state.CommandLine = qpath(path);
 
-    frmChose::open(state, desktop);
+    windows.showStart();
     EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неверная кодировка базы!")});
     EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
     auto* w = window<frmChose>("frmChose");
@@ -258,7 +258,8 @@ TEST_F(StartWindow, ASecondCopyIsRefusedBeforeAnyWindowShows) {
         runner::mdlConst second;
         second.ProgramDir = state.ProgramDir;
         second.CommandLine = commandLine;
-        frmChose::open(second, desktop);
+        runner::RunnerWindows secondCopy(second, desktop);
+        secondCopy.showStart();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].text,
                   QStringLiteral("Программа Varnekon Test уже запущена !!!"));
@@ -338,7 +339,8 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
         runner::mdlConst state;
         state.ProgramDir = QFile::decodeName(dir.path().c_str());
         state.CommandLine = QFile::decodeName((dir / "shell.bse").c_str());
-        frmChose::open(state, desktop);
+        runner::RunnerWindows windows(state, desktop);
+        windows.showStart();
         EXPECT_EQ(desktop.texts(), QStringList{c.message});
         EXPECT_EQ(desktop.endCount, c.ends);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -68,7 +68,7 @@ TEST(ResultLine, PiecesInOrder) {
 
 TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     finished(QStringLiteral("Пётр"), {2, 4, 1, 0}, 2);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("  Результаты"));
@@ -88,7 +88,7 @@ TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
 
 TEST_F(ResultsWindow, IsDraggedByItsBackgroundFrameAndNameLabels) {
     finished(QStringLiteral("Ира"), {1}, 1);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(dragsWindow(w, w->Frame1));
@@ -123,7 +123,7 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
         if (c.before)
             testfs::writeBytes(log(), *c.before);
         finished(QStringLiteral("Ира"), {1}, 1);
-        frmEnd::open(state, desktop);
+        windows.showResults();
         EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
         EXPECT_EQ(testfs::readBytes(log()), c.after);
         closeAll();
@@ -134,7 +134,7 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
 TEST_F(ResultsWindow, ALogThatCannotBeWrittenEndsTheProgramUnseen) {
     std::filesystem::create_directory(log()); // a folder where the log should be
     finished(QStringLiteral("Ира"), {1, 2}, 1);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
@@ -147,7 +147,7 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenEndsTheProgramUnseen) {
 TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
     testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"О программе"}));
     finished(QStringLiteral("Ира"), {1}, 1);
-    frmEnd::open(state, desktop);
+    windows.showResults();
     auto* w = window<frmEnd>("frmEnd");
     ASSERT_NE(w, nullptr);
     for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Command1)}) {
@@ -212,7 +212,7 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         {
             FileSizeLimit limit(c.room);
             ASSERT_TRUE(limit.ok());
-            frmEnd::open(state, desktop);
+            windows.showResults();
         }
         EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
         // The results journal, written first, does not fit either: it is

@@ -2,6 +2,7 @@
 #include "frmChose.h"
 #include "frmEnd.h"
 #include "frmMain.h"
+#include "log_capture.h"
 #include "runner_fixture.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 using namespace runnertest;
 using runner::frmMain;
@@ -24,7 +27,7 @@ protected:
         state.BasePath = qpath(path);
         state.TopicTitle = QString::fromUtf8(title);
         state.LearnerName = QStringLiteral("Ученик");
-        frmMain::open(state, desktop);
+        windows.showTest();
         return window<frmMain>("frmMain");
     }
     static bool ticked(QLabel* opt, const frmMain& w) {
@@ -81,9 +84,30 @@ TEST_F(TestWindow, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
     }
 }
 
+TEST_F(TestWindow, AFailedLoadIsLoggedWithItsCausePathAndLine) {
+    std::string badFlag = baseWith({question("Q", 1)});
+    badFlag.replace(badFlag.find("flag=1"), 6, "flag=x");
+    testui::LogCapture log;
+    EXPECT_EQ(load(badFlag), nullptr);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const QString where = qpath(dir / "base.bse") + QStringLiteral(":11");
+    EXPECT_EQ(log.warnings("quiz.runner",
+                           {QStringLiteral("cannot load the base"), QStringLiteral("format error"),
+                            where, QStringLiteral("flag=")}),
+              1);
+
+    freshProgram();
+    testui::LogCapture missing;
+    state.BasePath = qpath(dir / "missing.bse");
+    windows.showTest();
+    EXPECT_EQ(missing.warnings("quiz.runner", {qpath(dir / "missing.bse"),
+                                               QString::fromLocal8Bit(std::strerror(ENOENT))}),
+              1);
+}
+
 TEST_F(TestWindow, AFileThatCannotBeOpenedEndsTheProgram) {
     state.BasePath = qpath(dir / "missing.bse");
-    frmMain::open(state, desktop);
+    windows.showTest();
     EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
     EXPECT_EQ(desktop.texts(),
               QStringList{
@@ -301,7 +325,8 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     d.questions = {{"Q1", {"a", "b", "c", "d"}, "", 1}, {"Q2", {"a", "b", "c", "d"}, "", 1}};
     testfs::writeBytes(dir / "t.bse", bse::formatBase(d));
     state.BasePath = QFile::decodeName((dir / "t.bse").c_str());
-    frmMain::open(state, desktop);
+    runner::RunnerWindows windows(state, desktop);
+    windows.showTest();
     QPointer<frmMain> w;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* m = dynamic_cast<frmMain*>(top))

@@ -23,7 +23,7 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
     testfs::writeBytes(dir / "Result.res",
                        testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0"}));
 
-    runner::frmChose::open(state, desktop);
+    windows.showStart();
     auto* start = window<runner::frmChose>("frmChose");
     ASSERT_NE(start, nullptr);
     typeText(start->Text1, QStringLiteral("Анна Петрова"));

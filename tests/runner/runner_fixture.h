@@ -4,6 +4,7 @@
 // its windows found by name, and bases written in the folder.
 #include "base.h"
 #include "mdlConst.h"
+#include "runnerWindows.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
 
@@ -46,6 +47,8 @@ protected:
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
     runner::mdlConst state;
+    // The program's wiring of its windows, as main() makes it.
+    runner::RunnerWindows windows{state, desktop};
 
     RunnerFixture() { state.ProgramDir = QFile::decodeName(dir.path().c_str()); }
     ~RunnerFixture() override { closeAll(); }

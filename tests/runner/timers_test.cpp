@@ -4,12 +4,14 @@
 #include "frmEnd.h"
 #include "frmMain.h"
 #include "layout.h"
+#include "runnerWindows.h"
 
 #include "scripted_desktop.h"
 #include "testfs.h"
 #include "twips.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -62,6 +64,7 @@ struct TestRun {
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
     runner::mdlConst state;
+    runner::RunnerWindows windows{state, desktop};
     QPointer<frmMain> window;
 
     TestRun(const std::string& base, const QDateTime& start) {
@@ -72,6 +75,8 @@ struct TestRun {
         state.LearnerName = QStringLiteral("L");
         desktop.clock = start;
         window = new frmMain(state, desktop);
+        QObject::connect(window, &frmMain::resultsWanted, &windows,
+                         &runner::RunnerWindows::showResults);
         loaded = window->Form_Load();
         if (loaded) {
             // The tests tick by hand.
@@ -409,4 +414,43 @@ TEST(Resize, MinimisedWindowIsLeftAloneAndRestoringLaysItOut) {
     w.setWindowState(Qt::WindowNoState);
     w.Form_Resize();
     expectLaidOutFor(w, QSize(1000, 900));
+}
+
+TEST(Design, TheWindowIsBuiltAtItsDesignedPlaces) {
+    testfs::TempDir dir;
+    testui::ScriptedDesktop desktop;
+    runner::mdlConst state;
+    state.ProgramDir = QFile::decodeName(dir.path().c_str());
+    frmMain w(state, desktop); // not shown: no resize layout has run
+    const auto child = [&w](const char* name) {
+        QWidget* c = w.findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    };
+    // Left, top, width, height in twips, each in its parent.
+    const struct {
+        const char* name;
+        double left, top, width, height;
+    } places[] = {
+        {"Frame1", 120, 0, 9255, 1455},      {"Text1", 240, 360, 8775, 975},
+        {"Frame2", 120, 1560, 9255, 3855},   {"Frame3", 120, 360, 9015, 735},
+        {"Frame4", 120, 1320, 9015, 735},    {"Frame5", 120, 2160, 9015, 735},
+        {"Frame6", 120, 3000, 9015, 735},    {"Opt1", 120, 240, 315, 315},
+        {"Opt4", 120, 240, 315, 315},        {"txtA", 480, 240, 8415, 375},
+        {"txtD", 480, 240, 8415, 375},       {"FramePos", 120, 5520, 2175, 615},
+        {"FrameTime", 120, 6240, 2175, 615}, {"FrameTestTime", 2400, 5520, 2175, 615},
+        {"FrameQuestTime", 2400, 6240, 2175, 615},
+        {"FrameTrue", 4680, 5520, 2175, 615}, {"FrameFalse", 4680, 6240, 2175, 615},
+        {"Label5", 120, 240, 1935, 300},     {"Label10", 120, 240, 1980, 300},
+        {"lblFalse", 120, 240, 1935, 300},   {"Label1(6)", 120, 240, 1935, 300},
+        {"cmdNext", 7920, 5520, 1455, 495},  {"cmdCancel", 7920, 6000, 1455, 495},
+        {"Image3", 7080, 5640, 360, 360},    {"Image1", 9120, 6600, 315, 315},
+        {"Image2", 8760, 6600, 315, 315},    {"LabelD", 6960, 6000, 735, 375},
+    };
+    for (const auto& p : places) {
+        if (QWidget* c = child(p.name)) {
+            EXPECT_EQ(c->geometry(), ui::twipsRect(p.left, p.top, p.width, p.height)) << p.name;
+        }
+    }
+    EXPECT_EQ(w.size(), ui::twipsSize(9375, 6900));
 }

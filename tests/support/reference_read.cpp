@@ -127,14 +127,14 @@ Outcome read(std::string_view bytes) {
     return o;
 }
 
-Outcome fromFastRead(const bse::ReadResult& r) {
+Outcome fromFastRead(const bse::Result<bse::Base>& r) {
     if (!r)
-        return failed(r.error->failure);
+        return failed(r.error().failure);
     Outcome o;
-    o.data = bse::toData(r.base);
-    o.testLimitText = r.base.testLimitText;
-    o.questionLimitText = r.base.questionLimitText;
-    o.questionCount = r.base.questionCount;
+    o.data = bse::toData(*r);
+    o.testLimitText = r->testLimitText;
+    o.questionLimitText = r->questionLimitText;
+    o.questionCount = r->questionCount;
     return o;
 }
 

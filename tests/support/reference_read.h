@@ -20,6 +20,6 @@ struct Outcome {
 Outcome read(std::string_view bytes);
 
 // The fast read's outcome in the same shape.
-Outcome fromFastRead(const bse::ReadResult& r);
+Outcome fromFastRead(const bse::Result<bse::Base>& r);
 
 } // namespace reference

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_desktop.h"
 
+#include <QDialog>
+
 namespace testui {
+
+int ScriptedDesktop::runModal(QDialog& dialog) {
+    ++modalDialogs;
+    return onModal ? onModal(dialog) : QDialog::Rejected;
+}
 
 ui::Answer ScriptedDesktop::message(QWidget*, const QString& text, ui::Icon icon,
                                     ui::Buttons buttons, const QString& title) {

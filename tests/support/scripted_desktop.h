@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testui {
@@ -43,6 +44,11 @@ public:
     std::optional<QString> saveFileName(QWidget*, const QString& initialPath,
                                         const QString& filter) override;
     QDateTime now() override { return clock; }
+    // A modal dialog is counted and handed to onModal, if set, instead of
+    // being run; its result is onModal's, or Rejected.
+    std::function<int(QDialog&)> onModal;
+    int modalDialogs = 0;
+    int runModal(QDialog& dialog) override;
 
     // The texts of the messages shown so far.
     QStringList texts() const;

@@ -48,10 +48,10 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
 }
 
 std::string readBytes(const fs::path& path) {
-    std::string out;
-    if (auto reason = bse::readFile(path, out))
-        throw std::runtime_error("cannot read " + path.string() + ": " + *reason);
-    return out;
+    bse::Result<std::string> bytes = bse::readFile(path);
+    if (!bytes)
+        throw std::runtime_error("cannot read " + path.string() + ": " + bytes.error().detail);
+    return std::move(*bytes);
 }
 
 std::string sampleBase(int n) {

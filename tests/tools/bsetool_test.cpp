@@ -4,16 +4,21 @@
 #include "testfs.h"
 #include "tool_run.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
-using tooltest::bsetool;
-using tooltest::shellQuote;
-using tooltest::ToolRun;
+namespace {
+
+using toolrun::shellQuote;
+using toolrun::ToolRun;
+
+// Runs bsetool with args; standard error is dropped unless asked for.
+ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
+    return toolrun::run(BSETOOL_PATH, args, withStderr);
+}
+
+} // namespace
 
 TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
     testfs::TempDir dir;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Runs the built bsetool as a program and takes its output and status.
+// Running a built program from a test: its exit status and what it printed.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
-namespace tooltest {
+namespace toolrun {
 
 struct ToolRun {
     int status;
@@ -21,12 +22,17 @@ inline std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-// Runs bsetool with args; standard error is dropped unless asked for.
-inline ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
-    std::string cmd = shellQuote(BSETOOL_PATH);
+// Runs program with args through the shell; `tail` is appended to the command
+// as it stands (redirections); unless it redirects standard error itself, that
+// is dropped, or kept in the output with withStderr.
+inline ToolRun run(const std::string& program, const std::vector<std::string>& args,
+                   bool withStderr = false, const std::string& tail = "") {
+    std::string cmd = shellQuote(program);
     for (const auto& a : args)
         cmd += " " + shellQuote(a);
-    cmd += withStderr ? " 2>&1" : " 2>/dev/null";
+    if (tail.find("2>") == std::string::npos)
+        cmd += withStderr ? " 2>&1" : " 2>/dev/null";
+    cmd += tail;
     FILE* p = ::popen(cmd.c_str(), "r");
     ToolRun r{-1, {}};
     std::array<char, 4096> buf{};
@@ -38,4 +44,27 @@ inline ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = f
     return r;
 }
 
-} // namespace tooltest
+struct SplitRun {
+    int status;
+    std::string out, err;
+};
+
+// Runs program with args, standard input from stdinPath (or /dev/null), and
+// keeps standard output and standard error apart; errPath is where the
+// latter goes on its way.
+inline SplitRun runSplit(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& errPath, const std::string& stdinPath = "/dev/null") {
+    const ToolRun r =
+        run(program, args, false, " <" + shellQuote(stdinPath) + " 2>" + shellQuote(errPath) + " ");
+    SplitRun s{r.status, r.out, {}};
+    if (FILE* f = std::fopen(errPath.c_str(), "rb")) {
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+            s.err.append(buf.data(), n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+} // namespace toolrun

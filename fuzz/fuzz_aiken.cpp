@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzzes the aiken reader and its writer.
+#include "interchange_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return interchange_fuzz::run(exchange::Format::Aiken, data, size);
+}
