@@ -215,15 +215,23 @@ std::string formatJournalRecord(const JournalRecord& r) {
     return out + "\r\n";
 }
 
-std::optional<std::string> appendJournalRecord(const std::filesystem::path& path,
-                                               const JournalRecord& record) {
+bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
+                                      const JournalRecord& record) {
     const bse::FileLock lock(path);
     if (!lock.locked())
-        return lock.error().detail;
+        return lock.error();
+    const auto failed = [&](int error) {
+        bse::Error e;
+        e.failure = bse::Failure::CannotWrite;
+        e.path = path;
+        e.detail = error ? std::strerror(error) : "nothing was written";
+        e.errorNumber = error;
+        return e;
+    };
     const int fd = lock.fd();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return std::string(std::strerror(errno));
+        return failed(errno);
     const off_t before = st.st_size;
 
     std::string bytes;
@@ -234,34 +242,32 @@ std::optional<std::string> appendJournalRecord(const std::filesystem::path& path
         // this record onto its last row.
         char last = '\n';
         if (::pread(fd, &last, 1, before - 1) != 1)
-            return std::string(std::strerror(errno));
+            return failed(errno);
         if (last != '\n')
             bytes = "\r\n";
     }
     bytes += formatJournalRecord(record);
 
+    // On a failure the file is cut back to where it was; should the cut
+    // fail too, the write's reason is still the one to tell.
+    const auto cutBack = [&](int error) {
+        const bse::Error e = failed(error);
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before);
+        return e;
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
                                    before + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "nothing was written";
-            if (::ftruncate(fd, before) != 0) {
-                // The cut failed too: the reason of the write is the one to tell.
-            }
-            return reason;
-        }
+        if (n <= 0)
+            return cutBack(n < 0 ? errno : 0);
         done += static_cast<std::size_t>(n);
     }
-    if (::fdatasync(fd) != 0 && errno != EINVAL) {
-        const std::string reason = std::strerror(errno);
-        if (::ftruncate(fd, before) != 0) {
-        }
-        return reason;
-    }
-    return std::nullopt;
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return cutBack(errno);
+    return {};
 }
 
 bool looksLikeJournal(std::string_view bytes) {
@@ -321,7 +327,10 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         else if (!answers || !rightAnswers)
             wrongWhat = "answers must be numbers separated by single spaces";
         else if (answers->size() != static_cast<std::size_t>(*questions) ||
-                 rightAnswers->size() != static_cast<std::size_t>(*questions))
+                 (!rightAnswers->empty() &&
+                  rightAnswers->size() != static_cast<std::size_t>(*questions)))
+            // The right answers may be missing: a run taken over from the
+            // old result log has none.
             wrongWhat = "answers do not list one number per question";
         else if (!field(8).empty() && !endedFromName(field(8)))
             wrongWhat = "ended is not finished, time or cancelled";
@@ -410,7 +419,6 @@ JournalRead readResultLog(std::string_view bytes) {
 }
 
 JournalRead readResultsFile(const std::filesystem::path& path) {
-    std::string bytes;
     // A FIFO or a device put in a journal's place must not hang the reader.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
@@ -418,14 +426,13 @@ JournalRead readResultsFile(const std::filesystem::path& path) {
         out.problems.push_back("not a regular file");
         return out;
     }
-    bse::Result<std::string> read = bse::readFile(path);
-    if (!read) {
+    const bse::Result<std::string> bytes = bse::readFile(path);
+    if (!bytes) {
         JournalRead out;
-        out.problems.push_back(read.error().detail);
+        out.problems.push_back(bytes.error().detail);
         return out;
     }
-    bytes = std::move(*read);
-    return looksLikeJournal(bytes) ? readJournal(bytes) : readResultLog(bytes);
+    return looksLikeJournal(*bytes) ? readJournal(*bytes) : readResultLog(*bytes);
 }
 
 } // namespace exchange

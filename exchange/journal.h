@@ -3,6 +3,8 @@
 // The results journal "Results.csv": one record per ended test run, kept for
 // the teacher. UTF-8 with a byte-order mark, ';' between fields, CR LF line
 // ends, fields quoted as RFC 4180 says, a header row first.
+#include "result.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -32,7 +34,7 @@ struct JournalRecord {
     std::string time;              // spent, H:MM:SS
     std::optional<Ended> ended;    // nothing where the source does not say (the old result log)
     std::vector<int> answers;      // chosen variant per question, 0 for none
-    std::vector<int> rightAnswers; // the base's right answer per question
+    std::vector<int> rightAnswers; // the base's right answer per question; empty where unknown
     std::string host;              // the computer's name
     bool operator==(const JournalRecord&) const = default;
 };
@@ -59,9 +61,11 @@ std::string csvField(std::string_view text, char separator);
 // Appends record to the journal at path under an exclusive lock (fcntl, so
 // that it holds on network shares too), writing the byte-order mark and the
 // header when the file is empty, in one write, synced before returning. A
-// write that fails part way is cut back. The reason on failure.
-std::optional<std::string> appendJournalRecord(const std::filesystem::path& path,
-                                               const JournalRecord& record);
+// write that fails part way is cut back. On failure the Error is CannotLock
+// (the file could not be opened and locked) or CannotWrite, with the path
+// and the system's reason.
+bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
+                                      const JournalRecord& record);
 
 // What a read found: the records in file order, and a message with its line
 // number for each row that could not be taken (the row is skipped).

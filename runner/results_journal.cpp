@@ -55,14 +55,14 @@ bool writeJournal(const mdlConst& state, ui::Desktop& desktop, QWidget* parent,
     const QString path = journalPath(state.ProgramDir);
     const auto record =
         journalRecord(state, ended, desktop.now(), spent, QSysInfo::machineHostName());
-    const auto reason =
+    const bse::Result<void> appended =
         exchange::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
     // The server gets the run whatever became of the journal.
     if (state.ResultsServer)
         state.ResultsServer->send(record);
-    if (!reason)
+    if (appended)
         return true;
-    const QString why = QString::fromLocal8Bit(*reason);
+    const QString why = QString::fromLocal8Bit(appended.error().detail);
     qCWarning(lcRunner) << "results journal not written:" << path << why;
     desktop.message(parent,
                     QStringLiteral("Не удалось записать журнал результатов\n%1\n%2").arg(path, why),

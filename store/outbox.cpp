@@ -60,7 +60,10 @@ std::filesystem::path outboxPath(const std::filesystem::path& folder) {
 
 std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
                                           const exchange::JournalRecord& record) {
-    return exchange::appendJournalRecord(outboxPath(folder), record);
+    const bse::Result<void> appended = exchange::appendJournalRecord(outboxPath(folder), record);
+    if (appended)
+        return std::nullopt;
+    return appended.error().detail;
 }
 
 bool outboxWaiting(const std::filesystem::path& folder) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,14 @@ TEST(JournalRecord, RecordsSurviveTheRoundTrip) {
     cancelled.answers = {0};
     cancelled.rightAnswers = {3};
     records.push_back(cancelled);
+    // A run from the old result log: no date, topic, time, end or keys.
+    JournalRecord old;
+    old.learner = "Старый";
+    old.questions = 2;
+    old.right = 1;
+    old.wrong = 1;
+    old.answers = {1, 0};
+    records.push_back(old);
 
     std::string bytes = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
     for (const auto& r : records)
@@ -138,8 +148,8 @@ TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
     const auto path = dir / "Results.csv";
     JournalRecord second = sample();
     second.learner = "Второй";
-    ASSERT_FALSE(exchange::appendJournalRecord(path, sample()));
-    ASSERT_FALSE(exchange::appendJournalRecord(path, second));
+    ASSERT_TRUE(exchange::appendJournalRecord(path, sample()));
+    ASSERT_TRUE(exchange::appendJournalRecord(path, second));
     EXPECT_EQ(testfs::readBytes(path), std::string(exchange::kUtf8Bom) + exchange::journalHeader() +
                                            exchange::formatJournalRecord(sample()) +
                                            exchange::formatJournalRecord(second));
@@ -150,7 +160,7 @@ TEST(JournalAppend, AFileWithoutItsLastLineEndGetsOneFirst) {
     const auto path = dir / "Results.csv";
     const std::string edited = exchange::journalHeader() + "cut;short";
     testfs::writeBytes(path, edited);
-    ASSERT_FALSE(exchange::appendJournalRecord(path, sample()));
+    ASSERT_TRUE(exchange::appendJournalRecord(path, sample()));
     EXPECT_EQ(testfs::readBytes(path), edited + "\r\n" + exchange::formatJournalRecord(sample()));
 }
 
@@ -159,17 +169,41 @@ TEST(JournalAppend, WhatCannotBeWrittenGivesTheReasonWithoutBlocking) {
     const auto fifo = dir / "fifo.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder.csv");
-    for (const auto& path : {fifo, dir / "folder.csv", dir / "missing" / "Results.csv"}) {
-        const auto reason = exchange::appendJournalRecord(path, sample());
-        ASSERT_TRUE(reason) << path;
-        EXPECT_FALSE(reason->empty());
+    for (const auto& path : {fifo, dir / "folder.csv", dir / "missing" / "Results.csv",
+                             std::filesystem::path("/dev/null")}) {
+        const auto appended = exchange::appendJournalRecord(path, sample());
+        ASSERT_FALSE(appended) << path;
+        EXPECT_EQ(appended.error().failure, bse::Failure::CannotLock) << path;
+        EXPECT_EQ(appended.error().path, path);
+        EXPECT_FALSE(appended.error().detail.empty());
     }
-    // /dev/full fails every write: nothing is left half written, and the
-    // reason is the device's.
-    if (std::filesystem::exists("/dev/full")) {
-        const auto reason = exchange::appendJournalRecord("/dev/full", sample());
-        EXPECT_TRUE(reason);
+}
+
+TEST(JournalAppend, ARecordThatDoesNotFitIsCutBackWhole) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    ASSERT_TRUE(exchange::appendJournalRecord(path, sample()));
+    const std::string before = testfs::readBytes(path);
+    // In a child, since the limit on file size holds for the whole process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = before.size() + 20; // room for a part of the record only
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        const auto appended = exchange::appendJournalRecord(path, sample());
+        ::_exit(!appended && appended.error().failure == bse::Failure::CannotWrite &&
+                        appended.error().errorNumber == EFBIG
+                    ? 0
+                    : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testfs::readBytes(path), before);
 }
 
 TEST(JournalAppend, ProcessesEndingAtOnceLeaveWholeRecordsAndOneHeader) {
@@ -186,7 +220,7 @@ TEST(JournalAppend, ProcessesEndingAtOnceLeaveWholeRecordsAndOneHeader) {
             r.learner = "Learner " + std::to_string(p) + std::string(3000, 'x');
             bool ok = true;
             for (int i = 0; i < kEach; ++i)
-                ok = !exchange::appendJournalRecord(path, r) && ok;
+                ok = exchange::appendJournalRecord(path, r).ok() && ok;
             ::_exit(ok ? 0 : 1);
         }
         children.push_back(pid);
@@ -253,7 +287,7 @@ TEST(ResultLog, LinesThatAreNotResultsAreReported) {
 TEST(ResultsFile, EitherKindIsReadAndASpecialFileDoesNotBlock) {
     testfs::TempDir dir;
     testfs::writeBytes(dir / "Result.res", testfs::cp1251Lines({"Аня=   1  True= 1  False= 0"}));
-    ASSERT_FALSE(exchange::appendJournalRecord(dir / "Results.csv", sample()));
+    ASSERT_TRUE(exchange::appendJournalRecord(dir / "Results.csv", sample()));
     EXPECT_EQ(exchange::readResultsFile(dir / "Result.res").records.at(0).learner, "Аня");
     EXPECT_EQ(exchange::readResultsFile(dir / "Results.csv").records.at(0), sample());
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);

@@ -32,7 +32,7 @@ protected:
         state.BasePath = qpath(path);
         state.TopicTitle = QStringLiteral("Журнал; \"проверка\"");
         state.LearnerName = QStringLiteral("=Иванов");
-        frmMain::open(state, desktop);
+        windows.showTest();
         return window<frmMain>("frmMain");
     }
     // The journal's bytes for these record lines after the mark and the header.

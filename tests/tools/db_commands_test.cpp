@@ -162,7 +162,7 @@ TEST_F(DbTransfer, ImportSkipsRunsAlreadyThereAndStoresNamesAsTyped) {
     testfs::TempDir dir;
     const auto journal = [&](const char* name, std::vector<exchange::JournalRecord> records) {
         for (const auto& r : records)
-            EXPECT_FALSE(exchange::appendJournalRecord(dir / name, r));
+            EXPECT_TRUE(exchange::appendJournalRecord(dir / name, r));
         return (dir / name).string();
     };
     // '=' and '-' are written with a guard apostrophe and read back as typed.
@@ -192,7 +192,7 @@ TEST_F(DbTransfer, ImportReportsRowsItCannotStoreAndKeepsTheRest) {
     exchange::JournalRecord bad = record(2, "Плохая дата");
     bad.date = "21.12.2026 09:12";
     for (const auto& r : {record(1, "Первый"), bad, record(3, "Третий")})
-        ASSERT_FALSE(exchange::appendJournalRecord(dir / "j.csv", r));
+        ASSERT_TRUE(exchange::appendJournalRecord(dir / "j.csv", r));
     std::string bytes = testfs::readBytes(dir / "j.csv");
     testfs::writeBytes(dir / "j.csv", bytes + "only;three;fields\r\n");
     const std::string j = (dir / "j.csv").string();
@@ -274,7 +274,7 @@ std::string rounded(const std::string& json) {
 TEST_F(DbTransfer, ResultsAndReportFromTheServerMatchTheJournal) {
     testfs::TempDir dir;
     for (const auto& r : classJournal())
-        ASSERT_FALSE(exchange::appendJournalRecord(dir / "Results.csv", r));
+        ASSERT_TRUE(exchange::appendJournalRecord(dir / "Results.csv", r));
     const std::string journal = (dir / "Results.csv").string();
     ASSERT_EQ(bsetool({"db", "import", conninfo(), journal}).status, 0);
 

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <utility>
 
-using tooltest::bsetool;
-
 namespace {
+
+toolrun::ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
+    return toolrun::run(BSETOOL_PATH, args, withStderr);
+}
 
 exchange::JournalRecord record(const std::string& date, const std::string& topic,
                                const std::string& learner, std::vector<int> answers,
@@ -79,9 +81,9 @@ protected:
                  record("2026-12-21T08:00:00+00:00", "Физика, 8", "Ёлкина", {2, 0}, k,
                         exchange::Ended::Cancelled),
              })
-            EXPECT_FALSE(exchange::appendJournalRecord(journal, r));
+            EXPECT_TRUE(exchange::appendJournalRecord(journal, r));
         // Another classroom's journal, written at 06:30 UTC: between the two above.
-        EXPECT_FALSE(exchange::appendJournalRecord(
+        EXPECT_TRUE(exchange::appendJournalRecord(
             other, record("2026-12-21T06:30:00+00:00", "алгебра", "Ким\x1b[2J", {1, 2}, k)));
         testfs::writeBytes(log, testfs::cp1251Lines({"Старый Ученик=   1  4  True= 1  False= 1"}));
     }
@@ -177,7 +179,7 @@ TEST(Report, JsonCarriesTheFiguresInTheirShape) {
         {1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {2, 2, 1}, {2, 2, 2}};
     int minute = 10;
     for (const auto& a : runs)
-        ASSERT_FALSE(exchange::appendJournalRecord(
+        ASSERT_TRUE(exchange::appendJournalRecord(
             path, record("2026-12-21T10:" + std::to_string(minute++) + ":00+03:00", "B \"1\"", "x",
                          a, keys)));
     const auto r = bsetool({"report", path, "--json"});
@@ -233,7 +235,7 @@ TEST(Report, ThePageShowsTheBasesTextsAndEscapesEverything) {
     auto r =
         record("2026-12-21T10:00:00+03:00", "<i>Тема</i>", "<script>alert(1)</script>", {2}, keys);
     r.base = "t.bse";
-    ASSERT_FALSE(exchange::appendJournalRecord(path, r));
+    ASSERT_TRUE(exchange::appendJournalRecord(path, r));
     const auto page = (dir / "report.html").string();
 
     // No base anywhere: questions by number.
@@ -252,7 +254,7 @@ TEST(Report, ThePageShowsTheBasesTextsAndEscapesEverything) {
     base.questions = {
         {bse::cp1251FromUtf8("Что <b>больше</b> & почему?"), {"1", "2", "none", "4"}, "", 2}};
     std::filesystem::create_directory(dir / "Tests");
-    ASSERT_FALSE(bse::saveBase(dir / "Tests" / "t.bse", base));
+    ASSERT_TRUE(bse::saveBase(dir / "Tests" / "t.bse", base));
     ASSERT_EQ(bsetool({"report", path, "-o", page}).status, 0);
     html = testfs::readBytes(page);
     EXPECT_NE(html.find("Что &lt;b&gt;больше&lt;/b&gt; &amp; почему?"), std::string::npos);
@@ -261,13 +263,13 @@ TEST(Report, ThePageShowsTheBasesTextsAndEscapesEverything) {
     // --bases comes first; a base of another question count is not taken.
     std::filesystem::create_directory(dir / "elsewhere");
     base.questions.push_back(base.questions.front());
-    ASSERT_FALSE(bse::saveBase(dir / "elsewhere" / "t.bse", base));
+    ASSERT_TRUE(bse::saveBase(dir / "elsewhere" / "t.bse", base));
     ASSERT_EQ(bsetool({"report", path, "-o", page, "--bases", (dir / "elsewhere").string()}).status,
               0);
     EXPECT_NE(testfs::readBytes(page).find("почему?"), std::string::npos);
     base.questions.pop_back();
     base.questions[0].question = "Other";
-    ASSERT_FALSE(bse::saveBase(dir / "elsewhere" / "t.bse", base));
+    ASSERT_TRUE(bse::saveBase(dir / "elsewhere" / "t.bse", base));
     ASSERT_EQ(bsetool({"report", path, "-o", page, "--bases", (dir / "elsewhere").string()}).status,
               0);
     EXPECT_NE(testfs::readBytes(page).find(">Other<"), std::string::npos);
