@@ -3,8 +3,11 @@
 # Sets the project up on a Debian machine and runs it.
 #   ./setup.sh run            install what is missing, build, start the runner on the sample topics
 #   ./setup.sh test           install what is missing, build, run every test through ctest
-#   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/)
-#   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/)
+#   ./setup.sh sanitize-test  the same tests in an AddressSanitizer + UBSan build (build-asan/),
+#                             then clang-tidy and clazy over it (.ci/check-tidy)
+#   ./setup.sh bench [ARGS]   build and run the benchmarks in bench/ (Release, build-bench/);
+#                             without ARGS also the whole programs against their floors
+#   ./setup.sh bench programs only the whole programs (bench/programs.sh)
 #   ./setup.sh fuzz [SECONDS [NAME...]] build the libFuzzer targets with clang (build-fuzz/) and run
 #                             each (or the named ones)
 #   ./setup.sh build          install what is missing and build
@@ -16,13 +19,24 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # whole-program benches: timings, peak memory, profiles
+  hyperfine time linux-perf
   # Moodle XML; the printable test in a headless browser and its page count
   libpugixml-dev chromium poppler-utils
-  fonts-dejavu-core fonts-kaushanscript
+  fonts-dejavu-core fonts-kaushanscript fonts-comic-neue fonts-liberation2
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the style and static checks (.ci/check-style, .ci/check-tidy)
+  git clang-format clang-tidy clazy
+  # the installed tree and the packages: launcher, metainfo and package checks,
+  # dpkg-shlibdeps, the PNG icon from the SVG, man page checks
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file librsvg2-bin groff-base man-db
+  # the results server: libpq to build against, a server for the tests
+  libpq-dev postgresql
+  # the teacher's report: headless Chromium for screenshots and printing, pdftoppm
+  chromium poppler-utils
 )
 
 install_missing() {
@@ -38,14 +52,24 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs: one a core, but no more than the free memory holds (a C++
+# compile of the Qt sources takes up to 1.5 GB), and never fewer than two.
+jobs() {
+  local cores mem
+  cores=$(nproc 2>/dev/null || echo 2)
+  mem=$(awk '/MemAvailable/ { print int($2 / 1572864) }' /proc/meminfo 2>/dev/null || echo "$cores")
+  [ "$mem" -lt "$cores" ] && cores=$mem
+  [ "$cores" -lt 2 ] && cores=2
+  echo "$cores"
+}
 
 configure_and_build() { # DIR CMAKE-ARGS...
   local dir=$1; shift
   local werror=OFF
   [ "${CI:-}" = true ] && werror=ON
   cmake -S . -B "$dir" -G Ninja -DQUIZ_WERROR=$werror "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+  # -l: no new compile while the machine is already busier than its cores.
+  cmake --build "$dir" -j "$(jobs)" -- -l "$(nproc 2>/dev/null || echo 2)"
 }
 
 run_ctest() { # DIR
@@ -72,10 +96,17 @@ case "$command" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_ctest build-asan ;;
+      run_ctest build-asan
+    .ci/check-tidy build-asan ;;
   bench)
     configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIZ_GUI=${QUIZ_BENCH_GUI:-ON}
-    for b in build-bench/bin/bench_*; do "$b" "$@"; done ;;
+    if [ "${1:-}" != programs ]; then
+      for b in build-bench/bin/bench_*; do "$b" "$@"; done
+    fi
+    # The whole programs against their floors need the Qt programs.
+    if [ "${QUIZ_BENCH_GUI:-ON}" = ON ] && { [ $# -eq 0 ] || [ "$1" = programs ]; }; then
+      bench/programs.sh build-bench/bin
+    fi ;;
   fuzz)
     seconds=${1:-60}
     CXX=clang++ configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZ_FUZZ=ON \

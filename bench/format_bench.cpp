@@ -4,6 +4,7 @@
 //
 //   bench_format [benchmark flags]                   run the benchmarks
 //   bench_format --write-base FILE N [--no-hints]    write a generated base of N questions
+//   bench_format --write-topics DIR                   write the folder of 10,000 small bases
 #include "base.h"
 #include "bench_bases.h"
 
@@ -90,18 +91,25 @@ bool writeBytes(const fs::path& path, std::string_view bytes, bool sync) {
 
 constexpr std::size_t kFolderBases = 10000;
 
+// Fills folder with 10,000 small bases of 20 questions, each titled by its number.
+bool writeTopics(const fs::path& folder) {
+    bse::BaseData d = data(20);
+    for (std::size_t i = 0; i < kFolderBases; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "topic%05zu.bse", i);
+        d.title = "Topic " + std::to_string(i);
+        if (!writeBytes(folder / name, bse::formatBase(d), false))
+            return false;
+    }
+    return true;
+}
+
 // A folder of 10,000 small bases, made once.
 const fs::path& topicFolder() {
     static const fs::path folder = [] {
         const fs::path f = scratch().path() / "Tests";
         fs::create_directory(f);
-        bse::BaseData d = data(20);
-        for (std::size_t i = 0; i < kFolderBases; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "topic%05zu.bse", i);
-            d.title = "Topic " + std::to_string(i);
-            writeBytes(f / name, bse::formatBase(d), false);
-        }
+        writeTopics(f);
         return f;
     }();
     return folder;
@@ -164,11 +172,11 @@ void BM_FullReadCounting(benchmark::State& state) {
 }
 
 // The floor under a full read that keeps its questions: only making the array
-// of n question views (fresh memory, as each read makes it).
+// of n question entries (fresh memory, as each read makes it).
 void BM_QuestionArray(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        std::vector<bse::QuestionView> questions;
+        std::vector<bse::Questions::Entry> questions;
         questions.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             questions.emplace_back();
@@ -295,11 +303,28 @@ int writeBaseMode(int argc, char** argv) {
     return 0;
 }
 
+int writeTopicsMode(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s --write-topics DIR\n", argv[0]);
+        return 2;
+    }
+    std::error_code ec;
+    fs::create_directories(argv[2], ec);
+    if (ec || !writeTopics(argv[2])) {
+        std::fprintf(stderr, "%s: cannot write the topics\n", argv[2]);
+        return 1;
+    }
+    std::printf("%s: %zu topics\n", argv[2], kFolderBases);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--write-base") == 0)
         return writeBaseMode(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--write-topics") == 0)
+        return writeTopicsMode(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

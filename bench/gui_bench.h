@@ -22,6 +22,7 @@ public:
         return std::nullopt;
     }
     QDateTime now() override { return QDateTime::currentDateTime(); }
+    qint64 steadyMs() override { return QDateTime::currentMSecsSinceEpoch(); }
 
 protected:
     void endProgram(int) override {}

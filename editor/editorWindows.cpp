@@ -4,13 +4,15 @@
 #include "frmChose.h"
 #include "frmMain.h"
 
+#include <QFileInfo>
+
 namespace editor {
 
 EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places)
     : state_(state), desktop_(desktop), places_(std::move(places)) {}
 
 frmChose* EditorWindows::showChooser(bool modal) {
-    auto* chooser = new frmChose(state_, desktop_, places_);
+    auto* chooser = new frmChose(state_, desktop_, places_, nullptr, chooserStart_);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser, &frmChose::baseChosen, this, &EditorWindows::showEditor);
     if (modal)
@@ -21,10 +23,21 @@ frmChose* EditorWindows::showChooser(bool modal) {
 }
 
 frmMain* EditorWindows::showEditor() {
+    return loadEditor(false);
+}
+
+frmMain* EditorWindows::openBase(const QString& path) {
+    // The caption shows the full path, as for a base chosen in the chooser.
+    state_.BasePath = QFileInfo(path).absoluteFilePath();
+    return loadEditor(true);
+}
+
+frmMain* EditorWindows::loadEditor(bool chooserOnFailure) {
     auto* window = new frmMain(state_, desktop_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &frmMain::chooserWanted, this, &EditorWindows::showChooser);
-    window->programDir = places_.programDir;
+    window->chooserOnFailure = chooserOnFailure;
+    window->programDir = folder_.isEmpty() ? places_.programDir : folder_;
     editor_ = window;
     window->Form_Load();
     return window;

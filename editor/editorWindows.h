@@ -24,14 +24,28 @@ public:
 
 public slots:
     // A new chooser, shown; modal over the program when asked.
-    frmChose* showChooser(bool modal = false);
+    editor::frmChose* showChooser(bool modal = false);
     // A new editor window on BasePath; its load shows it.
-    frmMain* showEditor();
+    editor::frmMain* showEditor();
+    // The editor window on the base at path (a command-line base), with no
+    // chooser before it; a base that fails to load brings the chooser.
+    editor::frmMain* openBase(const QString& path);
+
+    // Where Tests/ and AboutTest.txt are (empty: the program's folder), and
+    // the folder the chooser opens at (empty: the current folder).
+    void setFolders(const QString& folder, const QString& chooserStart) {
+        folder_ = folder;
+        chooserStart_ = chooserStart;
+    }
 
 private:
+    frmMain* loadEditor(bool chooserOnFailure);
+
     mdlConst& state_;
     ui::Desktop& desktop_;
     Places places_;
+    QString folder_;
+    QString chooserStart_;
     QPointer<frmChose> chooser_;
     QPointer<frmMain> editor_;
 };

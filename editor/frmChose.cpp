@@ -4,7 +4,9 @@
 #include "base.h"
 #include "desktop.h"
 #include "path.h"
+#include "failuretext.h"
 #include "log.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -65,7 +68,8 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent)
+frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent,
+                   const QString& startDir)
     : QWidget(parent), state_(state), desktop_(desktop), places_(places) {
     setObjectName(QStringLiteral("frmChose"));
     setWindowTitle(QStringLiteral("Выбор базы"));
@@ -77,11 +81,12 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
     createControls();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
 
-    // The lists start at the process's current folder, no file selected.
-    dirPath_ = filePath_ = QDir::currentPath();
+    // The lists start at the process's current folder, or where the program
+    // was told to, no file selected.
+    dirPath_ = filePath_ =
+        readableFolder(startDir) ? QDir(startDir).absolutePath() : QDir::currentPath();
     fillDrives();
     fillDirs();
     fillFiles();
@@ -105,11 +110,31 @@ void frmChose::createControls() {
     cmdNew->setObjectName(QStringLiteral("cmdNew"));
     place(cmdNew, 3960, 4560, 1095, 375);
 
+    Drive1->setAccessibleName(QStringLiteral("Диск"));
+    Dir1->setAccessibleName(QStringLiteral("Папки"));
+    File1->setAccessibleName(QStringLiteral("Базы"));
+    File1->setAccessibleDescription(QStringLiteral("Enter или двойной щелчок открывает базу"));
+    cmdOpen->setAccessibleName(QStringLiteral("Открыть"));
+    cmdNew->setAccessibleName(QStringLiteral("Создать"));
+
     connect(Drive1, &QComboBox::activated, this, &frmChose::Drive1_Change);
     connect(Dir1, &QListWidget::itemActivated, this, &frmChose::Dir1_Activated);
     connect(File1, &QListWidget::itemDoubleClicked, this, &frmChose::File1_DblClick);
+    // Enter on a file opens it as a double click does.
+    File1->installEventFilter(this);
     connect(cmdOpen, &QPushButton::clicked, this, &frmChose::cmdOpen_Click);
     connect(cmdNew, &QPushButton::clicked, this, &frmChose::cmdNew_Click);
+}
+
+bool frmChose::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == File1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && File1->currentItem()) {
+            File1_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmChose::Form_Load() {
@@ -142,7 +167,7 @@ void frmChose::fillDirs() {
         if (d.isRoot() || !d.cdUp())
             break;
     }
-    int depth = 0;
+    qsizetype depth = 0;
     for (const QString& p : way) {
         const QString name = p == kRoot ? kRoot : QFileInfo(p).fileName();
         auto* item = new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, Dir1);
@@ -213,14 +238,18 @@ void frmChose::cmdOpen_Click() {
 void frmChose::cmdNew_Click() {
     const QString name =
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
+    // Cancel, or no name at all, creates nothing: a base named ".bse" is
+    // hidden and would be listed first by the runner.
+    if (name.trimmed().isEmpty())
+        return;
     const QString path = joinPath(dirPath_, name + QStringLiteral(".bse"));
     if (foldersInName(name)) {
         qCWarning(lcEditor).noquote() << "a new base's name may not name folders:" << name;
-        desktop_.message(this, QString::fromLocal8Bit(std::strerror(EINVAL)), ui::Icon::None);
+        desktop_.message(this, ui::failureText(EINVAL), ui::Icon::None);
         return;
     }
     // An existing file is replaced only with the author's consent.
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         const ui::Answer replace =
             desktop_.message(this,
                              QStringLiteral("Файл ") + path + QStringLiteral(" уже существует.") +

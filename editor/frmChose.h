@@ -22,8 +22,9 @@ namespace editor {
 class frmChose : public QWidget {
     Q_OBJECT
 public:
-    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places,
-             QWidget* parent = nullptr);
+    // The lists open at startDir, or at the current folder when it is empty.
+    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent = nullptr,
+             const QString& startDir = QString());
 
     void Form_Load();
     void Drive1_Change();
@@ -41,6 +42,9 @@ signals:
     // BasePath names the chosen base: the editor window is wanted. The
     // chooser closes itself right after.
     void baseChosen();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

@@ -4,8 +4,10 @@
 #include "baseModel.h"
 #include "busy.h"
 #include "frmAbout.h"
+#include "keptText.h"
 #include "path.h"
 #include "log.h"
+#include "placement.h"
 #include "questionList.h"
 #include "text.h"
 #include "twips.h"
@@ -23,6 +25,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -100,6 +103,7 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
     createMenus();
     createToolBar();
     createQuestionArea(client);
+    nameForScreenReaders();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -118,34 +122,60 @@ void frmMain::createMenus() {
         action->setObjectName(QString::fromLatin1(name));
     };
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("mnuFile"));
     mnuFile = file->menuAction();
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("Создать"),
+    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("&Создать"),
          QKeySequence(Qt::CTRL | Qt::Key_N), &frmMain::mnuFileNew_Click);
-    item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("Открыть"),
+    item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Открыть"),
          QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
     separator(file, mnuFileSep3, "mnuFileSep3");
-    item(file, mnuFileSave, "mnuFileSave", QStringLiteral("Сохранить"),
+    item(file, mnuFileSave, "mnuFileSave", QStringLiteral("Со&хранить"),
          QKeySequence(Qt::CTRL | Qt::Key_S), &frmMain::mnuFileSave_Click);
-    item(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("Сохранить как..."), QKeySequence(),
+    item(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("Сохранить &как..."), QKeySequence(),
          &frmMain::mnuFileSaveAs_Click);
-    item(file, mnuFileDelete, "mnuFileDelete", QStringLiteral("Удалить"),
+    item(file, mnuFileDelete, "mnuFileDelete", QStringLiteral("&Удалить"),
          QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuFileDelete_Click);
     separator(file, mnuFileSep1, "mnuFileSep1");
-    item(file, mnuFileOptions, "mnuFileOptions", QStringLiteral("Настройка теста"),
+    item(file, mnuFileOptions, "mnuFileOptions", QStringLiteral("&Настройка теста"),
          QKeySequence(Qt::Key_F5), &frmMain::mnuFileOptions_Click);
     separator(file, mnuFileSep2, "mnuFileSep2");
-    item(file, mnuFileExit, "mnuFileExit", QStringLiteral("Выход"), QKeySequence(Qt::Key_F12),
+    item(file, mnuFileExit, "mnuFileExit", QStringLiteral("&Выход"), QKeySequence(Qt::Key_F12),
          &frmMain::mnuFileExit_Click);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     mnuHelp = help->menuAction();
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    item(help, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("О программе"),
+    item(help, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("&О программе"),
          QKeySequence(Qt::CTRL | Qt::Key_H), &frmMain::mnuHelpAbout_Click);
+
+    // F10 opens the menu, as on other desktops' windows.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuFile); });
+}
+
+void frmMain::nameForScreenReaders() {
+    txtQuestion->setAccessibleName(QStringLiteral("Вопрос"));
+    const char* const letters[] = {"а)", "б)", "в)", "г)"};
+    for (int j = 1; j <= 4; ++j) {
+        const QString variant = QStringLiteral("Вариант ") + QString::fromUtf8(letters[j - 1]);
+        answerBox(j)->setAccessibleName(variant);
+        Check1[static_cast<std::size_t>(j)]->setAccessibleName(QStringLiteral("Нет ответа: ") +
+                                                               variant);
+    }
+    Label2->setBuddy(cmbPravOtv);
+    cmbPravOtv->setAccessibleName(QStringLiteral("Правильный ответ"));
+    Label3->setBuddy(txtHelp);
+    txtHelp->setAccessibleName(QStringLiteral("Подсказка"));
+    cmdBack->setAccessibleName(QStringLiteral("Предыдущий вопрос"));
+    cmdNext->setAccessibleName(QStringLiteral("Следующий вопрос"));
+    List1->setAccessibleName(QStringLiteral("Вопросы"));
+    cmdNew->setAccessibleName(QStringLiteral("Добавить вопрос"));
+    cmdDelete->setAccessibleName(QStringLiteral("Удалить вопрос"));
+    Toolbar1->setAccessibleName(QStringLiteral("Панель инструментов"));
 }
 
 void frmMain::createToolBar() {
@@ -183,6 +213,7 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
     box->setObjectName(QString::fromLatin1(name));
     // No limit of its own: a long text from the file is shown whole.
     box->setMaxLength(std::numeric_limits<int>::max());
+    ui::keepCp1251Only(*box);
     place(box, left, top, width, height);
     return box;
 }
@@ -280,6 +311,18 @@ void frmMain::createQuestionArea(QWidget* client) {
     cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    setTabOrder();
+}
+
+void frmMain::setTabOrder() {
+    // The variants in their letters' order (а, б, в, г), not in the order of
+    // their places on the screen, so that an author types four answers with
+    // Tab; then the marks in the same order, then the rest.
+    QWidget* const order[] = {txtQuestion, Text1,      Text2,   Text3,   Text4,  Check1[1],
+                              Check1[2],   Check1[3],  Check1[4], cmbPravOtv, txtHelp, cmdBack,
+                              cmdNext,     List1,      cmdNew,  cmdDelete};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit* frmMain::answerBox(int j) const {
@@ -307,8 +350,7 @@ void frmMain::setCaptionFromPath() {
 
 frmMain::LoadOutcome frmMain::Form_Load() {
     layout()->activate(); // the fixed size, before centring
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
     show();
     m_.SkipSavePrompt = false;
     m_.IsUntitled = false;
@@ -341,6 +383,8 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         switch (read.error().failure) {
         case bse::Failure::EmptyFile:
         case bse::Failure::NoQuestions:
+            if (chooserOnFailure)
+                break;
             showError(text);
             desktop_.quit();
             return LoadOutcome::Ended;
@@ -356,6 +400,11 @@ frmMain::LoadOutcome frmMain::Form_Load() {
         }
         showError(text);
         m_.SkipSavePrompt = true;
+        if (chooserOnFailure) {
+            close();
+            emit chooserWanted(false);
+            return LoadOutcome::ChooserShown;
+        }
         close();
         desktop_.quit();
         return LoadOutcome::Ended;

@@ -35,6 +35,10 @@ public:
 
     // The program's folder, where the About box finds "AboutTest.txt".
     QString programDir;
+    // A base named on the command line: a load that fails shows its message
+    // and then a chooser (chooserWanted, not modal) instead of ending the
+    // program.
+    bool chooserOnFailure = false;
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.
@@ -104,6 +108,8 @@ private:
     void createMenus();
     void createToolBar();
     void createQuestionArea(QWidget* client);
+    void nameForScreenReaders();
+    void setTabOrder();
     QLineEdit* addTextBox(QWidget* parent, const char* name, double left, double top, double width,
                           double height);
     void setCaptionFromPath();

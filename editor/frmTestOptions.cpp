@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmTestOptions.h"
 
+#include "keptText.h"
+#include "placement.h"
 #include "text.h"
 #include "twips.h"
 
@@ -69,8 +71,8 @@ frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(paren
     small.setPointSizeF(kDialogFontPoints);
     setFont(small);
     createControls();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    nameForScreenReaders();
+    ui::centreWindow(*this);
     Form_Load();
 }
 
@@ -81,6 +83,7 @@ void frmTestOptions::createControls() {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(kTitleMaxLength);
+    ui::keepCp1251Only(*Text1);
     place(Text1, 1560, 120, 2655, 285);
 
     Frame1 = new QGroupBox(QStringLiteral("Время"), this);
@@ -101,6 +104,10 @@ void frmTestOptions::createControls() {
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     whiteBackground(Frame2);
+    // The style's own group-box panel is tinted grey over any background.
+    Frame2->setStyleSheet(
+        QStringLiteral("QGroupBox#Frame2 { background: white; border: 1px solid palette(mid); }"
+                       "QGroupBox#Frame2 QCheckBox { background: white; }"));
     place(Frame2, 120, 1800, 4335, 3255);
     for (int i = 0; i < 6; ++i) {
         auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), Frame2);
@@ -110,6 +117,13 @@ void frmTestOptions::createControls() {
         ui::shrinkToFit(c);
         checks_[i] = c;
     }
+    // The six alike: each in the font the longest caption fits in.
+    QFont smallest = checks_[0]->font();
+    for (QCheckBox* c : checks_)
+        if (c->font().pointSizeF() < smallest.pointSizeF())
+            smallest = c->font();
+    for (QCheckBox* c : checks_)
+        c->setFont(smallest);
 
     cmdOK = new QPushButton(QStringLiteral("ОК"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -119,6 +133,21 @@ void frmTestOptions::createControls() {
     place(cmdCancel, 3360, 5160, 1095, 375);
     connect(cmdOK, &QPushButton::clicked, this, &frmTestOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmTestOptions::cmdCancel_Click);
+}
+
+void frmTestOptions::nameForScreenReaders() {
+    Label2->setBuddy(Text1);
+    Text1->setAccessibleName(QStringLiteral("Название базы"));
+    const QList<QLabel*> labels = Frame1->findChildren<QLabel*>(QStringLiteral("Label1"));
+    for (QLabel* l : labels)
+        l->setBuddy(combos_[static_cast<std::size_t>(l->property("index").toInt() * 3)]);
+    const char* const parts[] = {"Часы", "Минуты", "Секунды"};
+    for (std::size_t i = 0; i < combos_.size(); ++i)
+        combos_[i]->setAccessibleName(
+            QString::fromUtf8(parts[i % 3]) +
+            (i < 3 ? QStringLiteral(" на тест") : QStringLiteral(" на вопрос")));
+    cmdOK->setAccessibleName(QStringLiteral("ОК"));
+    cmdCancel->setAccessibleName(QStringLiteral("Отмена"));
 }
 
 void frmTestOptions::MakeTime(QComboBox* cmb, const QString& val) {

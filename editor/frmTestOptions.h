@@ -30,6 +30,7 @@ public:
 
 private:
     void createControls();
+    void nameForScreenReaders();
     void Form_Load();
     std::array<std::string*, 6> timeParts();
     std::array<bool*, 6> flags();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Quizwright, the test base editor: starts with the base chooser and ends
-// when its last window closes. The command line is not looked at.
+// Quizwright, the test base editor: starts with the base chooser, or on the
+// base named on its command line, and ends when its last window closes.
+#include "commandline.h"
 #include "desktop.h"
+#include "fonts.h"
 #include "editorWindows.h"
+#include "folder.h"
 #include "frmMain.h"
 #include "mdlConst.h"
 
@@ -10,20 +13,52 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+const char* const kUsage =
+    "Usage: Quizwright [FILE]\n"
+    "\n"
+    "Edits test bases. Without FILE the base chooser opens; with FILE (the whole\n"
+    "rest of the command line, spaces and all) the editor window opens on that\n"
+    "base at once.\n"
+    "\n"
+    "  --help     print this text\n"
+    "  --version  print the program's name and version\n"
+    "\n"
+    "A base named like one of these is opened as ./--help or ./--version.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for.
+    const ui::CommandLine commandLine = ui::parseCommandLine(argc, argv);
+    if (commandLine.ask != ui::CommandLine::Ask::Run)
+        return ui::answerCommandLine(commandLine.ask, editor::kProgramTitle, kUsage);
+
     QApplication app(argc, argv);
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(editor::kProgramTitle));
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
 
     ui::QtDesktop desktop;
     editor::mdlConst state;
+    const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
+    ui::prepareProgramFolder(folder);
     editor::Places places;
     places.programDir = QCoreApplication::applicationDirPath();
     places.exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     places.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 
     editor::EditorWindows windows(state, desktop, places);
-    windows.showChooser();
+    // Installed, the chooser opens where the runner looks for topics.
+    windows.setFolders(folder.path,
+                       folder.installed ? folder.path + QStringLiteral("/Tests") : QString());
+    const QString path = ui::parseCommandLine(QCoreApplication::arguments().mid(1)).path;
+    if (path.isEmpty())
+        windows.showChooser();
+    else
+        windows.openBase(path);
     return QApplication::exec();
 }

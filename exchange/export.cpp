@@ -144,7 +144,7 @@ Test testFromBase(const bse::Base& base) {
     t.title = bse::utf8FromCp1251(base.title);
     t.testLimit = bse::utf8FromCp1251(base.testLimitText);
     t.questionLimit = bse::utf8FromCp1251(base.questionLimitText);
-    const std::string_view bytes = *base.bytes;
+    const std::string_view bytes = base.all;
     std::size_t line = 1, scanned = 0;
     for (const bse::QuestionView& q : base.questions) {
         // The marker line is the line the question text stands on.

@@ -4,6 +4,7 @@
 // Works on the file's bytes (Windows-1251); texts are returned as those bytes.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,9 +46,66 @@ struct QuestionView {
     int rightAnswer = 0; // 0 to 255; outside 1 to 4 names no variant
 };
 
-// A fully read base. The views point into `bytes`, which the base shares.
+// The questions of a read base. Each text is the rest of a line of the
+// base's bytes, so only where it starts is held (a few bytes a question, not
+// six views); a question is made into its views when asked for.
+class Questions {
+public:
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    QuestionView operator[](std::size_t i) const;
+    QuestionView at(std::size_t i) const; // std::out_of_range past the end
+
+    class const_iterator {
+    public:
+        using value_type = QuestionView;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        QuestionView operator*() const { return (*of_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++i_;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        friend class Questions;
+        const_iterator(const Questions* of, std::size_t i) : of_(of), i_(i) {}
+        const Questions* of_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // For the reader that fills it: the bytes the texts lie in, and per
+    // question where each text starts (kNone: no line gave it, the empty text).
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Entry {
+        std::array<std::uint32_t, 6> at{kNone, kNone, kNone,
+                                        kNone, kNone, kNone}; // text, answers, hint
+        std::uint8_t rightAnswer = 0;
+    };
+    void setBytes(std::string_view bytes) { bytes_ = bytes; }
+    std::vector<Entry>& entries() { return entries_; }
+
+private:
+    std::string_view text(std::uint32_t at) const;
+
+    std::string_view bytes_;
+    std::vector<Entry> entries_;
+};
+
+// A fully read base. The views point into what `bytes` keeps alive, which
+// the base shares: the file's bytes, or only its first lines when the
+// questions were not kept.
 struct Base {
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const void> bytes;
+    std::string_view all; // the whole of the bytes read; empty when the questions were not kept
     std::string_view title;
     std::string_view testLimitText;     // the runner's 8 characters of line 3
     std::string_view questionLimitText; // the runner's 8 characters of line 4
@@ -55,7 +113,7 @@ struct Base {
     TimeParts questionLimitParts;       // the editor's parts of line 4
     Flags flags;
     std::size_t questionCount = 0;
-    std::vector<QuestionView> questions; // empty when the read was asked not to keep them
+    Questions questions; // empty when the read was asked not to keep them
     std::size_t lineCount = 0;
 };
 

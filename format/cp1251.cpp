@@ -72,14 +72,53 @@ const std::unordered_map<char32_t, char>& reverseTable() {
     return table;
 }
 
+// The UTF-8 of each byte, ready to copy: up to three bytes and their count.
+struct Utf8Seq {
+    char bytes[3];
+    std::uint8_t size;
+};
+
+const std::array<Utf8Seq, 256>& utf8Table() {
+    static const auto table = [] {
+        std::array<Utf8Seq, 256> t{};
+        for (std::size_t b = 0; b < t.size(); ++b) {
+            std::string seq;
+            appendUtf8(seq, b < 0x80 ? char32_t(b) : kHigh[b - 0x80]);
+            seq.copy(t[b].bytes, sizeof t[b].bytes);
+            t[b].size = static_cast<std::uint8_t>(seq.size());
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
+char16_t utf16OfCp1251(unsigned char byte) {
+    return static_cast<char16_t>(byte < 0x80 ? byte : kHigh[byte - 0x80]);
+}
+
+void utf16FromCp1251(std::string_view bytes, char16_t* out) {
+    for (const char ch : bytes)
+        *out++ = utf16OfCp1251(static_cast<unsigned char>(ch));
+}
+
 std::string utf8FromCp1251(std::string_view bytes) {
+    const auto& table = utf8Table();
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b < 0x80 ? char32_t(b) : kHigh[b - 0x80]);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII are the same bytes in UTF-8 and go in one copy.
+        const char* run = p;
+        while (run < end && static_cast<unsigned char>(*run) < 0x80)
+            ++run;
+        out.append(p, run);
+        for (p = run; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
+            const Utf8Seq& seq = table[static_cast<unsigned char>(*p)];
+            out.append(seq.bytes, seq.size);
+        }
     }
     return out;
 }

@@ -16,6 +16,10 @@ std::string utf8FromCp1251(std::string_view bytes);
 // code point in cp; 0 when s is empty or starts with no such sequence
 // (overlong forms, surrogates and code points past U+10FFFF are ill-formed).
 std::size_t utf8Sequence(std::string_view s, char32_t& cp);
+// The UTF-16 code unit of one byte (every code point of the page is one unit).
+char16_t utf16OfCp1251(unsigned char byte);
+// Writes bytes.size() code units to out, one for each byte.
+void utf16FromCp1251(std::string_view bytes, char16_t* out);
 
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
 std::string cp1251FromUtf8(std::string_view utf8);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelock.h"
 
+#include "failure.h"
 #include "internal.h"
 
 #include <cerrno>
@@ -25,7 +26,8 @@ FileLock::FileLock(const std::filesystem::path& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error_ =
             detail::systemError(Failure::CannotLock, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        error_.detail = "not a regular file";
+        if (!S_ISDIR(st.st_mode))
+            error_.detail = failureText(kNotRegularFile);
         ::close(fd);
         return;
     }

@@ -2,47 +2,35 @@
 // Reading files: whole, their first lines, the header test and topic folders.
 #include "base.h"
 
+#include "failure.h"
 #include "internal.h"
 #include "lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <dirent.h>
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace bse {
 using namespace detail;
 namespace fs = std::filesystem;
 
-namespace {
+namespace detail {
 
-// Opens path for reading only when it is a regular file, without ever
-// blocking: O_NONBLOCK keeps a FIFO or a device from hanging the open, and
-// anything but a regular file is refused before a byte is read. Gives the
-// descriptor (blocking again) and the file's size.
-Result<int> openRegular(const fs::path& path, std::size_t& size) {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return systemError(Failure::CannotRead, path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        Error error = systemError(Failure::CannotRead, path, e);
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            error.detail = kNotRegular;
-        return error;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = static_cast<std::size_t>(st.st_size);
-    return fd;
+FileReader::~FileReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
+
+namespace {
 
 Error tooLarge(const fs::path& path) {
     Error e = systemError(Failure::CannotRead, path, EFBIG);
@@ -50,131 +38,111 @@ Error tooLarge(const fs::path& path) {
     return e;
 }
 
-// Reads into out until limit bytes are there or the file ends; false with
-// errno set on a read error.
-bool readUpTo(int fd, std::string& out, std::size_t limit) {
-    char chunk[1 << 16];
-    while (out.size() < limit) {
-        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
-Result<std::string> detail::readFileUnless(const fs::path& path,
-                                           const std::function<bool(std::string_view)>& refuseLine1,
-                                           bool& refused, std::string_view scanFor, bool& found) {
-    refused = false;
-    found = false;
-    std::size_t size = 0;
-    const Result<int> opened = openRegular(path, size);
-    if (!opened)
-        return opened.error();
-    const int fd = *opened;
-    const auto failed = [&](int e) {
-        ::close(fd);
-        return systemError(Failure::CannotRead, path, e);
-    };
-    // Checked before any memory is taken: a huge or sparse file is refused
-    // with a reason, not an allocation failure.
-    if (size > kMaxFileBytes) {
-        ::close(fd);
+// Only a regular file is opened, and never with a wait: O_NONBLOCK keeps a
+// FIFO or a device from hanging the open, and anything but a regular file is
+// refused before a byte is read. A file larger than kMaxFileBytes is refused
+// by its size, before any memory is taken for it.
+Result<void> FileReader::open(const fs::path& path) {
+    path_ = &path;
+    do
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0)
+        return systemError(Failure::CannotRead, path, errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        const bool special = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        ::close(fd_);
+        fd_ = -1;
+        Error error = systemError(Failure::CannotRead, path, e);
+        if (special)
+            error.detail = kNotRegular;
+        return error;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd_);
+        fd_ = -1;
         return tooLarge(path);
     }
-    std::string out;
-    if (size > 0) {
-        out.reserve(size);
-        preferHugePages(out.data(), out.capacity());
-    }
-    if (refuseLine1) {
-        // Line 1 first, so that a file that is no base is known without
-        // holding the rest.
-        std::size_t want = std::min<std::size_t>(std::max<std::size_t>(size, 1), 1 << 16);
-        bool ok;
-        while ((ok = readUpTo(fd, out, std::min(want, kMaxFileBytes + 1))) &&
-               out.find('\n') == std::string::npos && out.size() == want && want <= kMaxFileBytes)
-            want *= 2;
-        if (!ok)
-            return failed(errno);
-        const std::size_t lf = out.find('\n');
-        if (!out.empty() && refuseLine1(std::string_view(out).substr(0, lf))) {
-            // The rest is only searched for scanFor, never held.
-            refused = true;
-            found = out.find(scanFor) != std::string::npos;
-            const std::size_t keep = scanFor.empty() ? 0 : scanFor.size() - 1;
-            std::string window = out.substr(out.size() - std::min(out.size(), keep));
-            out = std::string();
-            while (!found) {
-                const std::size_t before = window.size();
-                if (!readUpTo(fd, window, before + (1 << 16)))
-                    return failed(errno);
-                if (window.size() == before)
-                    break;
-                found = window.find(scanFor) != std::string::npos;
-                window.erase(0, window.size() - std::min(window.size(), keep));
-            }
-            ::close(fd);
-            return std::string();
-        }
-    }
-    // A file that grows while it is read stops at the limit too.
-    if (!readUpTo(fd, out, kMaxFileBytes + 1))
-        return failed(errno);
-    ::close(fd);
-    if (out.size() > kMaxFileBytes)
-        return tooLarge(path);
-    return out;
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    sizeHint_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    return {};
 }
 
+Result<std::size_t> FileReader::read(char* data, std::size_t size) {
+    while (true) {
+        const ssize_t n = ::read(fd_, data, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return systemError(Failure::CannotRead, *path_, errno);
+    }
+}
+
+} // namespace detail
+
 Result<std::string> readFile(const fs::path& path) {
-    bool refused = false, found = false;
-    return readFileUnless(path, {}, refused, {}, found);
+    FileReader file;
+    if (Result<void> opened = file.open(path); !opened)
+        return opened.error();
+    std::string out;
+    if (file.sizeHint() > 0) {
+        out.reserve(file.sizeHint());
+        preferHugePages(out.data(), out.capacity());
+    }
+    char chunk[1 << 16];
+    while (true) {
+        const Result<std::size_t> n = file.read(chunk, sizeof chunk);
+        if (!n)
+            return n.error();
+        if (*n == 0)
+            break;
+        out.append(chunk, *n);
+        // A file that grows while it is read stops at the limit too.
+        if (out.size() > kMaxFileBytes)
+            return tooLarge(path);
+    }
+    return out;
 }
 
 namespace {
 
 // The bytes of a file from its start to at least its count-th line end (all
 // of it when it has fewer lines), or fewer once the first line is known to be
-// longer than firstLineLimit.
+// longer than firstLineLimit. Reads block by block straight into the result
+// and looks no further than the line ends it needs.
 Result<std::string> leadingBytes(const fs::path& path, std::size_t count,
                                  std::size_t firstLineLimit = std::string::npos) {
-    std::size_t size = 0;
-    const Result<int> opened = openRegular(path, size);
-    if (!opened)
+    constexpr std::size_t kBlock = 4096;
+    FileReader file;
+    if (Result<void> opened = file.open(path); !opened)
         return opened.error();
-    const int fd = *opened;
     std::string bytes;
     std::size_t ends = 0;
-    char chunk[4096];
-    // Past the limit the lines are too long to be a base's: what was read
-    // stands for the rest.
-    while (ends < count && bytes.size() < kMaxFileBytes) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return systemError(Failure::CannotRead, path, e);
-        }
-        if (n == 0)
+    while (ends < count) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        const Result<std::size_t> n = file.read(bytes.data() + at, kBlock);
+        if (!n)
+            return n.error();
+        bytes.resize(at + *n);
+        if (*n == 0)
             break;
-        const auto got = static_cast<std::size_t>(n);
-        ends += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
-        bytes.append(chunk, got);
+        for (const char* p = bytes.data() + at; ends < count;) {
+            const auto* lf = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(bytes.data() + bytes.size() - p)));
+            if (!lf)
+                break;
+            ++ends;
+            p = lf + 1;
+        }
+        // Past the limit line 1 is too long to be a base's header.
         if (ends == 0 && bytes.size() > firstLineLimit)
             break;
     }
-    ::close(fd);
     return bytes;
 }
 
@@ -192,7 +160,13 @@ Result<std::vector<std::string>> readLeadingLines(const fs::path& path, std::siz
 }
 
 Result<Header> readHeader(std::string_view bytes) {
-    const Lines lines(bytes.substr(0, std::min<std::size_t>(bytes.size(), UINT32_MAX - 1)));
+    // Only the first two lines count: the bytes past the second line end are left out.
+    std::size_t cut = 0;
+    for (int n = 0; n < 2 && cut < bytes.size(); ++n) {
+        const std::size_t lf = bytes.find('\n', cut);
+        cut = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    }
+    const Lines lines(bytes.substr(0, std::min<std::size_t>(cut, UINT32_MAX - 1)));
     Header h;
     if (lines.size() == 0 || !equalsIgnoringCase(lines[1], "[VARNEKONBASEFILE.2.0]"))
         return h;
@@ -226,41 +200,99 @@ bool hasBaseExtension(std::string_view name) {
     return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".bse");
 }
 
+// Name order: ASCII letters folded to lower case, then, between names equal
+// that way, the bytes themselves.
 bool lessByName(const std::string& a, const std::string& b) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto ia = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    const auto ib = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y)); });
-    return ia != ib ? ia : a < b;
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 } // namespace
 
 Result<std::vector<std::string>> baseFileNames(const fs::path& folder) {
-    const auto failed = [&](const std::error_code& ec) {
-        return Error{Failure::CannotList, 0, folder, ec.message(), ec.value()};
-    };
+    const auto failed = [&](int e) { return systemError(Failure::CannotList, folder, e); };
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec)
-        return failed(ec);
-    for (; it != end; it.increment(ec)) {
-        if (ec)
-            return failed(ec);
-        std::error_code typeEc;
-        if (!it->is_regular_file(typeEc))
+    DIR* const dir = ::opendir(folder.c_str());
+    if (!dir)
+        return failed(errno);
+    while (true) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0)
+                return failed(error);
+            break;
+        }
+        const std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !hasBaseExtension(name))
             continue;
-        std::string n = it->path().filename().string();
-        if (hasBaseExtension(n))
-            names.push_back(std::move(n));
+        // A link counts as what it points to; the kind is asked only where
+        // the listing does not tell it.
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(name);
     }
     std::sort(names.begin(), names.end(), lessByName);
     return names;
 }
+
+namespace {
+
+// The header reads of the named files, into heads. A folder of many topics
+// is read by several threads: the time goes to opening the files, which the
+// system does for each thread at once. A failure at one name leaves the
+// names after it unread, where no thread has taken them yet.
+void readHeaders(const fs::path& folder, const std::vector<std::string>& names,
+                 std::vector<std::optional<Result<Header>>>& heads) {
+    constexpr std::size_t kBatch = 64;
+    constexpr unsigned kMaxThreads = 8;
+    heads.assign(names.size(), std::nullopt);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> firstFailed{names.size()};
+    const auto work = [&] {
+        for (std::size_t from; (from = next.fetch_add(kBatch)) < names.size();) {
+            const std::size_t to = std::min(names.size(), from + kBatch);
+            for (std::size_t i = from; i < to && i < firstFailed.load(); ++i) {
+                heads[i] = readHeaderFile(folder / names[i]);
+                if (!*heads[i]) {
+                    std::size_t seen = firstFailed.load();
+                    while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                    }
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = names.size() < 4 * kBatch ? 0u : std::min(cores, kMaxThreads) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < helpers; ++k) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads read the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace
 
 TopicListing listTopics(const fs::path& folder) {
     TopicListing listing;
@@ -269,14 +301,16 @@ TopicListing listTopics(const fs::path& folder) {
         listing.failure = names.error();
         return listing;
     }
-    for (const std::string& n : *names) {
-        Result<Header> h = readHeaderFile(folder / n);
+    std::vector<std::optional<Result<Header>>> heads;
+    readHeaders(folder, *names, heads);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        Result<Header>& h = *heads[i];
         if (!h) {
             listing.failure = h.error();
             break;
         }
         if (h->topic)
-            listing.topics.push_back({n, std::move(h->title)});
+            listing.topics.push_back({(*names)[i], std::move(h->title)});
     }
     return listing;
 }

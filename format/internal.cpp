@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "internal.h"
 
+#include "failure.h"
+
 #include "lines.h"
 
 #include <cstdint>
@@ -24,14 +26,16 @@ void preferHugePages(void* data, std::size_t size) {
     const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t to = (at + size) & ~(kHuge - 1);
     if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // advice only
+        // advice only; the address is the buffer's own, rounded to a huge page
+        ::madvise(reinterpret_cast<void*>(from), to - from, // NOLINT(performance-no-int-to-ptr)
+                  MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;
 #endif
 }
 
-std::string errnoText(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return failureText(e); }
 
 Error systemError(Failure f, const std::filesystem::path& path, int e) {
     return Error{f, 0, path, errnoText(e), e};

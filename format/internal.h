@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers the format library's own sources share; not part of its interface.
+#include "base.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,18 +59,39 @@ void preferHugePages(void* data, std::size_t size);
 inline constexpr std::string_view kTooLarge = "файл слишком велик";
 inline constexpr std::string_view kNotRegular = "не обычный файл (канал, устройство или сокет)";
 
-// readFile, except that once line 1 is in (or the file ended) refuseLine1
-// may stop the read: refused is then true, the value empty, and the rest of
-// the file is only searched for scanFor (found says whether it occurs), in a
-// small window, however long the file.
-Result<std::string> readFileUnless(const std::filesystem::path& path,
-                                   const std::function<bool(std::string_view)>& refuseLine1,
-                                   bool& refused, std::string_view scanFor, bool& found);
-
-// The system's description of an errno value.
+// Our Russian description of an errno value (see failure.h).
 std::string errnoText(int e);
 
 // A failure of file access: the path and the system's reason for errno e.
 Error systemError(Failure f, const std::filesystem::path& path, int e);
+
+// The counting read of a file (keepQuestions off) as it goes through the file
+// in blocks, here over bytes handed out piece bytes at a time into a buffer
+// of block bytes to start with; for tests, which make the pieces small.
+Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
+                          const ReadOptions& options = {});
+
+// A file opened for reading from its start, closed when this goes. Every
+// whole-file read opens its file here.
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+
+    // Opens path (CannotRead with the path when it cannot; a folder is refused).
+    // The path must outlive the reader: its errors name it.
+    Result<void> open(const std::filesystem::path& path);
+    // The size the file has now, as a hint for the room to read it into.
+    std::size_t sizeHint() const { return sizeHint_; }
+    // Reads up to size bytes into data: the count read, 0 at the end of the file.
+    Result<std::size_t> read(char* data, std::size_t size);
+
+private:
+    int fd_ = -1;
+    std::size_t sizeHint_ = 0;
+    const std::filesystem::path* path_ = nullptr;
+};
 
 } // namespace bse::detail

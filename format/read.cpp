@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -99,7 +101,7 @@ std::size_t countMarkerLines(std::string_view bytes) {
 // record with every text empty has 68), so an odd first part of a file
 // cannot ask for far more than the file's size.
 std::size_t estimateQuestions(std::string_view bytes) {
-    constexpr std::size_t kSample = 32 * 1024;
+    constexpr std::size_t kSample = std::size_t{32} * 1024;
     if (bytes.size() <= kSample)
         return 0;
     const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
@@ -107,11 +109,15 @@ std::size_t estimateQuestions(std::string_view bytes) {
     return std::min(estimate, bytes.size() / 64) + 16;
 }
 
-// Calls onLine(line, holdsMarker) for each line of bytes, in order, the line
-// without its line end. One pass finds the line ends and the '[' that may
+// Calls onLine.line(line, holdsMarker) for each line of bytes, in order, the
+// line without its line end. One pass finds the line ends and the '[' that may
 // start a marker, 64 bytes at a time where the processor allows.
-template <class OnLine>
-class LineScan {
+//
+// Sparse, it may instead only count lines, through onLine.skip(count), past
+// the first four: those that start with none of f, F, s, S and hold no '['
+// (the counting read needs no other lines than the flag and display lines,
+// the markers and the header).
+template <class OnLine, bool Sparse> class LineScan {
 public:
     LineScan(std::string_view bytes, OnLine& onLine)
         : begin_(bytes.data()), end_(begin_ + bytes.size()), lineStart_(begin_), onLine_(onLine) {}
@@ -139,9 +145,31 @@ public:
     }
 
 private:
+    static BSE_INLINE bool mayMatter(char c) {
+        const char lower = static_cast<char>(c | 0x20);
+        return lower == 'f' || lower == 's';
+    }
+
 #if defined(__x86_64__) && defined(__GNUC__)
-    // The bytes of one 64-byte block: where its LFs and its '[' stand.
-    BSE_INLINE void block(const char* p, std::uint64_t ends, std::uint64_t brackets) {
+    // The bytes of one 64-byte block: where its LFs, its '[' and (sparse) the
+    // letters that may start a line that matters stand.
+    BSE_INLINE void block(const char* p, std::uint64_t ends, std::uint64_t brackets,
+                          std::uint64_t letters) {
+        if constexpr (Sparse) {
+            const std::uint64_t starts = ends << 1 | (lineStart_ == p ? 1u : 0u);
+            const bool openMatters = lineStart_ < p && (marker_ || mayMatter(*lineStart_));
+            if (linesSeen_ >= 4 && !brackets && !(starts & letters) && !openMatters) {
+                if (ends) {
+                    const auto n = static_cast<std::size_t>(__builtin_popcountll(ends));
+                    linesSeen_ += n;
+                    onLine_.skip(n);
+                    lineStart_ = p + 64 - __builtin_clzll(ends);
+                }
+                return;
+            }
+        } else {
+            (void)letters;
+        }
         if (!brackets) {
             for (; ends; ends &= ends - 1)
                 lineTo(p + __builtin_ctzll(ends));
@@ -162,16 +190,27 @@ private:
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
     }
 
+    // Where f, F, s or S stand.
+    static BSE_INLINE std::uint64_t lettersMask16(const char* p) {
+        const __m128i v =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('f')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('s')));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    }
+
     const char* blocksSse2(const char* p) {
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i bracket = _mm_set1_epi8('[');
         for (; end_ - p >= 64; p += 64) {
-            std::uint64_t ends = 0, brackets = 0;
-            for (int i = 0; i < 4; ++i) {
+            std::uint64_t ends = 0, brackets = 0, letters = 0;
+            for (std::ptrdiff_t i = 0; i < 4; ++i) {
                 ends |= mask16(p + 16 * i, lf) << (16 * i);
                 brackets |= mask16(p + 16 * i, bracket) << (16 * i);
+                if constexpr (Sparse)
+                    letters |= lettersMask16(p + 16 * i) << (16 * i);
             }
-            block(p, ends, brackets);
+            block(p, ends, brackets, letters);
         }
         return p;
     }
@@ -185,10 +224,19 @@ private:
             const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c)));
             return std::uint64_t{lo} | std::uint64_t{hi} << 32;
         };
+        const __m256i caseBit = _mm256_set1_epi8(0x20);
+        const __m256i f = _mm256_set1_epi8('f');
+        const __m256i s = _mm256_set1_epi8('s');
         for (; end_ - p >= 64; p += 64) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-            block(p, mask(a, b, lf), mask(a, b, bracket));
+            std::uint64_t letters = 0;
+            if constexpr (Sparse) {
+                const __m256i la = _mm256_or_si256(a, caseBit);
+                const __m256i lb = _mm256_or_si256(b, caseBit);
+                letters = mask(la, lb, f) | mask(la, lb, s);
+            }
+            block(p, mask(a, b, lf), mask(a, b, bracket), letters);
         }
         return p;
     }
@@ -204,9 +252,20 @@ private:
     // before the LF belongs to the line end.
     BSE_INLINE void lineTo(const char* e) {
         const char* const next = e + 1;
+        if constexpr (Sparse) {
+            if (linesSeen_ >= 4 && !marker_ && lineStart_ < e && !mayMatter(*lineStart_)) {
+                ++linesSeen_;
+                onLine_.skip(1);
+                lineStart_ = next;
+                return;
+            }
+        }
         if (e > lineStart_ && e[-1] == '\r')
             --e;
-        onLine_(std::string_view(lineStart_, static_cast<std::size_t>(e - lineStart_)), marker_);
+        onLine_.line(std::string_view(lineStart_, static_cast<std::size_t>(e - lineStart_)),
+                     marker_);
+        if constexpr (Sparse)
+            ++linesSeen_;
         marker_ = false;
         lineStart_ = next;
     }
@@ -216,12 +275,8 @@ private:
     const char* lineStart_;
     OnLine& onLine_;
     bool marker_ = false;
+    std::size_t linesSeen_ = 0; // sparse: lines passed, counted or not
 };
-
-template <class OnLine>
-void forEachLine(std::string_view bytes, OnLine&& onLine) {
-    LineScan<std::remove_reference_t<OnLine>>(bytes, onLine).run();
-}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -271,7 +326,7 @@ TimeParts timeParts(std::string_view line, std::size_t hoursAt) {
             std::string(mid(line, hoursAt + 6, 2))};
 }
 
-std::string quoted(std::string_view bytes) {
+std::string quotedUtf8(std::string_view bytes) {
     std::string out = "\"";
     out.append(utf8FromCp1251(bytes)).append("\"");
     return out;
@@ -281,9 +336,8 @@ Error fail(Failure f, std::size_t line, std::string detail) {
     return Error{f, line, {}, std::move(detail), 0};
 }
 
-// Copied in for each question: copying a constant compiles to plain stores,
-// where value-initialising each new element became a slow string instruction.
-constexpr QuestionView kNoQuestion{};
+// Copied in for each question: copying a constant compiles to plain stores.
+constexpr Questions::Entry kNoQuestion{};
 
 // The full read in one pass over the lines. GetSet from a marker line takes
 // the first line from there on that holds the key; so a key line gives its
@@ -292,12 +346,15 @@ constexpr QuestionView kNoQuestion{};
 
 class FullRead {
 public:
-    explicit FullRead(const ReadOptions& options) : options_(options) {}
+    FullRead(const ReadOptions& options, std::string_view bytes)
+        : options_(options), begin_(bytes.data()), questions_(base_.questions.entries()) {
+        base_.questions.setBytes(bytes);
+    }
 
     BSE_INLINE void line(std::string_view text, bool marker) {
         ++lineCount_;
         if (lineCount_ <= first_.size())
-            first_[lineCount_ - 1] = text;
+            keepFirst(text);
         if (marker)
             startQuestion();
         const Key k = classify(text);
@@ -310,7 +367,17 @@ public:
             recordLine(k, value);
     }
 
-    Result<Base> finish(std::shared_ptr<const std::string> bytes);
+    // Lines passed uncounted by a sparse scan: none of them matters here.
+    BSE_INLINE void skip(std::size_t lines) { lineCount_ += lines; }
+
+    Result<Base> finish(std::shared_ptr<const void> bytes);
+
+    // Keeps copies of the first lines, for a read whose bytes go as it runs;
+    // what finish is then given to keep alive is returned here.
+    std::shared_ptr<const void> ownFirstLines() {
+        ownFirst_ = std::make_shared<std::array<std::string, 4>>();
+        return ownFirst_;
+    }
 
     // Room for the questions up front: growing the vector as they come would
     // copy them over and over on a large base.
@@ -320,31 +387,38 @@ public:
         } catch (const std::bad_alloc&) {
             return; // the array grows as the questions come instead
         }
-        preferHugePages(questions_.data(), questions_.capacity() * sizeof(QuestionView));
+        preferHugePages(questions_.data(), questions_.capacity() * sizeof(Questions::Entry));
     }
 
 private:
+    // A value kept to the end of the read, copied: the bytes may be gone by then.
     struct Found {
         std::size_t line = 0; // 0: none
-        std::string_view value;
+        std::string value;
     };
+
+    void keepFirst(std::string_view text) {
+        std::string_view& kept = first_[lineCount_ - 1];
+        if (!ownFirst_) {
+            kept = text;
+            return;
+        }
+        std::string& copy = (*ownFirst_)[lineCount_ - 1];
+        copy = text;
+        kept = copy;
+    }
 
     void startQuestion() {
         if (questionCount_ == waiting_[kFlag])
             firstFlaglessMarker_ = lineCount_;
         ++questionCount_;
         lastMarker_ = lineCount_;
-        show_.fill({});
+        for (Found& f : show_)
+            f.line = 0;
         if (options_.keepQuestions)
             questions_.push_back(kNoQuestion);
         if (options_.onMarkerLine)
             options_.onMarkerLine();
-    }
-
-    static std::string_view& text(QuestionView& q, Key k) {
-        if (k == kQuestion)
-            return q.text;
-        return k == kHelp ? q.hint : q.answers[k - kAnswer1];
     }
 
     BSE_INLINE void recordLine(Key k, std::string_view value) {
@@ -357,13 +431,15 @@ private:
                                     ? std::optional<int>(value[0] - '0')
                                     : parseAnswerNumber(value);
             if (!number && !badFlag_.line)
-                badFlag_ = {lineCount_, value};
+                badFlag_ = {lineCount_, std::string(value)};
             if (number && options_.keepQuestions)
                 for (std::size_t i = from; i < questionCount_; ++i)
-                    questions_[i].rightAnswer = *number;
+                    questions_[i].rightAnswer = static_cast<std::uint8_t>(*number);
         } else if (options_.keepQuestions) {
+            // Texts in the order of the keys: question, the four answers, hint.
+            const auto at = static_cast<std::uint32_t>(value.data() - begin_);
             for (std::size_t i = from; i < questionCount_; ++i)
-                text(questions_[i], k) = value;
+                questions_[i].at[k] = at;
         }
         from = questionCount_;
     }
@@ -372,23 +448,28 @@ private:
     // the first line of its key since the latest marker.
     void showLine(Key k, std::string_view value) {
         Found& f = show_[k - kShowTime];
-        if (!f.line && questionCount_)
-            f = {lineCount_, value};
+        if (!f.line && questionCount_) {
+            f.line = lineCount_;
+            f.value.assign(value);
+        }
     }
 
     const ReadOptions& options_;
     std::size_t lineCount_ = 0;
     std::array<std::string_view, 4> first_;
+    std::shared_ptr<std::array<std::string, 4>> ownFirst_; // when the bytes do not stay
     std::size_t questionCount_ = 0;
     std::size_t lastMarker_ = 0;
-    std::vector<QuestionView> questions_;
+    const char* const begin_; // of the bytes, which the texts' places count from
+    Base base_;
+    std::vector<Questions::Entry>& questions_;
     std::array<std::size_t, kShowTime> waiting_{}; // per record key: the first question without its line
     std::size_t firstFlaglessMarker_ = 0;          // marker line of question waiting_[kFlag]
     Found badFlag_;                                // the first "flag=" line that is not a number
     std::array<Found, kShowNum - kShowTime + 1> show_;
 };
 
-Result<Base> FullRead::finish(std::shared_ptr<const std::string> bytes) {
+Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
     if (lineCount_ == 0)
         return fail(Failure::EmptyFile, 0, "в файле нет ни одной строки");
     if (questionCount_ == 0)
@@ -402,11 +483,12 @@ Result<Base> FullRead::finish(std::shared_ptr<const std::string> bytes) {
     // bad got it before any question that found none.
     if (badFlag_.line)
         return fail(Failure::FormatError, badFlag_.line,
-                    "значение \"flag=\" " + quoted(badFlag_.value) + " не целое число от 0 до 255");
+                    "значение \"flag=\" " + quotedUtf8(badFlag_.value) +
+                        " не целое число от 0 до 255");
     if (waiting_[kFlag] < questionCount_)
         return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
 
-    Base b;
+    Base b = std::move(base_);
     bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
                            &b.flags.ShowQuestionTest, &b.flags.ShowFalseAnswers,
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
@@ -420,7 +502,8 @@ Result<Base> FullRead::finish(std::shared_ptr<const std::string> bytes) {
         const auto value = parseFlag(f.value);
         if (!value)
             return fail(Failure::FormatError, f.line,
-                        "значение \"" + upperKey() + "\" " + quoted(f.value) + " не True, False и не число");
+                        "значение \"" + upperKey() + "\" " + quotedUtf8(f.value) +
+                            " не True, False и не число");
         *flags[k] = *value;
     }
     b.lineCount = lineCount_;
@@ -430,23 +513,122 @@ Result<Base> FullRead::finish(std::shared_ptr<const std::string> bytes) {
     b.testLimitParts = timeParts(first_[2], 9);
     b.questionLimitParts = timeParts(first_[3], 16);
     b.questionCount = questionCount_;
-    b.questions = std::move(questions_);
     b.bytes = std::move(bytes);
     return b;
+}
+
+// Line numbers and offsets are kept in 32 bits elsewhere (Lines).
+constexpr std::uint64_t kTooLarge = std::numeric_limits<std::uint32_t>::max();
+
+Error tooLarge() {
+    return fail(Failure::FormatError, 0, "файл слишком велик");
+}
+
+// A file that cannot be read is a format error of the full read.
+Error cannotRead(Error e) {
+    e.failure = Failure::FormatError;
+    e.detail = "не удаётся прочитать файл: " + e.detail;
+    return e;
+}
+
+// The lines of bytes into read; a read that keeps no questions scans sparse.
+void scan(std::string_view bytes, FullRead& read, bool keepQuestions) {
+    if (keepQuestions)
+        LineScan<FullRead, false>(bytes, read).run();
+    else
+        LineScan<FullRead, true>(bytes, read).run();
+}
+
+Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
+                       const ReadOptions& options) {
+    if (all.size() >= kTooLarge)
+        return tooLarge();
+    FullRead read(options, all);
+    if (options.keepQuestions)
+        read.reserve(estimateQuestions(all));
+    scan(all, read, options.keepQuestions);
+    Result<Base> r = read.finish(std::move(owner));
+    if (r && options.keepQuestions)
+        r->all = all;
+    return r;
+}
+
+// The whole file in one buffer that nothing fills before the read does.
+Result<Base> readWholeFile(FileReader& file, const ReadOptions& options) {
+    std::size_t room = file.sizeHint() > 0 ? file.sizeHint() + 1 : std::size_t{1} << 16;
+    std::unique_ptr<char[]> buf(new char[room]);
+    preferHugePages(buf.get(), room);
+    std::size_t size = 0;
+    while (true) {
+        if (size == room) { // the file grew since it was opened
+            std::unique_ptr<char[]> bigger(new char[room * 2]);
+            std::memcpy(bigger.get(), buf.get(), size);
+            buf = std::move(bigger);
+            room *= 2;
+        }
+        const Result<std::size_t> n = file.read(buf.get() + size, room - size);
+        if (!n)
+            return cannotRead(n.error());
+        if (*n == 0)
+            break;
+        size += *n;
+    }
+    const std::string_view all(buf.get(), size);
+    return readBytes(all, std::shared_ptr<const char[]>(buf.release()), options);
+}
+
+// The read that keeps no questions goes through the file a block at a time,
+// so the file is never held whole: each block is scanned up to its last line
+// end, and the unfinished line moves to the front of the next.
+template <class Source>
+Result<Base> readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
+    FullRead read(options, {});
+    std::shared_ptr<const void> firstLines = read.ownFirstLines();
+    std::size_t room = block;
+    std::unique_ptr<char[]> buf(new char[room]);
+    std::size_t held = 0; // the unfinished line at the front of buf
+    std::uint64_t total = 0;
+    while (true) {
+        if (held == room && total < kTooLarge) { // one line longer than the buffer
+            std::unique_ptr<char[]> bigger(new char[room * 2]);
+            std::memcpy(bigger.get(), buf.get(), held);
+            buf = std::move(bigger);
+            room *= 2;
+        }
+        const std::size_t at = held == room ? 0 : held; // past the size limit the bytes only count
+        const Result<std::size_t> n = file.read(buf.get() + at, room - at);
+        if (!n)
+            return cannotRead(n.error());
+        total += *n;
+        if (total >= kTooLarge) {
+            held = room;
+            if (*n == 0)
+                return tooLarge();
+            continue;
+        }
+        if (*n == 0) { // the rest is a last line without a line end
+            scan(std::string_view(buf.get(), held), read, false);
+            break;
+        }
+        const std::size_t filled = held + *n;
+        const auto* lf = static_cast<const char*>(::memrchr(buf.get() + held, '\n', *n));
+        if (!lf) {
+            held = filled;
+            continue;
+        }
+        const auto whole = static_cast<std::size_t>(lf - buf.get()) + 1;
+        scan(std::string_view(buf.get(), whole), read, false);
+        held = filled - whole;
+        std::memmove(buf.get(), buf.get() + whole, held);
+    }
+    return read.finish(std::move(firstLines));
 }
 
 } // namespace
 
 Result<Base> readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options) {
     const std::string_view all = *bytes;
-    // Line numbers and offsets are kept in 32 bits elsewhere (Lines).
-    if (all.size() >= std::numeric_limits<std::uint32_t>::max())
-        return fail(Failure::FormatError, 0, "файл слишком велик");
-    FullRead read(options);
-    if (options.keepQuestions)
-        read.reserve(estimateQuestions(all));
-    forEachLine(all, [&](std::string_view line, bool marker) __attribute__((always_inline)) { read.line(line, marker); });
-    return read.finish(std::move(bytes));
+    return readBytes(all, std::move(bytes), options);
 }
 
 Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
@@ -454,30 +636,70 @@ Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
 }
 
 Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
-    bool wrongHeader = false, marker = false;
-    const auto lacksHeader = [](std::string_view line1) { return line1.find(kHeader) == std::string_view::npos; };
-    Result<std::string> bytes = readFileUnless(path, lacksHeader, wrongHeader, kQuestionMarker, marker);
-    if (!bytes) {
-        Error e = bytes.error();
-        e.failure = Failure::FormatError;
-        e.detail = "не удаётся прочитать файл: " + e.detail;
-        return e;
-    }
-    // A non-empty file whose line 1 lacks the header is no base: the rest
-    // is only searched for a question marker, which decides between the two
-    // messages, and never held in memory.
-    if (wrongHeader && !marker)
-        return Error{Failure::NoQuestions, 0, path, "ни одна строка не содержит \"[QUESTION]\"", 0};
-    if (wrongHeader)
-        return Error{Failure::WrongHeader, 1, path, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"", 0};
-    // Moving the string hands over its buffer as read, huge pages and all.
-    Result<Base> read = readBase(std::make_shared<const std::string>(std::move(*bytes)), options);
-    if (!read) {
+    FileReader file;
+    if (Result<void> opened = file.open(path); !opened)
+        return cannotRead(opened.error());
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    Result<Base> read =
+        options.keepQuestions ? readWholeFile(file, options) : readStreamed(file, options, kBlock);
+    if (!read && read.error().path.empty()) {
         Error e = read.error();
         e.path = path;
         return e;
     }
     return read;
+}
+
+namespace detail {
+
+Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
+                          const ReadOptions& options) {
+    struct Pieces {
+        std::string_view rest;
+        std::size_t piece;
+        Result<std::size_t> read(char* data, std::size_t size) {
+            const std::size_t n = std::min({size, piece, rest.size()});
+            rest.copy(data, n);
+            rest.remove_prefix(n);
+            return n;
+        }
+    } source{bytes, std::max<std::size_t>(piece, 1)};
+    ReadOptions counting = options;
+    counting.keepQuestions = false;
+    return readStreamed(source, counting, std::max<std::size_t>(block, 1));
+}
+
+} // namespace detail
+
+std::string_view Questions::text(std::uint32_t at) const {
+    if (at == kNone)
+        return {};
+    // The rest of the line from at: to its LF or the end, a CR before that not counted.
+    const char* const from = bytes_.data() + at;
+    const char* const end = bytes_.data() + bytes_.size();
+    const auto* lf =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    const char* e = lf ? lf : end;
+    if (e > from && e[-1] == '\r')
+        --e;
+    return {from, static_cast<std::size_t>(e - from)};
+}
+
+QuestionView Questions::operator[](std::size_t i) const {
+    const Entry& e = entries_[i];
+    QuestionView q;
+    q.text = text(e.at[kQuestion]);
+    for (int k = 0; k < 4; ++k)
+        q.answers[k] = text(e.at[kAnswer1 + k]);
+    q.hint = text(e.at[kHelp]);
+    q.rightAnswer = e.rightAnswer;
+    return q;
+}
+
+QuestionView Questions::at(std::size_t i) const {
+    if (i >= entries_.size())
+        throw std::out_of_range("no such question");
+    return (*this)[i];
 }
 
 BaseData toData(const Base& base) {

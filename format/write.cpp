@@ -57,7 +57,7 @@ public:
     }
 
     std::size_t size() const {
-        std::size_t n = 7 * 2 + static_cast<std::size_t>(numberEnd_ - number_);
+        std::size_t n = std::size_t{7} * 2 + static_cast<std::size_t>(numberEnd_ - number_);
         n += kKeys[kQuestion].size() + q_.question.size() + kKeys[kHelp].size() + q_.hint.size() +
              kKeys[kFlag].size();
         for (int k = 0; k < 4; ++k)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the full read: it must agree with the literal line-by-line read, and
-// a base it reads must survive a save and a second read unchanged.
+// a base it reads must survive a save and a second read unchanged. The read
+// that keeps no questions, over the bytes and block by block, must answer the same.
 #include "base.h"
+#include "internal.h"
 #include "lines.h"
 #include "reference_read.h"
 
@@ -96,6 +98,25 @@ void checkFileRead(std::string_view bytes, const bse::Result<bse::Base>& r) {
     ::close(fd);
 }
 
+// Everything but the questions: what the counting reads must give as the full read does.
+void requireSameAnswers(const bse::Result<bse::Base>& a, const bse::Result<bse::Base>& b,
+                        const char* what) {
+    require(static_cast<bool>(a) == static_cast<bool>(b), what);
+    if (!a) {
+        require(a.error().failure == b.error().failure && a.error().line == b.error().line &&
+                    a.error().detail == b.error().detail,
+                what);
+        return;
+    }
+    const bse::Base &x = *a, &y = *b;
+    require(x.questionCount == y.questionCount && x.lineCount == y.lineCount &&
+                x.title == y.title && x.testLimitText == y.testLimitText &&
+                x.questionLimitText == y.questionLimitText &&
+                x.testLimitParts == y.testLimitParts &&
+                x.questionLimitParts == y.questionLimitParts && x.flags == y.flags,
+            what);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,6 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bse::ReadOptions counting;
     counting.keepQuestions = false;
     const bse::Result<bse::Base> c = bse::readBase(bytes, counting);
+    requireSameAnswers(c, r, "counting read answers differently");
+    // Block and piece sizes from the first bytes, small, so that lines cross the blocks.
+    const std::size_t block = size > 0 ? 1 + data[0] % 97 : 1;
+    const std::size_t piece = size > 1 ? 1 + data[1] % 131 : 1;
+    requireSameAnswers(bse::detail::readInPieces(bytes, block, piece), r,
+                       "block-by-block read answers differently");
     require(static_cast<bool>(c) == static_cast<bool>(r), "counting read fails differently");
     if (r) {
         require(c->questionCount == r->questionCount && c->questions.empty(),

@@ -35,6 +35,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::Show:
+        case QEvent::Move: // the window manager's frame is known from the first move on
         case QEvent::WindowStateChange:
         case QEvent::ScreenChangeInternal:
             apply();
@@ -79,7 +80,12 @@ void MinSizeFilter::apply() {
                            clampToInt(qint64(m.PrevMinimum.height()) + margins.height())};
     info.ptMaxTrackSize = {clampToInt(qint64(m.PrevMaximum.width()) + margins.width()),
                            clampToInt(qint64(m.PrevMaximum.height()) + margins.height())};
-    const MinMaxInfo out = applyTrackLimits(info, m.limits);
+    // The limits are pixels of the screen; Qt's sizes are scaled by the
+    // screen's device pixel ratio.
+    const auto dpr = static_cast<float>(w->devicePixelRatioF());
+    const TrackLimits limits{m.limits.MinTrackWidth / dpr, m.limits.MinTrackHeight / dpr,
+                             m.limits.MaxTrackWidth / dpr, m.limits.MaxTrackHeight / dpr};
+    const MinMaxInfo out = applyTrackLimits(info, limits);
     // A field left alone keeps the earlier client size exactly.
     const auto client = [](std::int32_t outer, std::int32_t before, int prev, int margin) {
         return outer == before ? prev : std::max(0, outer - margin);

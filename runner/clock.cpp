@@ -63,6 +63,11 @@ qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now) {
     return now.toSecsSinceEpoch() - start.toSecsSinceEpoch();
 }
 
+qint64 steadySeconds(qint64 startMs, qint64 nowMs) {
+    const qint64 d = nowMs - startMs;
+    return d >= 0 ? d / 1000 : -((-d + 999) / 1000);
+}
+
 QString timeOfDay(const QDateTime& moment) { return moment.time().toString(QStringLiteral("HH:mm:ss")); }
 
 std::optional<qint64> remainingSeconds(const QString& limitText, const QString& elapsedText) {

@@ -23,6 +23,9 @@ std::optional<qint64> readElapsed(const QString& text);
 // crosses midnight counts on instead of turning negative.
 qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now);
 
+// Whole seconds between two readings of a steady clock in milliseconds.
+qint64 steadySeconds(qint64 startMs, qint64 nowMs);
+
 // The 24-hour time of day hh:mm:ss of a moment.
 QString timeOfDay(const QDateTime& moment);
 

@@ -8,6 +8,7 @@
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
+#include "placement.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -55,8 +56,8 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
     createControls();
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    nameForScreenReaders();
+    ui::centreWindow(*this);
 }
 
 void frmChose::createControls() {
@@ -114,6 +115,17 @@ void frmChose::createControls() {
     connect(cmdClose, &QPushButton::clicked, this, &frmChose::cmdClose_Click);
 
     ui::dragFrom(*this, {this, Frame1, Label1_0, Label1_1});
+}
+
+void frmChose::nameForScreenReaders() {
+    Label1_1->setBuddy(Text1);
+    Label1_0->setBuddy(Combo1);
+    Text1->setAccessibleName(QStringLiteral("Ваше имя"));
+    Text1->setAccessibleDescription(Label1_1->text());
+    Combo1->setAccessibleName(QStringLiteral("Тема для тестирования"));
+    Command1->setAccessibleName(QStringLiteral("Принять"));
+    Command1->setAccessibleDescription(QStringLiteral("Начать тест по выбранной теме"));
+    cmdClose->setAccessibleName(QStringLiteral("Выход"));
 }
 
 QString frmChose::instanceLockPath(const QString& programDir) {
@@ -203,10 +215,16 @@ void frmChose::takeCommandLine() {
 void frmChose::listTopics() {
     setCursor(Qt::WaitCursor);
     const bse::TopicListing listing = bse::listTopics(ui::toFsPath(TestsFolder));
+    // The box is filled in one call: item by item, each one would be announced
+    // to the box's views on its own.
+    QStringList titles;
+    titles.reserve(static_cast<qsizetype>(listing.topics.size()));
+    TopicFiles.reserve(TopicFiles.size() + listing.topics.size());
     for (const bse::Topic& t : listing.topics) {
-        Combo1->addItem(ui::fromCp1251(t.title));
+        titles.push_back(ui::fromCp1251(t.title));
         TopicFiles.push_back(ui::fromFsBytes(t.fileName));
     }
+    Combo1->addItems(titles);
     if (const auto& e = listing.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.

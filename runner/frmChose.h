@@ -61,6 +61,7 @@ protected:
 
 private:
     void createControls();
+    void nameForScreenReaders();
     bool acquireInstance();
     void takeCommandLine();
     void listTopics();

@@ -2,6 +2,7 @@
 #include "frmEnd.h"
 
 #include "desktop.h"
+#include "failuretext.h"
 #include "forms.h"
 #include "frmAbout.h"
 #include "filelock.h"
@@ -13,6 +14,8 @@
 #include "path.h"
 #include "pictures.h"
 #include "text.h"
+#include "placement.h"
+#include "results_journal.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -43,6 +46,10 @@ void styleValue(QLabel& label) {
     label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setBackground(label, kPeach);
     label.setFont(designFont("Courier New", 11.25, false));
+}
+
+QString fileError(const QFile& f) {
+    return f.fileName() + QStringLiteral(": ") + ui::failureText(f);
 }
 
 } // namespace
@@ -158,9 +165,25 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     setBackground(*this, kLilac);
     resize(ui::twipsSize(5565, 3285));
     createControls();
+    nameForScreenReaders();
     pressOnEnter(*this, *BtnEnh1);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreWindow(*this);
+}
+
+void frmEnd::nameForScreenReaders() {
+    BtnEnh1->setAccessibleName(QStringLiteral("О программе"));
+    Command1->setAccessibleName(QStringLiteral("Выход"));
+    // Each value is named by the caption in front of it, without the colon.
+    const std::pair<QLabel*, QLabel*> values[] = {{Label5, Label4},
+                                                  {lblAll, Label1},
+                                                  {lblTrue, Label2},
+                                                  {lblFalse, Label3},
+                                                  {lblTime, Label6}};
+    for (const auto& [value, caption] : values) {
+        QString name = caption->text();
+        name.chop(name.endsWith(QLatin1Char(':')) ? 1 : 0);
+        value->setAccessibleName(name);
+    }
 }
 
 QLabel* frmEnd::createValue(const char* name, int left, int top, int width) {
@@ -241,6 +264,11 @@ bool frmEnd::Form_Load() {
     lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
     Label5->setText(state_.LearnerName);
     lblTime->setText(state_.ResultTime);
+    // The journal is written beside the result log and never decides its
+    // fate: a journal that fails is told, and the log goes on as ever.
+    writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
+    if (desktop_.ending())
+        return false;
     if (const std::optional<QString> reason = SaveResult()) {
         // The score is shown all the same: the learner and the teacher can
         // still read it off the screen when the log cannot take it.

@@ -44,6 +44,7 @@ protected:
 
 private:
     void createControls();
+    void nameForScreenReaders();
     QLabel* createValue(const char* name, int left, int top, int width);
 
     mdlConst& state_;

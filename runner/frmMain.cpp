@@ -10,6 +10,8 @@
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
+#include "placement.h"
+#include "results_journal.h"
 #include "text.h"
 #include "twips.h"
 
@@ -18,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -50,8 +54,7 @@ void place(QWidget* w, const TwipsRect& r) {
 void frmMain::showLoaded() {
     if (!Form_Load())
         return; // the window closed itself, or the program is ending
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    ui::centreWindow(*this);
     show();
 }
 
@@ -65,8 +68,93 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
     // The client area the controls were placed in.
     resize(ui::twipsSize(kMainDesign.clientWidth, kMainDesign.clientHeight));
     createControls();
+    nameForScreenReaders();
+    setTabChain();
     connectClocks();
     pressOnEnter(*this, *cmdNext);
+    // The variant keys, wherever the keyboard focus is in the window.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void frmMain::nameForScreenReaders() {
+    Text1->setAccessibleName(QStringLiteral("Вопрос"));
+    Text1->setTabChangesFocus(true);
+    const QString letters[] = {QStringLiteral("а)"), QStringLiteral("б)"), QStringLiteral("в)"),
+                               QStringLiteral("г)")};
+    for (int k = 1; k <= 4; ++k) {
+        const QString variant = QStringLiteral("Вариант ") + letters[k - 1];
+        variantText(k)->setAccessibleName(variant);
+        variantText(k)->setTabChangesFocus(true);
+        // The mark takes the keyboard focus when its variant is chosen from
+        // the keyboard, and shows it.
+        optImage(k)->setFocusPolicy(Qt::StrongFocus);
+        optImage(k)->setAccessibleName(QStringLiteral("Отметка: ") + variant);
+        showFocus(*optImage(k));
+    }
+    Image3->setFocusPolicy(Qt::StrongFocus);
+    Image3->setAccessibleName(QStringLiteral("Подсказка"));
+    showFocus(*Image3);
+    cmdNext->setAccessibleName(QStringLiteral("Следующий вопрос"));
+    cmdNext->setAccessibleDescription(QStringLiteral("Ответить и перейти к следующему вопросу"));
+    cmdCancel->setAccessibleName(QStringLiteral("Выход из теста"));
+    cmdCancel->setAccessibleDescription(QStringLiteral("Прекратить тестирование"));
+    // The counters are named as their tooltips describe them; a counter
+    // that the base hides is hidden from screen readers too.
+    QLabel* const covered[] = {nullptr, Label6, Label11, Label10, lblFalse, lblTrue, Label5};
+    for (std::size_t i = 1; i <= 6; ++i) {
+        hideWhileCovered(*covered[i], *Label1[i]);
+        covered[i]->setAccessibleName(covered[i]->toolTip());
+    }
+    describeMarks();
+}
+
+void frmMain::setTabChain() {
+    QWidget* const chain[] = {Text1, Opt1, txtA, Opt2,   txtB,    Opt3,
+                              txtC,  Opt4, txtD, Image3, cmdNext, cmdCancel};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmMain::describeMarks() {
+    for (int k = 1; k <= 4; ++k)
+        optImage(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
+                                                               : QStringLiteral("не выбран"));
+}
+
+int frmMain::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    static const QString keys[] = {QStringLiteral("1аa"), QStringLiteral("2бb"),
+                                   QStringLiteral("3вc"), QStringLiteral("4гd")};
+    const QString t = text.toLower();
+    for (int k = 1; k <= 4; ++k) {
+        if (t.size() == 1 && keys[k - 1].contains(t))
+            return k;
+        // Without a text (some input methods), the key's own code.
+        if (t.isEmpty() && (key == Qt::Key_1 + k - 1 || key == Qt::Key_A + k - 1))
+            return k;
+    }
+    return 0;
+}
+
+void frmMain::chooseFromKeyboard(int k) {
+    if (!running() || !optImage(k)->isEnabled())
+        return;
+    Opt_Click(k);
+    optImage(k)->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (const int k = variantForKey(e->key(), e->text(), e->modifiers())) {
+            chooseFromKeyboard(k);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::createControls() {
@@ -117,8 +205,8 @@ void frmMain::createControls() {
         createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), design.FrameTrue);
     lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), kMainDesign.lblTrue,
                                  QStringLiteral("Количество правильных ответов"));
-    FrameFalse =
-        createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"), design.FrameFalse);
+    FrameFalse = createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"),
+                                    design.FrameFalse);
     lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), kMainDesign.lblFalse,
                                   QStringLiteral("Количество неправильных ответов"));
 
@@ -244,7 +332,9 @@ QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
 
 QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
                                     const TwipsRect& where, const QString& tip) {
-    auto* label = new QLabel(text, frame);
+    auto* label = new QLabel(frame);
+    makeCoverable(*label);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText); // the limit labels show characters of the base
     label->setFrameShape(QFrame::Box);
@@ -274,6 +364,7 @@ bool frmMain::running() const {
 
 void frmMain::restartQuestionClock() {
     QuestionStartMoment = desktop_.now();
+    QuestionStartSteady = desktop_.steadyMs();
     QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
     // The question countdown must not read the last question's elapsed time
     // before Timer1 has rewritten it.
@@ -287,6 +378,7 @@ bool frmMain::Form_Load() {
     Timer2->start();
     Timer3->start();
     TestStartMoment = QuestionStartMoment = desktop_.now();
+    TestStartSteady = QuestionStartSteady = desktop_.steadyMs();
     TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
     state_.CurrentQuestion = 1;
     OptionsCls();
@@ -383,6 +475,7 @@ void frmMain::OptionsCls() {
 }
 
 void frmMain::SetPicture() {
+    describeMarks();
     for (int k = 1; k <= 4; ++k) {
         if (state_.Chosen(k)) {
             optImage(k)->setPixmap(Image2->pixmap());
@@ -408,6 +501,7 @@ void frmMain::ShowQuestion(int q) {
         }
     }
     Image3->setToolTip(state_.Hints(q));
+    Image3->setAccessibleDescription(state_.Hints(q));
     lblTrue->setText(number(state_.RightCount));
     lblFalse->setText(number(q - state_.RightCount - 1));
     Label5->setText(number(q));
@@ -448,18 +542,28 @@ void frmMain::LeaveQuestion() {
             state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
     }
     if (q == state_.QuestionCount) {
-        EndWithResults();
+        EndWithResults(exchange::Ended::Finished);
         return;
     }
     ++state_.CurrentQuestion;
     ShowQuestion(state_.CurrentQuestion);
+    // From a mark the focus goes to the new question, so that a screen
+    // reader reads it.
+    for (int k = 1; k <= 4; ++k)
+        if (optImage(k)->hasFocus())
+            Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMain::EndWithResults() {
+void frmMain::EndWithResults(exchange::Ended how) {
     if (!running())
         return;
     state_.ResultTime = Label6->text();
+    state_.RunEnded = how;
     leaving_ = Leaving::ToResults;
+    // The end of the run answers an open question No: nothing of the run
+    // may stay over the results.
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->done(QMessageBox::No);
     close();
     emit resultsWanted();
 }
@@ -479,8 +583,17 @@ void frmMain::cmdCancel_Click() {
         deleteLater();
         return;
     }
-    if (a == ui::Answer::Yes && running())
-        close();
+    if (a == ui::Answer::Yes && running()) {
+        // A cancelled run writes no result log line, but the journal keeps
+        // it. The clocks stop first, so that a warning about the journal
+        // cannot be overtaken by the time limit ending the run once more.
+        Timer1->stop();
+        Timer2->stop();
+        Timer3->stop();
+        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, Label6->text());
+        if (running())
+            close();
+    }
 }
 
 void frmMain::connectClocks() {
@@ -493,9 +606,9 @@ void frmMain::Timer1_Timer() {
     // Runs while the base is read too; the start moments are set by then.
     if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
         return;
-    const QDateTime now = desktop_.now();
-    Label6->setText(formatDuration(elapsedSeconds(TestStartMoment, now)));
-    LabelD->setText(formatDuration(elapsedSeconds(QuestionStartMoment, now)));
+    const qint64 now = desktop_.steadyMs();
+    Label6->setText(formatDuration(steadySeconds(TestStartSteady, now)));
+    LabelD->setText(formatDuration(steadySeconds(QuestionStartSteady, now)));
 }
 
 // The countdowns read the times as shown: a text that is not a time (the
@@ -508,7 +621,7 @@ void frmMain::Timer2_Timer() {
         return;
     Label10->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        EndWithResults();
+        EndWithResults(exchange::Ended::Time);
 }
 
 void frmMain::Timer3_Timer() {

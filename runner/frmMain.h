@@ -55,8 +55,8 @@ public:
     // time-out both come here.
     void LeaveQuestion();
     // Ends the run with the results: ResultTime from Label6, this window
-    // closes, the results window follows.
-    void EndWithResults();
+    // closes, the results window follows. how says why, for the journal.
+    void EndWithResults(exchange::Ended how);
     // True from a successful load until the window starts to close and while
     // the program is not ending; handlers do nothing otherwise.
     bool running() const;
@@ -70,6 +70,10 @@ public:
     // so a run that crosses midnight counts on.
     QDateTime TestStartMoment;
     QDateTime QuestionStartMoment;
+    // The same moments on the desktop's steady clock, which elapsed times
+    // are measured on: setting the wall clock moves no elapsed time.
+    qint64 TestStartSteady = 0;
+    qint64 QuestionStartSteady = 0;
     std::size_t LineCount = 0;
 
     // Controls.
@@ -94,6 +98,10 @@ public:
     QLabel* optImage(int k) const;
     QTextEdit* variantText(int k) const;
 
+    // The variant a key chooses: 1 to 4 for the keys 1-4, а-г and a-d, in
+    // either case; 0 for any other key or one held with Ctrl, Alt or Meta.
+    static int variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+
 signals:
     // The run is over and this window has closed: the results window is wanted.
     void resultsWanted();
@@ -104,8 +112,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void nameForScreenReaders();
+    void setTabChain();
+    // Chooses variant k from the keyboard as a click on its mark does, and
+    // puts the keyboard focus on the mark.
+    void chooseFromKeyboard(int k);
+    void describeMarks();
     enum class Leaving { No, ToResults, ToStart, Closed };
 
     void createControls();

@@ -2,6 +2,8 @@
 #include "keys.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -63,7 +65,86 @@ private:
     QPointer<QAbstractButton> button_;
 };
 
+class FocusFrame : public QObject {
+public:
+    explicit FocusFrame(QFrame& frame)
+        : QObject(&frame), frame_(frame), shape_(frame.frameShape()), width_(frame.lineWidth()),
+          colour_(frame.palette().color(QPalette::WindowText)) {
+        frame.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const bool in = event->type() == QEvent::FocusIn;
+        QPalette p = frame_.palette();
+        p.setColor(QPalette::WindowText, in ? p.color(QPalette::Highlight) : colour_);
+        frame_.setPalette(p);
+        frame_.setFrameShape(in ? QFrame::Box : shape_);
+        frame_.setLineWidth(in ? kFocusWidth : width_);
+        return false;
+    }
+
+private:
+    static constexpr int kFocusWidth = 3;
+    QFrame& frame_;
+    QFrame::Shape shape_;
+    int width_;
+    QColor colour_;
+};
+
+const char* const kCoverProperty = "coveredBy";
+const char* const kCoverableProperty = "coverable";
+
+// A widget's accessibility as usual while its cover is hidden; nothing but
+// an invisible, nameless object while the cover is shown.
+class CoveredAccessible : public QAccessibleWidget {
+public:
+    explicit CoveredAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        return covered() ? QString() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = s.invisible || covered();
+        return s;
+    }
+
+private:
+    bool covered() const {
+        const auto* cover =
+            qobject_cast<const QWidget*>(widget()->property(kCoverProperty).value<QObject*>());
+        return cover && cover->isVisibleTo(widget()->window());
+    }
+};
+
+QAccessibleInterface* coveredFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && w->property(kCoverableProperty).toBool())
+        return new CoveredAccessible(w);
+    return nullptr;
+}
+
 } // namespace
+
+void makeCoverable(QWidget& value) {
+    static const bool installed = [] {
+        QAccessible::installFactory(coveredFactory);
+        return true;
+    }();
+    (void)installed;
+    value.setProperty(kCoverableProperty, true);
+}
+
+void hideWhileCovered(QWidget& value, QWidget& cover) {
+    value.setProperty(kCoverProperty, QVariant::fromValue<QObject*>(&cover));
+}
+
+void showFocus(QFrame& frame) {
+    new FocusFrame(frame);
+}
 
 void onClick(QWidget& widget, std::function<void()> action) {
     new ClickFilter(widget, std::move(action));

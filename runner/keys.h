@@ -4,6 +4,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QFrame;
 class QWidget;
 
 namespace runner {
@@ -15,5 +16,16 @@ void onClick(QWidget& widget, std::function<void()> action);
 // (window and its children as they are at the call), as a dialog's default
 // button would; button must be enabled for it.
 void pressOnEnter(QWidget& window, QAbstractButton& button);
+
+// A value that a cover may hide: while the cover is shown, a screen reader
+// is told nothing of the value either (neither its name nor its text), as a
+// sighted learner sees nothing. makeCoverable before the value is given a
+// text (a screen reader may ask for it from then on), then hideWhileCovered.
+void makeCoverable(QWidget& value);
+void hideWhileCovered(QWidget& value, QWidget& cover);
+
+// While frame has the keyboard focus its border is drawn thicker and in the
+// highlight colour, so that the focus can be seen on a picture.
+void showFocus(QFrame& frame);
 
 } // namespace runner

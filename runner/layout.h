@@ -25,11 +25,11 @@ struct MainLayout {
 // from and the resize layout starts from.
 struct MainDesign {
     float clientWidth = 0, clientHeight = 0;
-    MainLayout layout;   // as built, before any resize
-    TwipsRect Opt;       // Opt1..Opt4, each in its variant frame
-    TwipsRect cover;     // Label1(1)..Label1(6), each in its counter frame
+    MainLayout layout; // as built, before any resize
+    TwipsRect Opt;     // Opt1..Opt4, each in its variant frame
+    TwipsRect cover;   // Label1(1)..Label1(6), each in its counter frame
     TwipsRect Label5, Label6, Label10, Label11, lblTrue, lblFalse; // in their counter frames
-    TwipsRect Image1, Image2, LabelD;                               // in the window, hidden
+    TwipsRect Image1, Image2, LabelD;                              // in the window, hidden
 };
 
 inline constexpr MainDesign kMainDesign = {

@@ -1,30 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner "test": the start window, then one test run.
+#include "commandline.h"
 #include "desktop.h"
+#include "folder.h"
+#include "fonts.h"
 #include "mdlConst.h"
 #include "path.h"
 #include "pictures.h"
+#include "results_server.h"
 #include "runnerWindows.h"
 
 #include <QApplication>
 #include <QStringList>
 
+namespace {
+
+const char* const kUsage =
+    "Usage: test [BASE]\n"
+    "\n"
+    "Runs a test. Without BASE the start window lists the topics of Tests/ and\n"
+    "asks for the learner's name; with BASE (the whole rest of the command line,\n"
+    "spaces and all) the test starts on that base at once.\n"
+    "\n"
+    "  --help     print this text\n"
+    "  --version  print the program's name and version\n"
+    "\n"
+    "A base named like one of these is opened as ./--help or ./--version.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for.
+    if (const ui::CommandLine c = ui::parseCommandLine(argc, argv);
+        c.ask != ui::CommandLine::Ask::Run)
+        return ui::answerCommandLine(c.ask, "test", kUsage);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnekon Test"));
+    // The name, not the display name: Qt on X11 would put a display name
+    // after every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Varnekon Test"));
     // The windows end the program through the desktop, not by closing last.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installRussianTranslations();
+    ui::installFontFallbacks();
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;
-    state.ProgramDir = QCoreApplication::applicationDirPath();
+    const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
+    ui::prepareProgramFolder(folder);
+    state.ProgramDir = folder.path;
     // The whole command tail is one path, spaces and all, kept byte for byte:
     // a name that is not UTF-8 must still open.
     QStringList tail;
     for (int i = 1; i < argc; ++i)
         tail << ui::fromFsBytes(argv[i]);
-    state.CommandLine = tail.join(QLatin1Char(' '));
+    state.CommandLine = ui::parseCommandLine(tail).path;
+    state.ResultsServer = runner::startResultsServer(state.ProgramDir);
 
     ui::QtDesktop desktop;
     runner::RunnerWindows windows(state, desktop);

@@ -3,6 +3,7 @@
 // The runner's program-wide state. main owns one for the life of the process
 // and hands it to every window; a test makes a fresh one.
 #include "base.h"
+#include "journal.h"
 #include "text.h"
 
 #include <QLockFile>
@@ -10,6 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace store {
+class Courier;
+}
 
 namespace runner {
 
@@ -60,9 +65,16 @@ struct mdlConst {
     bool NoTestLimit = false;
     bool NoQuestionLimit = false;
     QString ResultTime;
+    // Why the run ended, for the results journal.
+    exchange::Ended RunEnded = exchange::Ended::Finished;
+    // The school's results server, when one is set; its last owner waits
+    // for the runs in flight.
+    std::shared_ptr<store::Courier> ResultsServer;
 
 private:
-    const bse::QuestionView& question(int q) const { return Base.questions.at(q - 1); }
+    bse::QuestionView question(int q) const {
+        return Base.questions.at(static_cast<std::size_t>(q - 1));
+    }
 };
 
 // A folder path followed by name, with one "/" between them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bsetool: checks, dumps and lists test bases from the command line.
+// bsetool: checks, dumps and lists test bases, and reads the results journal.
 #include "commands.h"
+#include "version.h"
 
 #include <iostream>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 // Every group of commands, in the order the usage text lists them.
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (const auto group : {formatCommands, exchangeCommands})
+    for (const auto group : {formatCommands, exchangeCommands, resultsCommands, dbCommands})
         for (const Command& c : group())
             all.push_back(c);
     return all;
@@ -24,6 +25,7 @@ std::string usage() {
     for (const Command& c : allCommands())
         text += c.usage;
     text += "  --help          print this text\n";
+    text += "  --version       print the program's name and version\n";
     return text;
 }
 
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << tools::usage();
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "bsetool " << quiz::kVersion << "\n";
         return 0;
     }
     for (const tools::Command& c : tools::allCommands())

@@ -22,6 +22,12 @@ std::span<const Command> formatCommands();
 // and the shuffled base.
 std::span<const Command> exchangeCommands();
 
+// results, report: reading the results journal.
+std::span<const Command> resultsCommands();
+
+// db init, push, import: the school's results server.
+std::span<const Command> dbCommands();
+
 // Prints the whole usage text to standard error and returns 2, the status of
 // a wrong command line.
 int usageError();

@@ -5,26 +5,26 @@
 #include "cp1251.h"
 #include "json.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tools {
 namespace {
 
-std::string utf8(std::string_view cp1251) { return bse::utf8FromCp1251(cp1251); }
+std::string utf8(std::string_view cp1251) {
+    return bse::utf8FromCp1251(cp1251);
+}
 
-void appendText(std::string& out, std::string_view cp1251) { appendJsonString(out, utf8(cp1251)); }
-
-void appendParts(std::string& out, const bse::TimeParts& t) {
-    out += '[';
-    appendText(out, t.hours);
-    out += ", ";
-    appendText(out, t.minutes);
-    out += ", ";
-    appendText(out, t.seconds);
-    out += ']';
+void appendText(std::string& out, std::string_view cp1251) {
+    appendJsonString(out, utf8(cp1251));
 }
 
 // FILE:LINE: what is wrong: message (no LINE where the failure has none).
@@ -55,19 +55,111 @@ int check(int argc, char** argv) {
     return status;
 }
 
-std::string dumpJson(const bse::Base& b) {
-    std::string out;
-    out.reserve(b.bytes->size() * 2);
-    out += "{\"title\": ";
-    appendText(out, b.title);
-    out += ", \"testLimit\": ";
-    appendText(out, b.testLimitText);
-    out += ", \"questionLimit\": ";
-    appendText(out, b.questionLimitText);
-    out += ", \"testLimitParts\": ";
-    appendParts(out, b.testLimitParts);
-    out += ", \"questionLimitParts\": ";
-    appendParts(out, b.questionLimitParts);
+// JSON written to standard output through one block of memory, so that a
+// large base is never held a second time as its whole text.
+class JsonOut {
+public:
+    JsonOut() : table_(table()) {}
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
+    ~JsonOut() { flush(); }
+
+    JsonOut& operator<<(std::string_view s) {
+        while (!s.empty()) {
+            const std::size_t n = std::min(s.size(), kSize - used_);
+            std::memcpy(buf_ + used_, s.data(), n);
+            used_ += n;
+            s.remove_prefix(n);
+            if (used_ == kSize)
+                flush();
+        }
+        return *this;
+    }
+
+    // cp1251 as one JSON string in UTF-8, quotes and escapes included.
+    void text(std::string_view cp1251) {
+        *this << "\"";
+        const char* p = cp1251.data();
+        const char* const end = p + cp1251.size();
+        while (p < end) {
+            // Room for the longest sequence of each byte, with the slack a whole entry needs.
+            std::size_t room = (kSize - used_) / kLongest;
+            if (room == 0) {
+                flush();
+                room = kSize / kLongest;
+            }
+            const char* const stop =
+                p + std::min<std::size_t>(room, static_cast<std::size_t>(end - p));
+            char* o = buf_ + used_;
+            for (; p < stop; ++p) {
+                const Seq& seq = table_[static_cast<unsigned char>(*p)];
+                std::memcpy(o, seq.bytes, sizeof seq.bytes);
+                o += seq.size;
+            }
+            used_ = static_cast<std::size_t>(o - buf_);
+        }
+        *this << "\"";
+    }
+
+    void flush() {
+        std::cout.write(buf_, static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+private:
+    // What each byte becomes inside a JSON string: its UTF-8, escaped where
+    // JSON asks. Made from the converter and the JSON writer themselves.
+    struct Seq {
+        char bytes[7];
+        std::uint8_t size;
+    };
+    static constexpr std::size_t kLongest = sizeof(Seq);
+    static constexpr std::size_t kSize = std::size_t{1} << 16;
+
+    static const std::array<Seq, 256>& table() {
+        static const auto t = [] {
+            std::array<Seq, 256> t{};
+            for (std::size_t b = 0; b < t.size(); ++b) {
+                const char c = static_cast<char>(b);
+                std::string quoted;
+                appendText(quoted, std::string_view(&c, 1));
+                const std::string_view inner =
+                    std::string_view(quoted).substr(1, quoted.size() - 2);
+                inner.copy(t[b].bytes, sizeof t[b].bytes);
+                t[b].size = static_cast<std::uint8_t>(inner.size());
+            }
+            return t;
+        }();
+        return t;
+    }
+
+    const std::array<Seq, 256>& table_;
+    std::size_t used_ = 0;
+    char buf_[kSize + kLongest];
+};
+
+void appendParts(JsonOut& out, const bse::TimeParts& t) {
+    out << "[";
+    out.text(t.hours);
+    out << ", ";
+    out.text(t.minutes);
+    out << ", ";
+    out.text(t.seconds);
+    out << "]";
+}
+
+void dumpJson(const bse::Base& b) {
+    auto out = std::make_unique<JsonOut>();
+    *out << "{\"title\": ";
+    out->text(b.title);
+    *out << ", \"testLimit\": ";
+    out->text(b.testLimitText);
+    *out << ", \"questionLimit\": ";
+    out->text(b.questionLimitText);
+    *out << ", \"testLimitParts\": ";
+    appendParts(*out, b.testLimitParts);
+    *out << ", \"questionLimitParts\": ";
+    appendParts(*out, b.questionLimitParts);
     const std::pair<const char*, bool> flags[] = {
         {"ShowTime", b.flags.ShowTime},
         {"ShowQuestionTime", b.flags.ShowQuestionTime},
@@ -76,29 +168,30 @@ std::string dumpJson(const bse::Base& b) {
         {"ShowTrueAnswers", b.flags.ShowTrueAnswers},
         {"ShowNum", b.flags.ShowNum},
     };
-    out += ", \"flags\": {";
+    *out << ", \"flags\": {";
     for (std::size_t k = 0; k < std::size(flags); ++k) {
-        out += k ? ", \"" : "\"";
-        out += flags[k].first;
-        out += flags[k].second ? "\": true" : "\": false";
+        *out << (k ? ", \"" : "\"") << flags[k].first;
+        *out << (flags[k].second ? "\": true" : "\": false");
     }
-    out += "}, \"questions\": [";
+    *out << "}, \"questions\": [";
     for (std::size_t i = 0; i < b.questions.size(); ++i) {
         const bse::QuestionView& q = b.questions[i];
-        out += i ? ",\n  {\"question\": " : "\n  {\"question\": ";
-        appendText(out, q.text);
-        out += ", \"answers\": [";
+        *out << (i ? ",\n  {\"question\": " : "\n  {\"question\": ");
+        out->text(q.text);
+        *out << ", \"answers\": [";
         for (int k = 0; k < 4; ++k) {
             if (k)
-                out += ", ";
-            appendText(out, q.answers[k]);
+                *out << ", ";
+            out->text(q.answers[k]);
         }
-        out += "], \"hint\": ";
-        appendText(out, q.hint);
-        out += ", \"rightAnswer\": " + std::to_string(q.rightAnswer) + "}";
+        *out << "], \"hint\": ";
+        out->text(q.hint);
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, q.rightAnswer).ptr;
+        *out << ", \"rightAnswer\": "
+             << std::string_view(number, static_cast<std::size_t>(end - number)) << "}";
     }
-    out += "\n]}\n";
-    return out;
+    *out << "\n]}\n";
 }
 
 int dump(int argc, char** argv) {
@@ -116,7 +209,7 @@ int dump(int argc, char** argv) {
         std::cerr << describe(r.error()) << '\n';
         return 1;
     }
-    std::cout << dumpJson(*r);
+    dumpJson(*r);
     return 0;
 }
 
@@ -230,8 +323,9 @@ int topics(int argc, char** argv) {
 
 std::span<const Command> formatCommands() {
     static constexpr Command commands[] = {
-        {"check", "  check FILE...   read each base in full; prints \"FILE: ok (N questions)\"\n"
-                  "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n",
+        {"check",
+         "  check FILE...   read each base in full; prints \"FILE: ok (N questions)\"\n"
+         "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n",
          check},
         {"dump", "  dump FILE       print the base as JSON (UTF-8)\n", dump},
         {"topics", "  topics [--json] DIR\n"

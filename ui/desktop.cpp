@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <chrono>
 
 namespace ui {
 
@@ -29,7 +30,7 @@ int Desktop::runModal(QDialog& dialog) {
 namespace {
 
 QString orAppTitle(const QString& title) {
-    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 QMessageBox::Icon boxIcon(Icon icon) {
@@ -99,6 +100,12 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& i
 }
 
 QDateTime QtDesktop::now() { return QDateTime::currentDateTime(); }
+
+qint64 QtDesktop::steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void QtDesktop::endProgram(int code) {
     // exit() only takes effect once control is back in the event loop; before

@@ -20,7 +20,7 @@ public:
     virtual ~Desktop() = default;
 
     // A modal message box over every window of the program. An empty title
-    // shows the program's own title.
+    // shows the program's own title (the application name).
     virtual Answer message(QWidget* parent, const QString& text, Icon icon,
                            Buttons buttons = Buttons::Ok, const QString& title = {}) = 0;
     // A line of text; nothing when the user cancels.
@@ -31,6 +31,9 @@ public:
                                                 const QString& filter) = 0;
     // The wall clock, local time.
     virtual QDateTime now() = 0;
+    // Milliseconds on a clock that only moves forward, untouched when the
+    // wall clock is set: what elapsed times are measured on.
+    virtual qint64 steadyMs() = 0;
     // Runs a window's modal dialog (the About box) to its end; its result.
     virtual int runModal(QDialog& dialog);
 
@@ -59,6 +62,7 @@ public:
     std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
                                         const QString& filter) override;
     QDateTime now() override;
+    qint64 steadyMs() override;
 
 protected:
     void endProgram(int code) override;

@@ -55,12 +55,15 @@ public:
         qApp->installEventFilter(this);
     }
 
+    void follow(const QPoint& global) {
+        if (window_)
+            window_->move(origin_ + (global - press_));
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseMove) {
-            const auto* e = static_cast<QMouseEvent*>(event);
-            if (window_)
-                window_->move(origin_ + (e->globalPosition().toPoint() - press_));
+            follow(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
@@ -79,7 +82,10 @@ private:
     QPoint origin_;
 };
 
-// Starts a drag when a press lands on one of the sources themselves.
+MouseFollower* startDrag(QWidget& window, const QPoint& pressGlobal);
+
+// Starts a drag when a press on one of the sources themselves moves the
+// mouse; a press that does not move stays a click.
 class DragSource : public QObject {
 public:
     DragSource(QWidget& window, std::initializer_list<QWidget*> sources)
@@ -90,14 +96,34 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (hitAt(global) != watched)
+                return false; // a press let through by another child
+            pressed_ = watched;
+            press_ = global;
             return false;
-        const auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint global = e->globalPosition().toPoint();
-        if (hitAt(global) != watched)
-            return false; // a press let through by another child
-        Start(window_, global);
-        return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (watched != pressed_ || e->buttons() == Qt::NoButton)
+                return false;
+            if ((e->globalPosition().toPoint() - press_).manhattanLength() <
+                QApplication::startDragDistance())
+                return false;
+            pressed_ = nullptr;
+            // The move that starts the drag already counts.
+            if (MouseFollower* follower = startDrag(window_, press_))
+                follower->follow(e->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            pressed_ = nullptr;
+            return false;
+        default:
+            return false;
+        }
     }
 
 private:
@@ -108,15 +134,26 @@ private:
 
     QWidget& window_;
     QList<QWidget*> sources_;
+    QObject* pressed_ = nullptr;
+    QPoint press_;
 };
+
+// The follower when this program moves the window, nothing when the system does.
+MouseFollower* startDrag(QWidget& window, const QPoint& pressGlobal) {
+    // On X11 the window is moved here: the system move there takes the first
+    // press for a point offset by the window's own position and throws the
+    // window away. Wayland lets only the compositor move windows.
+    QWindow* handle = window.windowHandle();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && handle &&
+        handle->startSystemMove())
+        return nullptr;
+    return new MouseFollower(window, pressGlobal);
+}
 
 } // namespace
 
 void Start(QWidget& window, const QPoint& pressGlobal) {
-    QWindow* handle = window.windowHandle();
-    if (handle && handle->startSystemMove())
-        return;
-    new MouseFollower(window, pressGlobal);
+    startDrag(window, pressGlobal);
 }
 
 void dragFrom(QWidget& window, std::initializer_list<QWidget*> sources) {

@@ -30,8 +30,9 @@ void MakeWindowShape(double Top, double Left, double Height, double Width, int C
 void Start(QWidget& window, const QPoint& pressGlobal);
 
 // A press with any button on one of sources (the window itself for its
-// background) starts a drag of window; a press on another child does not,
-// even where that child lets the press through to its parent.
+// background) that then moves the mouse drags window; a press that does not
+// move is left to the source as a click. A press on another child does not
+// drag, even where that child lets the press through to its parent.
 void dragFrom(QWidget& window, std::initializer_list<QWidget*> sources);
 
 } // namespace ui

@@ -2,9 +2,11 @@
 #include "frmAbout.h"
 
 #include "forms.h"
+#include "placement.h"
 #include "text.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -99,6 +101,12 @@ void frmAbout::createControls(const QIcon& icon) {
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+
+    picIcon->setAccessibleName(QStringLiteral("Значок программы"));
+    Text1->setAccessibleName(QStringLiteral("О программе"));
+    Text1->setTabChangesFocus(true);
+    cmdOK->setAccessibleName(QStringLiteral("ОК"));
+    cmdOK->setAccessibleDescription(QStringLiteral("Закрыть окно"));
 }
 
 void frmAbout::placeRunner() {
@@ -121,7 +129,7 @@ void frmAbout::placeRunner() {
 
     MakeWindowShape(0, 0, 3660, 6075, 50, 50, *this);
     dragFrom(*this, {this, Label1});
-    // A parented dialog is centred on its opener when it is first shown.
+    centreWindow(*this, parentWidget());
 }
 
 void frmAbout::placeEditor() {
@@ -130,13 +138,8 @@ void frmAbout::placeEditor() {
                    Qt::WindowCloseButtonHint);
     cmdOK->setGeometry(twipsRect(4680, 3120, 1260, 375));
     cmdOK->setText(QStringLiteral("OK"));
+    centreWindow(*this);
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
 }
 
 void frmAbout::Form_Load(const QString& programDir) {
@@ -190,7 +193,7 @@ QString frmAbout::aboutPath(const QString& dir) {
 
 QString frmAbout::brandFamily(const QStringList& installed) {
     for (const char* wanted : {kDesignedFamily, kScriptFamily}) {
-        const QString family = QString::fromLatin1(wanted);
+        QString family = QString::fromLatin1(wanted);
         if (installed.contains(family, Qt::CaseInsensitive))
             return family;
     }
@@ -219,11 +222,15 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         labelPressed_ = true;
+        labelPress_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         return false; // the runner's box also starts a drag from it
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (labelPressed_ && Label1->rect().contains(mouse->position().toPoint()))
+        // A press that moved the box was a drag, not a click.
+        const bool still = (mouse->globalPosition().toPoint() - labelPress_).manhattanLength() <
+                           QApplication::startDragDistance();
+        if (labelPressed_ && still && Label1->rect().contains(mouse->position().toPoint()))
             Label1_Click();
         labelPressed_ = false;
         return true;

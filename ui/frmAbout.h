@@ -69,6 +69,7 @@ private:
     int ColorStep = 0;
     bool ColorPaused = false;
     bool labelPressed_ = false;
+    QPoint labelPress_;
 
     QLabel* picIcon = nullptr;
     QPlainTextEdit* Text1 = nullptr;

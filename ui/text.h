@@ -14,8 +14,11 @@
 
 namespace ui {
 
+// One byte is one UTF-16 unit, so the text is written straight into its QString.
 inline QString fromCp1251(std::string_view bytes) {
-    return QString::fromStdString(bse::utf8FromCp1251(bytes));
+    QString s(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    bse::utf16FromCp1251(bytes, reinterpret_cast<char16_t*>(s.data()));
+    return s;
 }
 
 inline std::string toCp1251(const QString& text) { return bse::cp1251FromUtf8(text.toStdString()); }

@@ -27,6 +27,13 @@ def node(acc, depth=0):
         "states": sorted(pyatspi.stateToString(s) for s in acc.getState().getStates()),
         "children": [],
     }
+    # Where the node is on the screen, for a click on it.
+    try:
+        if "Component" in pyatspi.listInterfaces(acc):
+            box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            entry["extents"] = [box.x, box.y, box.width, box.height]
+    except Exception:
+        pass
     if depth < 40:
         for i in range(acc.childCount):
             child = acc.getChildAtIndex(i)

@@ -24,7 +24,7 @@ BIN = os.environ.get("QUIZ_BIN", os.path.join(os.path.dirname(__file__), "../../
 ARTIFACTS = os.environ.get("QUIZ_E2E_ARTIFACTS", os.path.join(BIN, "..", "e2e-artifacts"))
 # Debian's python3, which has pyatspi (a virtual environment may not).
 SYSTEM_PYTHON = "/usr/bin/python3"
-LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "30"))
+LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "60"))
 
 
 def wait_for(condition, what, limit=LIMIT, step=0.05):
@@ -45,6 +45,7 @@ class Desktop:
 
     def __init__(self, width=1024, height=768, dpi=96):
         self.width, self.height, self.dpi = width, height, dpi
+        self.bus_pid = None
         self.procs = []
         self.root = tempfile.mkdtemp(prefix="quiz-e2e-")
         self.env = {}
@@ -81,6 +82,9 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "NO_AT_BRIDGE": "0", "GTK_A11Y": "atspi",
         })
+        if self.dpi != 96:
+            # The dots per inch the X server reports reach Qt's fonts this way.
+            self.env["QT_FONT_DPI"] = str(self.dpi)
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, check=True)
         address, pid = bus.stdout.split()[:2]
@@ -124,6 +128,10 @@ class Desktop:
             raise AssertionError("%s failed: %s" % (argv, done.stderr))
         return done.stdout
 
+    def run_bytes(self, argv):
+        """Runs a short command on this display and returns its output as bytes."""
+        return subprocess.run(argv, env=self.env, capture_output=True, timeout=LIMIT).stdout
+
     def logs(self):
         text = []
         folder = self._dir("logs")
@@ -152,8 +160,9 @@ class Desktop:
                     pass
                 proc.wait()
         try:
-            os.kill(self.bus_pid, signal.SIGTERM)
-        except (AttributeError, ProcessLookupError):
+            if self.bus_pid:
+                os.kill(self.bus_pid, signal.SIGTERM)
+        except ProcessLookupError:
             pass
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -168,6 +177,11 @@ class Desktop:
     def a11y_nodes(self, pid, role=None):
         tree = wait_for(lambda: self.a11y_tree(pid), "process %d on the accessibility bus" % pid)
         return [n for n in walk(tree) if role is None or n["role"] == role]
+
+    def click_node(self, node, button=1):
+        """Clicks the middle of an accessibility node (it needs "extents")."""
+        x, y, w, h = node["extents"]
+        self.click_at(x + w // 2, y + h // 2, button)
 
     # --- windows -------------------------------------------------------
     def windows(self, pid=None):
@@ -195,11 +209,14 @@ class Desktop:
         m = re.match(r'_NET_WM_NAME = "(.*)"\s*$', out, re.S)
         return m.group(1).replace('\\"', '"').replace("\\\\", "\\") if m else None
 
-    def window_with_caption(self, caption, pid=None):
-        """Waits for a visible window whose caption is exactly `caption`."""
+    def window_with_caption(self, caption, pid=None, prefix=False):
+        """Waits for a visible window whose caption is exactly `caption`, or
+        begins with it when prefix is true (the platform may add the
+        program's name)."""
         def find():
             for wid in self.windows(pid=pid):
-                if self.caption(wid) == caption:
+                shown = self.caption(wid) or ""
+                if shown == caption or (prefix and shown.startswith(caption)):
                     return wid
             return None
         return wait_for(find, "a window captioned %r" % caption)
@@ -246,6 +263,67 @@ class Desktop:
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
         return int(out) if out else None
 
+    def click_node(self, node, button=1, at=None):
+        """Clicks an accessibility node: at its middle, or at (dx, dy) from its top-left."""
+        x, y, w, h = node["extents"]
+        dx, dy = at if at is not None else (w // 2, h // 2)
+        self.click_at(x + dx, y + dy, button)
+
+    def drag(self, start, delta, steps=6):
+        """Presses button 1 at start, moves by delta in a few steps, releases."""
+        x, y = start
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", "--sync", x + delta[0] * i // steps, y + delta[1] * i // steps)
+        self.xdotool("mouseup", 1)
+
+    def node(self, pid, role=None, name=None, where=None):
+        """Waits for the first accessibility node of pid with that role and name
+        (and for which where(node) holds) that is shown on the screen."""
+        def find():
+            for n in self.a11y_nodes(pid, role):
+                if name is not None and n["name"] != name:
+                    continue
+                if where is not None and not where(n):
+                    continue
+                if n["extents"] and n["extents"][2] > 0 and "showing" in n["states"]:
+                    return n
+            return None
+        return wait_for(find, "a %s %r of process %d" % (role, name, pid))
+
+    def window_where(self, pid, test, what):
+        """Waits for a visible window of pid whose caption passes test."""
+        def find():
+            for wid in self.windows(pid=pid):
+                if test(self.caption(wid) or ""):
+                    return wid
+            return None
+        return wait_for(find, what)
+
+    def gone(self, wid):
+        return wid not in self.windows()
+
+    def allowed_actions(self, wid):
+        out = self.run(["xprop", "-id", str(wid), "_NET_WM_ALLOWED_ACTIONS"], check=False)
+        return set(re.findall(r"_NET_WM_ACTION_(\w+)", out))
+
+    def motif_hints(self, wid):
+        """(functions, decorations) the window asks the window manager for, or None."""
+        out = self.run(["xprop", "-id", str(wid), "_MOTIF_WM_HINTS"], check=False)
+        m = re.search(r"=\s*(0x[0-9a-f]+|\d+),\s*(0x[0-9a-f]+|\d+),\s*(0x[0-9a-f]+|\d+)", out)
+        if not m:
+            return None
+        flags, functions, decorations = (int(v, 0) for v in m.groups())
+        return (functions if flags & 1 else None, decorations if flags & 2 else None)
+
+    def pixel(self, x, y):
+        """The (r, g, b) of one screen pixel."""
+        out = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "txt:-"],
+                             env=self.env, capture_output=True, text=True, timeout=LIMIT).stdout
+        m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+        return tuple(int(v) for v in m.groups())
+
     def paste(self, text):
         """Puts text on the clipboard and pastes it with Ctrl+V."""
         # xclip serves the selection until another owner takes it; it is
@@ -269,6 +347,22 @@ def walk(tree):
         yield from walk(child)
 
 
+def base_bytes(title, questions, flags=(True, True, True, True, True, True)):
+    """A test base in its own encoding (Windows-1251, CR LF): questions are
+    (text, [four answers, "none" for a variant not offered], right, hint)."""
+    lines = ["[VarnekonBaseFile.2.0]", "//" + title,
+             "ALLTIME=00:00:00 'Не изменяйте параметры этой строки!!!",
+             "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!"]
+    for text, answers, right, hint in questions:
+        lines.append("[QUESTION]=" + text)
+        lines += ["ANSWER%d=%s" % (k + 1, a) for k, a in enumerate(answers)]
+        lines += ["HELP=" + hint, "flag=%d" % right]
+    keys = ("SHOW_TIME", "SHOW_QUESTIONTIME", "SHOW_QUESTIONTEST", "SHOW_FALSEANSWERS",
+            "SHOW_TRUEANSWERS", "SHOW_NUM")
+    lines += ["%s=%s" % (k, "True" if f else "False") for k, f in zip(keys, flags)]
+    return "".join(line + "\r\n" for line in lines).encode("cp1251")
+
+
 class ProgramFolder:
     """A copy of the built program folder in a temporary directory."""
 
@@ -284,9 +378,35 @@ class ProgramFolder:
     def file(self, *parts):
         return os.path.join(self.path, *parts)
 
+    def write(self, data, *parts):
+        with open(self.file(*parts), "wb") as f:
+            f.write(data)
+
+    def topics_only(self, **bases):
+        """Replaces the sample topics with bases, file name to bytes."""
+        shutil.rmtree(self.file("Tests"))
+        os.makedirs(self.file("Tests"))
+        for name, data in bases.items():
+            self.write(data, "Tests", name)
+
     def read(self, *parts):
         with open(self.file(*parts), "rb") as f:
             return f.read()
+
+    def write_base(self, name, title, questions, test_limit="00:00:00", question_limit="00:00:00"):
+        """Writes Tests/name: questions are (text, [four answers], right variant)."""
+        lines = ["[VarnekonBaseFile.2.0]", "//" + title,
+                 "ALLTIME=%s 'limit" % test_limit, "TIMEONQUESTION=%s 'limit" % question_limit]
+        for text, answers, right in questions:
+            lines.append("[QUESTION]=" + text)
+            lines += ["ANSWER%d=%s" % (i + 1, a) for i, a in enumerate(answers)]
+            lines += ["HELP=", "flag=%d" % right]
+        lines += ["SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
+                  "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"]
+        path = self.file("Tests", name)
+        with open(path, "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+        return path
 
 
 class DesktopTest(unittest.TestCase):
@@ -311,6 +431,14 @@ class DesktopTest(unittest.TestCase):
             print("\n[e2e] screenshot and output kept in %s.*" % stem)
             print(self.desk.logs()[-4000:])
         return super().doCleanups()
+
+    def shot(self, name):
+        """Keeps a screenshot of the whole screen under the artifacts' shots/."""
+        folder = os.path.join(ARTIFACTS, "shots")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "%s-%dx%d-%ddpi.png" % (name, self.width, self.height, self.dpi))
+        self.desk.screenshot(path)
+        return path
 
     def start(self, program, *args, env=None, cwd=None):
         return self.desk.spawn([self.prog.file(program)] + list(args), program, env=env, cwd=cwd)

@@ -164,12 +164,20 @@ TEST_F(Chooser, CreateWritesTheFreshBaseAndOpensIt) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(Chooser, CreateWithCancelMakesTheNameDotBse) {
-    desktop.inputs.push_back(std::nullopt);
-    auto w = make();
-    w->cmdNew_Click();
-    EXPECT_EQ(testfs::readBytes(dir / ".bse"), freshBase());
-    EXPECT_EQ(pathWhenShown, folder + QStringLiteral("/.bse"));
+// A hidden ".bse" would be listed first by the runner and run empty.
+TEST_F(Chooser, CreateWithCancelOrNoNameCreatesNothing) {
+    const std::optional<QString> answers[] = {std::nullopt, QString(), QStringLiteral("   ")};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.value_or(QStringLiteral("<cancel>")).toStdString());
+        desktop.inputs.push_back(answer);
+        auto w = make();
+        w->cmdNew_Click();
+        EXPECT_FALSE(std::filesystem::exists(dir / ".bse"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "   .bse"));
+        EXPECT_EQ(editorShown, 0);
+        EXPECT_TRUE(desktop.messages.empty());
+        EXPECT_TRUE(desktop.inputs.empty());
+    }
 }
 
 TEST_F(Chooser, CreateOverAnExistingNameAsksFirst) {

@@ -94,14 +94,14 @@ TEST_F(EditorTest, APathThatNamesNoFileIsAFormatError) {
 }
 
 TEST_F(EditorTest, TheChooserIsAskedForOnlyOnceTheWindowHasClosed) {
-    bool visibleWhenAsked = true;
+    auto visibleWhenAsked = std::make_shared<bool>(true);
     testfs::writeBytes(dir / "b.bse", baseOf(record("Q", "a", "b", "c", "d", "h", "1"), "nope"));
     m.BasePath = pathOf("b.bse");
     w = std::make_unique<editor::frmMain>(m, desktop);
     QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(),
-                     [this, &visibleWhenAsked] { visibleWhenAsked = w->isVisible(); });
+                     [this, visibleWhenAsked] { *visibleWhenAsked = w->isVisible(); });
     EXPECT_EQ(w->Form_Load(), Outcome::ChooserShown);
-    EXPECT_FALSE(visibleWhenAsked);
+    EXPECT_FALSE(*visibleWhenAsked);
 }
 
 TEST_F(EditorTest, AHeaderWithTextAroundItIsAccepted) {

@@ -159,3 +159,65 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
     state.SkipSavePrompt = true; // closing asks nothing
     delete w;
 }
+
+// A base named on the command line opens the editor window at once; one that
+// fails to load gets the chooser's messages and then the chooser, and the
+// program goes on.
+TEST_F(ProgramFlow, ACommandLineBaseOpensWithNoChooserBeforeIt) {
+    testfs::writeBytes(dir / "good.bse", testfs::sampleBase(3));
+    windows.openBase(QStringLiteral("good.bse")); // relative to the current folder
+    editor::frmMain* w = windows.editorWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(windows.chooser(), nullptr);
+    EXPECT_EQ(state.BasePath, folder + QStringLiteral("/good.bse"));
+    EXPECT_EQ(w->windowTitle(), folder + QStringLiteral("/good.bse - Varnekon Test"));
+    EXPECT_EQ(state.QuestionCount, 3);
+    EXPECT_EQ(state.CurrentQuestion, 1);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(ProgramFlow, ACommandLineBaseThatFailsBringsTheChooser) {
+    struct Case {
+        const char* name;
+        std::string bytes; // empty with write = false: no file at all
+        bool write;
+        QString message;
+    } const cases[] = {
+        {"missing.bse", "", false,
+         QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0")},
+        {"empty.bse", "", true, QStringLiteral("Пустой файл!")},
+        {"none.bse", "[VarnekonBaseFile.2.0]\r\n//x\r\n", true,
+         QStringLiteral("База не содержит вопросов!")},
+        {"header.bse", "[Other]\r\n[QUESTION]=q\r\n", true,
+         QStringLiteral("Неверная кодировка базы!")},
+    };
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        if (c.write)
+            testfs::writeBytes(dir / c.name, c.bytes);
+        windows.openBase(QString::fromLatin1(c.name));
+        flushDeletes();
+        EXPECT_EQ(desktop.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(desktop.endCount, 0) << c.name;
+        EXPECT_EQ(windows.editorWindow(), nullptr) << c.name;
+        ASSERT_NE(windows.chooser(), nullptr) << c.name;
+        EXPECT_TRUE(windows.chooser()->isVisible()) << c.name;
+        delete windows.chooser();
+    }
+}
+
+TEST_F(ProgramFlow, TheChooserOpensWhereItIsTold) {
+    testfs::TempDir tests;
+    testfs::writeBytes(tests / "a.bse", testfs::sampleBase(1));
+    editor::EditorWindows told{
+        state, desktop,
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
+    told.setFolders(QString(), qpath(tests.path()));
+    QPointer<editor::frmChose> chooser = told.showChooser();
+    EXPECT_EQ(chooser->dirPath(), qpath(tests.path()));
+    delete chooser;
+    // Without a place of its own it opens at the current folder.
+    chooser = windows.showChooser();
+    EXPECT_EQ(chooser->dirPath(), folder);
+}

@@ -2,6 +2,7 @@
 // Saving: Save, Save As, a save that cannot be written, and round trips
 // through the readers of both programs.
 #include "editor_fixture.h"
+#include "failure.h"
 #include "log_capture.h"
 #include "reference_read.h"
 
@@ -257,7 +258,7 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     w->mnuFileSave->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(m.BasePath));
-    EXPECT_TRUE(desktop.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Нет такого файла или папки")))
         << desktop.messages[0].text.toStdString();
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
     EXPECT_EQ(desktop.endCount, 0);
@@ -297,7 +298,7 @@ TEST_F(SaveTest, AFailedSaveIsLoggedWithItsPathAndReason) {
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(log.warnings("quiz.editor",
                            {QStringLiteral("cannot save the base"), QStringLiteral("cannot write"),
-                            m.BasePath, QString::fromLocal8Bit(std::strerror(ENOENT))}),
+                            m.BasePath, QString::fromStdString(bse::failureText(ENOENT))}),
               1);
 }
 

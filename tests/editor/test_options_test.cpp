@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,16 @@ TEST(TestOptions, TheControlsAreThere) {
     const auto* frame2 = dlg.findChild<QGroupBox*>(QStringLiteral("Frame2"));
     EXPECT_TRUE(frame2->title().isEmpty());
     EXPECT_EQ(frame2->palette().color(QPalette::Window), QColor(Qt::white));
+    // White as drawn, inside the panel and behind a box's caption.
+    const QImage drawn = dlg.grab().toImage();
+    const QPoint inside = frame2->geometry().topLeft() + QPoint(frame2->width() - 6, 6);
+    EXPECT_EQ(drawn.pixelColor(inside), QColor(Qt::white));
+    const QWidget* box = check(dlg, 6);
+    const QPoint behind = box->mapTo(&dlg, QPoint(box->width() - 3, 2));
+    EXPECT_EQ(drawn.pixelColor(behind), QColor(Qt::white));
+    // The six boxes in one font.
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(check(dlg, i)->font(), check(dlg, 1)->font()) << i;
     EXPECT_EQ(check(dlg, 4)->text(), QStringLiteral("Показывать количество неправильных ответов"));
     EXPECT_EQ(check(dlg, 4)->parent(), frame2);
     const auto* ok = dlg.findChild<QPushButton*>(QStringLiteral("cmdOK"));

@@ -71,6 +71,31 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
     EXPECT_EQ(w->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
+// Tab walks the variants by their letters (а, б, в, г), then the marks in the
+// same order, then the rest; the places on the screen read а, в across.
+TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
+    openSample(1);
+    const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
+    ASSERT_EQ(marks.size(), 4);
+    const std::vector<QWidget*> expected = {w->txtQuestion, w->Text1,   w->Text2,   w->Text3,
+                                            w->Text4,       marks[0],   marks[1],   marks[2],
+                                            marks[3],       w->cmbPravOtv, w->txtHelp, w->cmdBack,
+                                            w->cmdNext,     w->List1,   w->cmdNew,  w->cmdDelete};
+    std::vector<QWidget*> walked;
+    QWidget* at = w->txtQuestion;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            walked.push_back(at);
+        at = at->nextInFocusChain();
+    } while (at != w->txtQuestion && walked.size() < 40);
+    ASSERT_GE(walked.size(), expected.size());
+    walked.resize(expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(walked[i]->objectName() + QString::number(walked[i]->property("Index").toInt()),
+                  expected[i]->objectName() + QString::number(expected[i]->property("Index").toInt()))
+            << "stop " << i;
+}
+
 TEST_F(EditorTest, TheFourMarksFormOneIndexedGroup) {
     openSample(1);
     const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
@@ -106,23 +131,23 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         QKeySequence shortcut;
     };
     const std::vector<Item> file{
-        {"mnuFileNew", "Создать", QKeySequence(QStringLiteral("Ctrl+N"))},
-        {"mnuFileOpen", "Открыть", QKeySequence(QStringLiteral("Ctrl+O"))},
+        {"mnuFileNew", "&Создать", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"mnuFileOpen", "&Открыть", QKeySequence(QStringLiteral("Ctrl+O"))},
         {"mnuFileSep3", QString(), {}},
-        {"mnuFileSave", "Сохранить", QKeySequence(QStringLiteral("Ctrl+S"))},
-        {"mnuFileSaveAs", "Сохранить как...", {}},
-        {"mnuFileDelete", "Удалить", QKeySequence(QStringLiteral("Ctrl+D"))},
+        {"mnuFileSave", "Со&хранить", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"mnuFileSaveAs", "Сохранить &как...", {}},
+        {"mnuFileDelete", "&Удалить", QKeySequence(QStringLiteral("Ctrl+D"))},
         {"mnuFileSep1", QString(), {}},
-        {"mnuFileOptions", "Настройка теста", QKeySequence(QStringLiteral("F5"))},
+        {"mnuFileOptions", "&Настройка теста", QKeySequence(QStringLiteral("F5"))},
         {"mnuFileSep2", QString(), {}},
-        {"mnuFileExit", "Выход", QKeySequence(QStringLiteral("F12"))},
+        {"mnuFileExit", "&Выход", QKeySequence(QStringLiteral("F12"))},
     };
     const QList<QAction*> bar = w->menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("mnuFile"));
-    EXPECT_EQ(bar[0]->text(), QStringLiteral("Файл"));
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Файл"));
     EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuHelp"));
-    EXPECT_EQ(bar[1]->text(), QStringLiteral("Справка"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Справка"));
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(file.size()));
     for (std::size_t k = 0; k < file.size(); ++k) {
@@ -136,7 +161,7 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
     const QList<QAction*> help = bar[1]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
     EXPECT_EQ(help[0]->objectName(), QStringLiteral("mnuHelpAbout"));
-    EXPECT_EQ(help[0]->text(), QStringLiteral("О программе"));
+    EXPECT_EQ(help[0]->text(), QStringLiteral("&О программе"));
     EXPECT_EQ(help[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
 }
 

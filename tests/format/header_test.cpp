@@ -126,3 +126,73 @@ TEST(LeadingLines, ReadsAtMostTheLinesAsked) {
     EXPECT_EQ(missing.error().path, dir / "missing");
     EXPECT_FALSE(missing.error().detail.empty());
 }
+
+// A large folder is read on several threads; the listing must stay the one
+// a read of each name in order gives, and stop at the first failure in name order.
+TEST(TopicListing, LargeFolderListsAsReadOneByOne) {
+    struct Case {
+        const char* name;
+        int files;
+        int failAt; // -1: none
+    };
+    const Case cases[] = {{"small", 40, -1},
+                          {"large", 900, -1},
+                          {"largeFailing", 900, 613},
+                          {"failingEarly", 900, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfs::TempDir dir;
+        for (int i = 0; i < c.files; ++i) {
+            char name[32];
+            // Mixed case, so that the name order is not the bytes' order.
+            std::snprintf(name, sizeof name, i % 3 ? "t%04d.bse" : "T%04d.BSE", i);
+            std::string bytes = "[VarnekonBaseFile.2.0]\r\n//" + std::to_string(i) + "\r\n";
+            if (i == c.failAt)
+                bytes = "[VarnekonBaseFile.2.0]";
+            else if (i % 7 == 0)
+                bytes = "not a base\r\n";
+            testfs::writeBytes(dir / name, bytes);
+        }
+        fs::create_symlink(dir / "t0001.bse", dir / "t0001a.bse");
+        fs::create_directory(dir / "t0002a.bse");
+
+        bse::TopicListing expected;
+        const auto names = bse::baseFileNames(dir.path());
+        ASSERT_TRUE(names);
+        for (const std::string& n : *names) {
+            const auto h = bse::readHeaderFile(dir / n);
+            if (!h) {
+                expected.failure = h.error();
+                break;
+            }
+            if (h->topic)
+                expected.topics.push_back({n, h->title});
+        }
+        const auto got = bse::listTopics(dir.path());
+        ASSERT_EQ(got.failure.has_value(), expected.failure.has_value());
+        if (got.failure) {
+            EXPECT_EQ(got.failure->failure, expected.failure->failure);
+            EXPECT_EQ(got.failure->path, expected.failure->path);
+            EXPECT_EQ(got.failure->line, expected.failure->line);
+        }
+        ASSERT_EQ(got.topics.size(), expected.topics.size());
+        for (std::size_t i = 0; i < got.topics.size(); ++i) {
+            EXPECT_EQ(got.topics[i].fileName, expected.topics[i].fileName);
+            EXPECT_EQ(got.topics[i].title, expected.topics[i].title);
+        }
+        EXPECT_EQ(got.failure.has_value(), c.failAt >= 0);
+        const std::size_t topics = static_cast<std::size_t>(c.failAt >= 0 ? c.failAt : c.files);
+        // Every seventh file is no base; the link lists as the file it points to.
+        EXPECT_GE(got.topics.size(), topics - (topics + 6) / 7);
+    }
+}
+
+TEST(TopicListing, NameOrderFoldsLettersThenTakesTheBytes) {
+    testfs::TempDir dir;
+    for (const char* n : {"b.bse", "B.bse", "a.bse", "ab.bse", "A.bse", "_.bse", "Z.bse"})
+        testfs::writeBytes(dir / n, "x\r\n");
+    const auto names = bse::baseFileNames(dir.path());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{"_.bse", "A.bse", "a.bse", "ab.bse", "B.bse",
+                                                "b.bse", "Z.bse"}));
+}

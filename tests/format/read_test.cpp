@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The full read: failures in their order, values, and the lookup rules.
 #include "base.h"
+#include "failure.h"
 #include "cp1251.h"
+#include "internal.h"
 #include "testfs.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +268,7 @@ TEST(FullRead, FileThatCannotBeReadIsAFormatError) {
         EXPECT_EQ(r.error().path, c.path) << c.name;
         EXPECT_EQ(r.error().errorNumber, c.errorNumber) << c.name;
         EXPECT_EQ(r.error().detail,
-                  std::string("не удаётся прочитать файл: ") + std::strerror(c.errorNumber))
+                  std::string("не удаётся прочитать файл: ") + bse::failureText(c.errorNumber))
             << c.name;
     }
 }
@@ -292,4 +294,93 @@ TEST(FullRead, MessagesAreTheProgramsOwn) {
     EXPECT_EQ(bse::message(Failure::WrongHeader), "Неверная кодировка базы!");
     EXPECT_EQ(bse::message(Failure::FormatError),
               "Данный файл не соответствует кодировке Varnekon Base File 2.0");
+}
+
+namespace {
+
+// What a read answers, beyond the questions themselves.
+struct Answers {
+    bool ok;
+    Failure failure;
+    std::size_t line;
+    std::string detail;
+    std::size_t questionCount, lineCount;
+    std::string title, testLimitText, questionLimitText;
+    bse::TimeParts testParts, questionParts;
+    bse::Flags flags;
+    bool operator==(const Answers&) const = default;
+};
+
+Answers answers(const bse::Result<bse::Base>& r) {
+    if (!r)
+        return {
+            false, r.error().failure, r.error().line, r.error().detail, 0, 0, "", "", "", {}, {},
+            {}};
+    const bse::Base& b = *r;
+    return {true,
+            Failure::FormatError,
+            0,
+            "",
+            b.questionCount,
+            b.lineCount,
+            std::string(b.title),
+            std::string(b.testLimitText),
+            std::string(b.questionLimitText),
+            b.testLimitParts,
+            b.questionLimitParts,
+            b.flags};
+}
+
+} // namespace
+
+// The read that keeps no questions passes over most lines, and from a file it
+// goes through the bytes block by block: neither may change what it answers.
+TEST(CountingRead, AnswersAsTheFullRead) {
+    std::string longLines = cp1251Lines({kH, "//Длинная", kT3, kT4});
+    for (int i = 0; i < 40; ++i)
+        longLines +=
+            "[QUESTION]=" + std::string(300, 'q') + "\r\nflag=" + std::to_string(i % 5) + "\r\n";
+    longLines += cp1251Lines({"SHOW_TIME=1", "SHOW_QUESTIONTIME=0", "SHOW_QUESTIONTEST=1",
+                              "SHOW_FALSEANSWERS=0", "SHOW_TRUEANSWERS=1", "show_num=True"});
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Example", exampleBase()},
+        {"Sample", testfs::sampleBase(300)},
+        {"NoLastLineEnd", exampleBase().substr(0, exampleBase().size() - 2)},
+        {"LfOnly", "[VarnekonBaseFile.2.0]\n//T\n\n\n[QUESTION]=q\nflag=1\nSHOW_TIME=1\n"
+                   "SHOW_QUESTIONTIME=1\nSHOW_QUESTIONTEST=1\nSHOW_FALSEANSWERS=1\n"
+                   "SHOW_TRUEANSWERS=1\nSHOW_NUM=1"},
+        {"LongLines", longLines},
+        {"MarkerMidLine",
+         cp1251Lines({kH, "//T", kT3, kT4, "x [QUESTION]=a", "flag=1", "a[QUESTION]", "flag=2",
+                      "SHOW_TIME=1", "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1",
+                      "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1", "SHOW_NUM=1"})},
+        {"BadFlagLate", testfs::sampleBase(200) + cp1251Lines({"[QUESTION]=z", "flag=x"})},
+        {"FlagMissing", oneQuestion("nothing")},
+        {"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes")},
+        {"ShowLinesAfterEachQuestion", oneQuestion("flag=1") + oneQuestion("flag=2", "SHOW_NUM=0")},
+        {"Empty", ""},
+        {"OnlyThreeLines", cp1251Lines({"[VarnekonBaseFile.2.0][QUESTION]=", "//T", kT3})},
+        {"WrongHeader", cp1251Lines({"[varnekonbasefile.2.0]", "//T", kT3, kT4, "[QUESTION]=q"})},
+    };
+    const struct {
+        std::size_t block, piece;
+    } splits[] = {{1, 1}, {3, 7}, {64, 5}, {100, 1000}, {4096, 4096}, {1 << 20, 1 << 20}};
+    bse::ReadOptions counting;
+    counting.keepQuestions = false;
+    testfs::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answers full = answers(bse::readBase(c.bytes));
+        EXPECT_EQ(answers(bse::readBase(c.bytes, counting)), full);
+        for (const auto& s : splits) {
+            SCOPED_TRACE(testing::Message() << "block " << s.block << ", piece " << s.piece);
+            EXPECT_EQ(answers(bse::detail::readInPieces(c.bytes, s.block, s.piece)), full);
+        }
+        testfs::writeBytes(dir / "b.bse", c.bytes);
+        EXPECT_EQ(answers(bse::readBaseFile(dir / "b.bse", counting)), full);
+        EXPECT_EQ(answers(bse::readBaseFile(dir / "b.bse")), full);
+    }
 }

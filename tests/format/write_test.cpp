@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Save and fresh base: exact bytes, round trips, and atomic replacement.
 #include "base.h"
+#include "failure.h"
 #include "cp1251.h"
 #include "testfs.h"
 
@@ -173,7 +174,7 @@ TEST(AtomicSave, FolderGoneOrTargetAFolderIsReported) {
         EXPECT_EQ(saved.error().failure, bse::Failure::CannotWrite) << c.name;
         EXPECT_EQ(saved.error().path, c.path) << c.name;
         EXPECT_EQ(saved.error().errorNumber, c.errorNumber) << c.name;
-        EXPECT_EQ(saved.error().detail, std::strerror(c.errorNumber)) << c.name;
+        EXPECT_EQ(saved.error().detail, bse::failureText(c.errorNumber)) << c.name;
         EXPECT_EQ(saved.error().line, 0u) << c.name;
     }
     EXPECT_TRUE(fs::is_directory(dir / "sub.bse"));

@@ -245,14 +245,20 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         }
         // The score stays on screen all the same.
         EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
-        EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неизвестная ошибка!!!")});
+        // The results journal, written first, does not fit either: it is
+        // told, and the log's failure follows as ever.
+        const QStringList texts = desktop.texts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Не удалось записать журнал результатов")));
+        EXPECT_EQ(texts[1], QStringLiteral("Неизвестная ошибка!!!"));
         EXPECT_EQ(desktop.endCount, 0);
         closeAll();
         EXPECT_EQ(testfs::readBytes(log()), c.before);
-        // Nothing else left in the program folder.
+        // Nothing else left in the program folder but the journal, empty.
+        EXPECT_EQ(testfs::readBytes(dir / "Results.csv"), "");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                 std::filesystem::directory_iterator()),
-                  1);
+                  2);
     }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmChose.h"
+#include "failure.h"
 #include "frmEnd.h"
 #include "frmMain.h"
 #include "log_capture.h"
@@ -101,7 +102,7 @@ TEST_F(TestWindow, AFailedLoadIsLoggedWithItsCausePathAndLine) {
     state.BasePath = qpath(dir / "missing.bse");
     windows.showTest();
     EXPECT_EQ(missing.warnings("quiz.runner", {qpath(dir / "missing.bse"),
-                                               QString::fromLocal8Bit(std::strerror(ENOENT))}),
+                                               QString::fromStdString(bse::failureText(ENOENT))}),
               1);
 }
 
@@ -374,7 +375,7 @@ TEST_F(TestWindow, NoHandlerRunsOnceTheProgramEnds) {
     w->cmdNext_Click();
     w->Opt_Click(3);
     w->cmdCancel_Click();
-    w->EndWithResults();
+    w->EndWithResults(exchange::Ended::Time);
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_TRUE(desktop.messages.empty());

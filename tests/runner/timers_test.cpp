@@ -119,6 +119,7 @@ struct Step {
     const char* label11;     // remaining question time
     int question;            // question shown after the round; 0: the run has ended
     bool elapsedTick = true; // false: only the countdowns tick this round
+    int wallJump = 0;        // seconds the wall clock is set by, time not passing
 };
 
 struct Scenario {
@@ -239,6 +240,32 @@ const Scenario kScenarios[] = {
       {2, "", "", "", 0}},
      "0:00:10",
      {1, 1, 0}},
+    // A time sync at a school computer's start, or a hand on the clock.
+    {"the wall clock set 2 h ahead moves no elapsed time",
+     "00:00:45",
+     "00:00:20",
+     3,
+     kMorning,
+     {{0, "0:00:00", "0:00:45", "0:00:20", 1},
+      {3, "0:00:03", "0:00:42", "0:00:17", 1},
+      {0, "0:00:03", "0:00:42", "0:00:17", 1, true, 7200},
+      {1, "0:00:04", "0:00:41", "0:00:16", 1},
+      {16, "0:00:20", "0:00:25", "0:00:00", 2},
+      {25, "", "", "", 0}},
+     "0:00:45",
+     {1, 0, 0}},
+    {"the wall clock set 2 h back moves no elapsed time",
+     "00:00:45",
+     "00:00:00",
+     2,
+     kMorning,
+     {{0, "0:00:00", "0:00:45", "00:00:00", 1},
+      {3, "0:00:03", "0:00:42", "00:00:00", 1},
+      {0, "0:00:03", "0:00:42", "00:00:00", 1, true, -7200},
+      {10, "0:00:13", "0:00:32", "00:00:00", 1},
+      {32, "", "", "", 0}},
+     "0:00:45",
+     {0, 0}},
 };
 
 } // namespace
@@ -251,6 +278,7 @@ TEST(Timers, Scenarios) {
         int stepNo = 0;
         for (const Step& step : s.steps) {
             SCOPED_TRACE("step " + std::to_string(++stepNo));
+            run.desktop.setWallClock(step.wallJump);
             run.desktop.advance(step.advance);
             run.round(step.elapsedTick);
             if (step.question == 0) {
@@ -432,20 +460,33 @@ TEST(Design, TheWindowIsBuiltAtItsDesignedPlaces) {
         const char* name;
         double left, top, width, height;
     } places[] = {
-        {"Frame1", 120, 0, 9255, 1455},      {"Text1", 240, 360, 8775, 975},
-        {"Frame2", 120, 1560, 9255, 3855},   {"Frame3", 120, 360, 9015, 735},
-        {"Frame4", 120, 1320, 9015, 735},    {"Frame5", 120, 2160, 9015, 735},
-        {"Frame6", 120, 3000, 9015, 735},    {"Opt1", 120, 240, 315, 315},
-        {"Opt4", 120, 240, 315, 315},        {"txtA", 480, 240, 8415, 375},
-        {"txtD", 480, 240, 8415, 375},       {"FramePos", 120, 5520, 2175, 615},
-        {"FrameTime", 120, 6240, 2175, 615}, {"FrameTestTime", 2400, 5520, 2175, 615},
+        {"Frame1", 120, 0, 9255, 1455},
+        {"Text1", 240, 360, 8775, 975},
+        {"Frame2", 120, 1560, 9255, 3855},
+        {"Frame3", 120, 360, 9015, 735},
+        {"Frame4", 120, 1320, 9015, 735},
+        {"Frame5", 120, 2160, 9015, 735},
+        {"Frame6", 120, 3000, 9015, 735},
+        {"Opt1", 120, 240, 315, 315},
+        {"Opt4", 120, 240, 315, 315},
+        {"txtA", 480, 240, 8415, 375},
+        {"txtD", 480, 240, 8415, 375},
+        {"FramePos", 120, 5520, 2175, 615},
+        {"FrameTime", 120, 6240, 2175, 615},
+        {"FrameTestTime", 2400, 5520, 2175, 615},
         {"FrameQuestTime", 2400, 6240, 2175, 615},
-        {"FrameTrue", 4680, 5520, 2175, 615}, {"FrameFalse", 4680, 6240, 2175, 615},
-        {"Label5", 120, 240, 1935, 300},     {"Label10", 120, 240, 1980, 300},
-        {"lblFalse", 120, 240, 1935, 300},   {"Label1(6)", 120, 240, 1935, 300},
-        {"cmdNext", 7920, 5520, 1455, 495},  {"cmdCancel", 7920, 6000, 1455, 495},
-        {"Image3", 7080, 5640, 360, 360},    {"Image1", 9120, 6600, 315, 315},
-        {"Image2", 8760, 6600, 315, 315},    {"LabelD", 6960, 6000, 735, 375},
+        {"FrameTrue", 4680, 5520, 2175, 615},
+        {"FrameFalse", 4680, 6240, 2175, 615},
+        {"Label5", 120, 240, 1935, 300},
+        {"Label10", 120, 240, 1980, 300},
+        {"lblFalse", 120, 240, 1935, 300},
+        {"Label1(6)", 120, 240, 1935, 300},
+        {"cmdNext", 7920, 5520, 1455, 495},
+        {"cmdCancel", 7920, 6000, 1455, 495},
+        {"Image3", 7080, 5640, 360, 360},
+        {"Image1", 9120, 6600, 315, 315},
+        {"Image2", 8760, 6600, 315, 315},
+        {"LabelD", 6960, 6000, 735, 375},
     };
     for (const auto& p : places) {
         if (QWidget* c = child(p.name)) {

@@ -35,7 +35,14 @@ public:
     int endCount = 0;
 
     QDateTime clock = QDateTime(QDate(2026, 12, 21), QTime(10, 0, 0));
-    void advance(int seconds) { clock = clock.addSecs(seconds); }
+    qint64 steady = 0;
+    // Time passes: both clocks move on.
+    void advance(int seconds) {
+        clock = clock.addSecs(seconds);
+        steady += qint64(seconds) * 1000;
+    }
+    // The wall clock is set (a time sync, a hand): only it moves.
+    void setWallClock(int seconds) { clock = clock.addSecs(seconds); }
 
     ui::Answer message(QWidget*, const QString& text, ui::Icon icon, ui::Buttons buttons,
                        const QString& title) override;
@@ -44,6 +51,7 @@ public:
     std::optional<QString> saveFileName(QWidget*, const QString& initialPath,
                                         const QString& filter) override;
     QDateTime now() override { return clock; }
+    qint64 steadyMs() override { return steady; }
     // A modal dialog is counted and handed to onModal, if set, instead of
     // being run; its result is onModal's, or Rejected.
     std::function<int(QDialog&)> onModal;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool import, export and shuffle through the built program.
 #include "base.h"
+#include "failure.h"
 #include "cp1251.h"
 #include "testfs.h"
 #include "tool_run.h"
@@ -104,7 +105,7 @@ TEST_F(Tool, FailedImportsWriteNothing) {
         {{"import", "moodle-xml", path("empty.xml")},
          path("empty.xml") + ":1: not well-formed XML: No document element found\n"},
         {{"import", "gift", path("missing.gift")},
-         path("missing.gift") + ": cannot be read: No such file or directory\n"},
+         path("missing.gift") + ": cannot be read: " + bse::failureText(ENOENT) + "\n"},
         {{"import", "gift", path("fifo")}, path("fifo") + ": cannot be read: not a regular file\n"},
         {{"import", "gift", path("folder")},
          path("folder") + ": cannot be read: not a regular file\n"},

@@ -68,3 +68,17 @@ inline SplitRun runSplit(const std::string& program, const std::vector<std::stri
 }
 
 } // namespace toolrun
+
+#ifdef BSETOOL_PATH
+// The result commands' tests reach the built bsetool through these names.
+namespace tooltest {
+
+using toolrun::shellQuote;
+using toolrun::ToolRun;
+
+inline ToolRun bsetool(const std::vector<std::string>& args, bool withStderr = false) {
+    return toolrun::run(BSETOOL_PATH, args, withStderr);
+}
+
+} // namespace tooltest
+#endif

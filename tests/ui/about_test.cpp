@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmAbout.h"
 
+#include "a11y.h"
+
 #include "testfs.h"
 #include "twips.h"
 
@@ -292,6 +294,35 @@ TEST(About, RunnerBoxDragsByBackgroundAndBrandLabelOnly) {
     }
 }
 
+// In the runner's box the brand label is also a drag source: a click that
+// does not move still toggles the colour cycle, a press that moves drags only.
+TEST(About, RunnerBrandLabelClickTogglesAndDragDoesNot) {
+    struct Case {
+        const char* name;
+        QPoint delta;
+        bool toggles;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a click", {0, 0}, true, false},
+        {"a click with a twitch", {1, 1}, true, false},
+        {"a drag", {30, 40}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfs::TempDir dir;
+        testfs::writeBytes(dir / "AboutTest.txt", "text");
+        auto box = openBox(frmAbout::Variant::Runner, dir);
+        box->move(100, 100);
+        box->show();
+        const bool pausedBefore = box->colorPaused();
+        const QPoint before = box->pos();
+        const QPoint after = dragBy(*box, box->findChild<QWidget*>("Label1"), {5, 5}, c.delta);
+        EXPECT_EQ(box->colorPaused(), c.toggles ? !pausedBefore : pausedBefore);
+        EXPECT_EQ(after, c.moves ? before + c.delta : before);
+    }
+}
+
 TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
     const std::string bytes = testfs::readBytes(QUIZ_ABOUT_TEXT);
     ASSERT_FALSE(bytes.empty());
@@ -322,4 +353,15 @@ TEST(About, BrandLabelUsesTheChosenFamilyBoldAt24Points) {
         EXPECT_EQ(font.family(), chosen);
     else
         EXPECT_EQ(font.family(), QFont().family());
+}
+
+TEST(AboutNames, EveryControlOfBothBoxesHasAName) {
+    testfs::TempDir dir;
+    for (const frmAbout::Variant v : kVariants) {
+        auto box = openBox(v, dir);
+        box->show();
+        EXPECT_EQ(testui::unnamedControls(box.get()), QStringList()) << name(v);
+        EXPECT_EQ(testui::accessibleName(box->findChild<QPushButton*>("cmdOK")), QStringLiteral("ОК"))
+            << name(v);
+    }
 }

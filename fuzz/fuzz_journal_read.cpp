@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzzes the results journal's reader and the old result log's: whatever a
+// read takes, written again and read again, must come back the same; the
+// statistics over it must stay finite and within their ranges.
+#include "journal.h"
+#include "statistics.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_journal_read: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkRoundTrip(const exchange::JournalRead& read) {
+    std::string again = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
+    for (const auto& r : read.records)
+        again += exchange::formatJournalRecord(r);
+    const exchange::JournalRead back = exchange::readJournal(again);
+    require(back.problems.empty(), "a written journal does not read cleanly");
+    require(back.records == read.records, "a written journal reads back differently");
+}
+
+void checkStatistics(const exchange::JournalRead& read) {
+    for (const auto& t : exchange::topicStatistics(read.records)) {
+        require(t.mean >= 0 && t.mean <= 1 && t.median >= 0 && t.median <= 1, "score out of range");
+        if (t.kr20)
+            require(std::isfinite(*t.kr20), "KR-20 not finite");
+        for (const auto& q : t.questions) {
+            require(q.difficulty >= 0 && q.difficulty <= 1, "difficulty out of range");
+            if (q.discrimination)
+                require(*q.discrimination >= -1.000001 && *q.discrimination <= 1.000001,
+                        "discrimination out of range");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Both readers on every input, and the one the file would get.
+    for (const auto& read : {exchange::readJournal(bytes), exchange::readResultLog(bytes)}) {
+        checkRoundTrip(read);
+        checkStatistics(read);
+    }
+    (void)exchange::looksLikeJournal(bytes);
+    return 0;
+}

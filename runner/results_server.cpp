@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results_server.h"
+
+#include "courier.h"
+#include "log.h"
+#include "settings.h"
+
+#include <QFile>
+
+namespace runner {
+
+std::shared_ptr<store::Courier> startResultsServer(const QString& programDir) {
+    const std::filesystem::path folder = QFile::encodeName(programDir).toStdString();
+    store::ServerSetting setting = store::serverSetting(folder);
+    if (setting.refused())
+        qCWarning(lcRunner).noquote()
+            << "results server setting refused:" << QString::fromStdString(setting.error);
+    auto courier =
+        std::make_shared<store::Courier>(folder, std::move(setting), [](const std::string& s) {
+            qCInfo(lcRunner).noquote() << "results server:" << QString::fromStdString(s);
+        });
+    if (!courier->active())
+        return nullptr;
+    courier->sendOutbox();
+    return courier;
+}
+
+} // namespace runner

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "outbox.h"
+
+#include "filelock.h"
+#include "runs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+namespace {
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char chunk[1 << 16];
+    off_t at = 0;
+    while (true) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(std::string("reading the outbox: ") + std::strerror(errno));
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+// Replaces the locked file's content in place: the file is never renamed, so
+// a runner waiting for the lock appends to the file that stays.
+void rewrite(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(std::string("rewriting the outbox: ") + std::strerror(errno));
+        done += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+        throw Error(std::string("rewriting the outbox: ") + std::strerror(errno));
+}
+
+void ensureLocked(const bse::FileLock& lock, const std::filesystem::path& path) {
+    if (!lock.locked())
+        throw Error(path.string() + ": " + lock.error().detail);
+}
+
+} // namespace
+
+std::filesystem::path outboxPath(const std::filesystem::path& folder) {
+    return folder / kOutboxFileName;
+}
+
+std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
+                                          const exchange::JournalRecord& record) {
+    const bse::Result<void> appended = exchange::appendJournalRecord(outboxPath(folder), record);
+    if (appended)
+        return std::nullopt;
+    return appended.error().detail;
+}
+
+bool outboxWaiting(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::stat(outboxPath(folder).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
+    PushOutcome outcome;
+    if (!outboxWaiting(folder))
+        return outcome;
+    const std::filesystem::path path = outboxPath(folder);
+    // Read under the lock, send without it: runners that end meanwhile
+    // append without waiting on the network.
+    std::string snapshot;
+    {
+        bse::FileLock lock(path);
+        ensureLocked(lock, path);
+        snapshot = readAll(lock.fd());
+    }
+    exchange::JournalRead read = exchange::readJournal(snapshot);
+    outcome.problems = std::move(read.problems);
+    std::vector<exchange::JournalRecord> storable;
+    for (exchange::JournalRecord& r : read.records) {
+        if (auto reason = unstorable(r))
+            outcome.problems.push_back(*reason);
+        else
+            storable.push_back(std::move(r));
+    }
+    outcome.waiting = storable.size();
+    outcome.added = sendJournal(db, storable, false);
+    if (!outcome.problems.empty())
+        return outcome;
+
+    std::set<std::string> sent;
+    for (std::string& id : journalRunIds(storable))
+        sent.insert(std::move(id));
+    bse::FileLock lock(path);
+    ensureLocked(lock, path);
+    const exchange::JournalRead now = exchange::readJournal(readAll(lock.fd()));
+    std::vector<const exchange::JournalRecord*> keep;
+    const std::vector<std::string> ids = journalRunIds(now.records);
+    for (std::size_t i = 0; i < now.records.size(); ++i)
+        if (!sent.contains(ids[i]))
+            keep.push_back(&now.records[i]);
+    if (!now.problems.empty())
+        return outcome; // damaged meanwhile: left for a person to see
+    if (keep.empty()) {
+        rewrite(lock.fd(), {}); // emptied, never removed: see rewrite
+        return outcome;
+    }
+    std::string bytes = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
+    for (const exchange::JournalRecord* r : keep)
+        bytes += exchange::formatJournalRecord(*r);
+    rewrite(lock.fd(), bytes);
+    return outcome;
+}
+
+} // namespace store

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The outbox: runs that did not reach the server wait beside the journal, in
+// the journal's own format, until the runner's next start or `bsetool db push`
+// sends them.
+#include "journal.h"
+#include "session.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store {
+
+inline constexpr std::string_view kOutboxFileName = "Results.outbox.csv";
+
+std::filesystem::path outboxPath(const std::filesystem::path& folder);
+
+// Appends one record as the journal appends (locked, whole, header once);
+// the reason on failure.
+std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
+                                          const exchange::JournalRecord& record);
+
+struct PushOutcome {
+    std::size_t waiting = 0; // records found in the outbox
+    long long added = 0;     // of them, new on the server (the rest were there already)
+    // Rows that could not be read or stored, with their line numbers. The
+    // outbox is then sent as far as it reads and left as it is, for a person
+    // to mend: nothing in it is dropped.
+    std::vector<std::string> problems;
+};
+
+// Sends every record of the folder's outbox (under the ids journalRunIds
+// gives, so a second push of the same records adds nothing; an insert-only
+// role suffices) and then takes them out of it, keeping whatever was
+// appended meanwhile. A missing or empty outbox sends
+// nothing. Throws Error when the server fails (the outbox is then as it was)
+// or the outbox cannot be read or rewritten.
+PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder);
+
+// Whether the folder's outbox holds anything to send.
+bool outboxWaiting(const std::filesystem::path& folder);
+
+} // namespace store

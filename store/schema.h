@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The results server's schema: made and upgraded in steps, each recorded in
+// a version table, so that running it again changes nothing.
+#include "session.h"
+
+#include <string>
+
+namespace store {
+
+// The schema version this build writes and reads.
+inline constexpr int kSchemaVersion = 1;
+
+struct InitOutcome {
+    int from = 0; // the version found (0: none)
+    int to = 0;   // the version now
+};
+
+// Brings the connected database to kSchemaVersion in one transaction, under
+// an advisory lock so that two administrators running it at once do not
+// collide. A database of a newer version is left alone (throws Error).
+InitOutcome initSchema(Session& db);
+
+// Grants a role what the learners' computers need (INSERT on runs and
+// nothing else) or what a teacher's needs (SELECT, and INSERT for importing
+// journals; never UPDATE or DELETE); role names are quoted
+// as identifiers. Throws Error.
+void grantLearners(Session& db, const std::string& role);
+void grantTeachers(Session& db, const std::string& role);
+
+// The version of the connected database's schema, 0 when it has none.
+int schemaVersion(Session& db);
+
+} // namespace store

@@ -1,0 +1,46 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a screen reader hears in the runner's windows, over AT-SPI."""
+import desk
+
+START = "   Выбор темы для тестирования"
+
+
+class AccessibleNames(desk.DesktopTest):
+    def buttons(self, pid):
+        return sorted(n["name"] for n in self.desk.a11y_nodes(pid, "push button")
+                      if "showing" in n["states"])
+
+    def wait_for_buttons(self, pid, names, what):
+        return desk.wait_for(lambda: self.buttons(pid) == sorted(names) or None,
+                             "the push buttons of %s, named %s (now %s)"
+                             % (what, names, self.buttons(pid)))
+
+    def test_every_push_button_of_the_three_windows_has_a_name(self):
+        self.prog.topics_only(**{"a.bse": desk.base_bytes("Проба", [
+            ("Сколько будет 2 + 2?", ["3", "4", "5", "none"], 2, "Посчитайте на пальцах")])})
+        runner = self.start("test")
+        start = self.desk.window_with_caption(START, pid=runner.pid, prefix=True)
+        self.wait_for_buttons(runner.pid, ["Выход", "Принять"], "the start window")
+        names = {n["name"]: n for n in self.desk.a11y_nodes(runner.pid)}
+        self.assertIn("Ваше имя", names)
+        self.assertEqual(names["Ваше имя"]["text"], "Тестируемый")
+
+        self.desk.activate(start)
+        self.desk.key("Return")
+        test = self.desk.window_with_caption("Проба (1)", pid=runner.pid, prefix=True)
+        self.wait_for_buttons(runner.pid, ["Выход из теста", "Следующий вопрос"], "the test window")
+        nodes = self.desk.a11y_nodes(runner.pid)
+        texts = {n["name"]: n["text"] for n in nodes if n["role"] == "text"}
+        self.assertEqual(texts.get("Вопрос"), "Сколько будет 2 + 2?")
+        self.assertEqual([texts.get("Вариант " + v) for v in ("а)", "б)", "в)")], ["3", "4", "5"])
+        hint = [n for n in nodes if n["name"] == "Подсказка"]
+        self.assertEqual([n["description"] for n in hint], ["Посчитайте на пальцах"])
+
+        self.desk.activate(test)
+        self.desk.key("Return")
+        self.desk.window_with_caption("  Результаты", pid=runner.pid, prefix=True)
+        self.wait_for_buttons(runner.pid, ["Выход", "О программе"], "the results window")
+
+
+if __name__ == "__main__":
+    desk.main()

@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The editor started on a base named on its command line."""
+import desk
+
+CHOOSER = "Выбор базы"
+
+
+class EditorOnAFile(desk.DesktopTest):
+    def test_the_editor_window_opens_on_the_file_with_no_chooser(self):
+        base = self.prog.file("Tests", "arithmetic.bse")
+        editor = self.start("Quizwright", base, cwd=self.desk.root)
+        self.desk.window_with_caption(base + " - Varnekon Test", pid=editor.pid, prefix=True)
+        question = desk.wait_for(
+            lambda: [n["text"] for n in self.desk.a11y_nodes(editor.pid)
+                     if n["name"] == "Вопрос" and n["role"] == "text"],
+            "the question box on the accessibility bus")
+        self.assertEqual(question, ["Сколько будет 7 · 8?"])
+        self.assertFalse([c for c in self.desk.captions(pid=editor.pid) if c.startswith(CHOOSER)])
+
+    def test_a_file_that_is_no_base_is_reported_then_the_chooser_opens(self):
+        self.prog.write(b"", "Tests", "empty.bse")
+        editor = self.start("Quizwright", self.prog.file("Tests", "empty.bse"),
+                            cwd=self.prog.file("Tests"))
+        message = desk.wait_for(
+            lambda: [n for n in self.desk.a11y_nodes(editor.pid, "label")
+                     if n["name"] == "Пустой файл!" or n.get("text") == "Пустой файл!"],
+            "the message about the empty file")
+        self.assertTrue(message)
+        self.desk.key("Return")
+        self.desk.window_with_caption(CHOOSER, pid=editor.pid, prefix=True)
+        self.assertTrue(editor.poll() is None, "the editor goes on")
+
+
+if __name__ == "__main__":
+    desk.main()

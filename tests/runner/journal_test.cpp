@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The runner's results journal: one record per ended run, beside the result
+// log and never in its way.
+#include "frmEnd.h"
+#include "frmMain.h"
+#include "results_journal.h"
+#include "runner_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSysInfo>
+#include <cerrno>
+#include <cstring>
+
+using namespace runnertest;
+using runner::frmMain;
+
+namespace {
+
+class Journal : public RunnerFixture {
+protected:
+    Journal() {
+        desktop.clock =
+            QDateTime(QDate(2026, 12, 21), QTime(14, 3, 5), Qt::OffsetFromUTC, 3 * 3600);
+    }
+    std::filesystem::path journal() const { return dir / "Results.csv"; }
+    std::filesystem::path log() const { return dir / "Result.res"; }
+
+    frmMain* load(std::string_view bytes) {
+        const auto path = dir / "Проба.bse";
+        testfs::writeBytes(path, bytes);
+        state.BasePath = qpath(path);
+        state.TopicTitle = QStringLiteral("Журнал; \"проверка\"");
+        state.LearnerName = QStringLiteral("=Иванов");
+        windows.showTest();
+        return window<frmMain>("frmMain");
+    }
+    // The journal's bytes for these record lines after the mark and the header.
+    static std::string journalWith(std::initializer_list<std::string_view> rows) {
+        std::string out = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
+        for (const auto row : rows)
+            out += std::string(row) + "\r\n";
+        return out;
+    }
+    static std::string host() { return QSysInfo::machineHostName().toStdString(); }
+    std::vector<bse::BaseData::Record> threeQuestions() const {
+        return {question("Q1", 2), question("Q2", 3), question("Q3", 1)};
+    }
+};
+
+} // namespace
+
+TEST(JournalDate, LocalTimeWithItsOffsetAlwaysWritten) {
+    struct Case {
+        int offsetSeconds;
+        const char* expected;
+    } cases[] = {
+        {3 * 3600, "2026-12-21T14:03:05+03:00"},
+        {0, "2026-12-21T14:03:05+00:00"},
+        {-(5 * 3600 + 30 * 60), "2026-12-21T14:03:05-05:30"},
+        {5 * 3600 + 45 * 60, "2026-12-21T14:03:05+05:45"},
+    };
+    for (const Case& c : cases) {
+        const QDateTime moment(QDate(2026, 12, 21), QTime(14, 3, 5), Qt::OffsetFromUTC,
+                               c.offsetSeconds);
+        EXPECT_EQ(runner::journalDate(moment).toStdString(), c.expected);
+    }
+}
+
+TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
+    frmMain* w = load(baseWith(threeQuestions()));
+    ASSERT_NE(w, nullptr);
+    w->Opt_Click(2);
+    w->cmdNext->click(); // right
+    w->Opt_Click(4);
+    w->cmdNext->click(); // wrong
+    w->Label6->setText(QStringLiteral("0:01:07"));
+    w->Opt_Click(1);
+    w->cmdNext->click(); // right
+    ASSERT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(testfs::readBytes(journal()),
+              journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;2;1;0:01:07;finished;2 4 1;2 3 1;" +
+                           host()}));
+    EXPECT_EQ(testfs::readBytes(log()),
+              testfs::cp1251Lines({"=Иванов=   2  4  1  True= 2  False= 1"}));
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
+    bse::BaseData d;
+    d.title = "T";
+    d.testLimit = {"00", "00", "10"};
+    d.questions = {{"Q1", {"a", "b", "c", "d"}, "", 1},
+                   {"Q2", {"a", "b", "c", "d"}, "", 1},
+                   {"Q3", {"a", "b", "c", "d"}, "", 4}};
+    frmMain* w = load(bse::formatBase(d));
+    ASSERT_NE(w, nullptr);
+    w->Opt_Click(3);
+    w->cmdNext->click();
+    desktop.advance(10);
+    w->Timer1_Timer();
+    w->Timer2_Timer();
+    ASSERT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(testfs::readBytes(journal()),
+              journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;0;3;0:00:10;time;3 0 0;1 1 4;" +
+                           host()}));
+    EXPECT_EQ(testfs::readBytes(log()),
+              testfs::cp1251Lines({"=Иванов=   3  0  0  True= 0  False= 3"}));
+}
+
+TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
+    frmMain* w = load(baseWith(threeQuestions()));
+    ASSERT_NE(w, nullptr);
+    w->Opt_Click(2);
+    w->cmdNext->click();
+    w->Label6->setText(QStringLiteral("0:00:42"));
+    desktop.answers = {ui::Answer::Yes};
+    w->cmdCancel->click();
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(log()));
+    EXPECT_EQ(testfs::readBytes(journal()),
+              journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;1;2;0:00:42;cancelled;2 0 0;2 3 1;" +
+                           host()}));
+}
+
+TEST_F(Journal, CancelAnsweredNoRecordsNothing) {
+    frmMain* w = load(baseWith(threeQuestions()));
+    ASSERT_NE(w, nullptr);
+    desktop.answers = {ui::Answer::No};
+    w->cmdCancel->click();
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_EQ(window<frmMain>("frmMain"), w);
+}
+
+// A journal that cannot be written is told and logged; the run then goes on
+// exactly as without a journal, in each way a run can end.
+TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
+    enum class End { Finished, Cancelled };
+    for (const End end : {End::Finished, End::Cancelled}) {
+        freshProgram();
+        desktop.clock = QDateTime(QDate(2026, 12, 21), QTime(14, 3, 5));
+        std::filesystem::remove_all(journal());
+        std::filesystem::remove_all(log());
+        std::filesystem::create_directory(journal()); // a folder in the journal's place
+        frmMain* w = load(baseWith({question("Q1", 2)}));
+        ASSERT_NE(w, nullptr);
+        w->Opt_Click(2);
+        if (end == End::Finished) {
+            w->cmdNext->click();
+        } else {
+            desktop.answers = {ui::Answer::Yes};
+            w->cmdCancel->click();
+        }
+        const auto& shown = desktop.messages;
+        ASSERT_EQ(shown.size(), end == End::Finished ? 1u : 2u);
+        const auto& warning = shown.back();
+        EXPECT_EQ(warning.icon, ui::Icon::Warning);
+        EXPECT_TRUE(warning.text.contains(qpath(journal()))) << warning.text.toStdString();
+        EXPECT_TRUE(warning.text.contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
+            << warning.text.toStdString();
+        EXPECT_TRUE(std::filesystem::is_empty(journal()));
+        if (end == End::Finished) {
+            EXPECT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+            EXPECT_EQ(testfs::readBytes(log()),
+                      testfs::cp1251Lines({"=Иванов=   2  True= 1  False= 0"}));
+            EXPECT_EQ(desktop.endCount, 0);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(log()));
+            EXPECT_EQ(desktop.endCount, 1);
+        }
+    }
+}
+
+TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
+    std::filesystem::create_directory(log());
+    frmMain* w = load(baseWith({question("Q1", 2)}));
+    ASSERT_NE(w, nullptr);
+    w->cmdNext->click();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
+    EXPECT_EQ(desktop.endCount, 1);
+    const auto read = exchange::readJournal(testfs::readBytes(journal()));
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].ended, exchange::Ended::Finished);
+    EXPECT_EQ(read.records[0].answers, std::vector<int>{1});
+}

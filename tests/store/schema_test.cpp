@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "schema.h"
+#include "server_fixture.h"
+
+namespace {
+
+using SchemaTest = ServerTest;
+
+TEST_F(SchemaTest, InitTwiceIsHarmlessAndKeepsRows) {
+    store::Session db = session();
+    EXPECT_EQ(store::schemaVersion(db), 0);
+    const store::InitOutcome first = store::initSchema(db);
+    EXPECT_EQ(first.from, 0);
+    EXPECT_EQ(first.to, store::kSchemaVersion);
+    db.run("INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions, \"right\","
+           " wrong, time, ended, answers, right_answers, host) VALUES (gen_random_uuid(), now(), 0,"
+           " 't', 'b.bse', 'l', 1, 1, 0, '0:00:05', 'finished', '{1}', '{1}', 'pc')");
+    const store::InitOutcome second = store::initSchema(db);
+    EXPECT_EQ(second.from, store::kSchemaVersion);
+    EXPECT_EQ(second.to, store::kSchemaVersion);
+    EXPECT_EQ(db.run("SELECT count(*) FROM runs").integer(0, 0), 1);
+    EXPECT_EQ(db.run("SELECT count(*) FROM quiz_schema").integer(0, 0), store::kSchemaVersion);
+}
+
+TEST_F(SchemaTest, IndexesForTheReportExist) {
+    store::Session db = session();
+    store::initSchema(db);
+    const store::Rows r =
+        db.run("SELECT indexname FROM pg_indexes WHERE tablename = 'runs' ORDER BY 1");
+    std::vector<std::string> names;
+    for (int i = 0; i < r.size(); ++i)
+        names.emplace_back(r.text(i, 0));
+    EXPECT_EQ(names, (std::vector<std::string>{"runs_date", "runs_pkey", "runs_topic_date"}));
+}
+
+TEST_F(SchemaTest, NewerSchemaIsLeftAlone) {
+    store::Session db = session();
+    store::initSchema(db);
+    db.run("INSERT INTO quiz_schema (version) VALUES ($1)",
+           {std::to_string(store::kSchemaVersion + 1)});
+    EXPECT_THROW(store::initSchema(db), store::Error);
+    EXPECT_EQ(store::schemaVersion(db), store::kSchemaVersion + 1);
+}
+
+TEST_F(SchemaTest, UnreachableServerIsAnErrorWithinTheTimeout) {
+    // A port nobody listens on, over a socket folder that exists.
+    EXPECT_THROW(store::Session("host=127.0.0.1 port=1 dbname=quiz user=quiz", 2), store::Error);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// bsetool db: the school's results server (PostgreSQL): its schema, and runs
+// sent to it from outboxes and journals.
+#include "db_commands.h"
+#include "commands.h"
+#include "outbox.h"
+#include "queries.h"
+#include "runs.h"
+#include "schema.h"
+#include "session.h"
+#include "settings.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+namespace {
+
+// An administrator's command waits longer than a runner for a slow server.
+constexpr int kConnectTimeout = 10;
+
+// The connection argument, refused (with the reason on standard error) when
+// it holds a password: a command line is seen by every user of the computer.
+bool usableConninfo(const std::string& conninfo) {
+    if (auto reason = store::checkConninfo(conninfo)) {
+        std::cerr << "bsetool: " << *reason << '\n';
+        return false;
+    }
+    return true;
+}
+
+int dbInit(int argc, char** argv) {
+    if (argc < 1)
+        return usageError();
+    const std::string conninfo = argv[0];
+    std::vector<std::string> learners, teachers;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if ((a == "--learners" || a == "--teachers") && i + 1 < argc)
+            (a == "--learners" ? learners : teachers).emplace_back(argv[++i]);
+        else
+            return usageError();
+    }
+    if (!usableConninfo(conninfo))
+        return 1;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        const store::InitOutcome o = store::initSchema(db);
+        if (o.from == o.to)
+            std::cout << "schema at version " << o.to << ", nothing to do\n";
+        else
+            std::cout << "schema brought from version " << o.from << " to " << o.to << '\n';
+        for (const std::string& role : learners) {
+            store::grantLearners(db, role);
+            std::cout << "role " << role << " may insert runs\n";
+        }
+        for (const std::string& role : teachers) {
+            store::grantTeachers(db, role);
+            std::cout << "role " << role << " may read runs and import journals\n";
+        }
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int dbPush(int argc, char** argv) {
+    if (argc != 2)
+        return usageError();
+    const std::string conninfo = argv[0];
+    const std::filesystem::path folder = argv[1];
+    if (!usableConninfo(conninfo))
+        return 1;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        const store::PushOutcome o = store::pushOutbox(db, folder);
+        std::cout << store::outboxPath(folder).string() << ": " << o.waiting << " runs sent, "
+                  << o.added << " new\n";
+        for (const std::string& problem : o.problems)
+            std::cerr << store::outboxPath(folder).string() << ": " << problem << '\n';
+        if (!o.problems.empty())
+            std::cerr << store::outboxPath(folder).string()
+                      << ": left as it is until these rows are mended\n";
+        return o.problems.empty() ? 0 : 1;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+int dbImport(int argc, char** argv) {
+    if (argc < 2)
+        return usageError();
+    const std::string conninfo = argv[0];
+    if (!usableConninfo(conninfo))
+        return 1;
+    int status = 0;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        for (int i = 1; i < argc; ++i) {
+            const std::string file = argv[i];
+            exchange::JournalRead journal = exchange::readResultsFile(file);
+            std::vector<exchange::JournalRecord> storable;
+            for (const std::string& problem : journal.problems) {
+                std::cerr << file << ": " << problem << '\n';
+                status = 1;
+            }
+            std::size_t skipped = 0;
+            for (exchange::JournalRecord& r : journal.records) {
+                if (auto reason = store::unstorable(r)) {
+                    if (++skipped <= 5)
+                        std::cerr << file << ": a run skipped: " << *reason << '\n';
+                    status = 1;
+                } else {
+                    storable.push_back(std::move(r));
+                }
+            }
+            if (skipped > 5)
+                std::cerr << file << ": " << skipped << " runs skipped in all\n";
+            db.command("BEGIN");
+            const long long added = store::sendJournal(db, storable, true);
+            db.command("COMMIT");
+            std::cout << file << ": " << storable.size() << " runs, " << added << " new\n";
+        }
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return 1;
+    }
+    return status;
+}
+
+struct Subcommand {
+    std::string_view name;
+    int (*run)(int argc, char** argv);
+};
+
+int db(int argc, char** argv) {
+    static constexpr Subcommand subcommands[] = {
+        {"init", dbInit}, {"push", dbPush}, {"import", dbImport}};
+    if (argc < 1)
+        return usageError();
+    for (const Subcommand& s : subcommands)
+        if (s.name == argv[0])
+            return s.run(argc - 1, argv + 1);
+    std::cerr << "bsetool: unknown command \"db " << argv[0] << "\"\n\n";
+    return usageError();
+}
+
+} // namespace
+
+bool serverRuns(const std::string& conninfo, const exchange::JournalFilter& filter,
+                std::vector<exchange::JournalRecord>& out) {
+    if (!usableConninfo(conninfo))
+        return false;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        store::forEachRun(db, filter,
+                          [&](exchange::JournalRecord&& r) { out.push_back(std::move(r)); });
+        return true;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return false;
+    }
+}
+
+bool serverStatistics(const std::string& conninfo, const exchange::JournalFilter& filter,
+                      std::vector<exchange::TopicStats>& out) {
+    // A page a teacher can still open and print, however many runs there are.
+    constexpr std::size_t kNewestRuns = 500;
+    if (!usableConninfo(conninfo))
+        return false;
+    try {
+        store::Session db(conninfo, kConnectTimeout);
+        out = store::topicStatistics(db, filter, kNewestRuns);
+        return true;
+    } catch (const store::Error& e) {
+        std::cerr << "bsetool: " << e.what() << '\n';
+        return false;
+    }
+}
+
+std::span<const Command> dbCommands() {
+    static constexpr Command commands[] = {
+        {"db",
+         "  db init CONNINFO [--learners ROLE]... [--teachers ROLE]...\n"
+         "                  make or upgrade the results server's schema (harmless to repeat);\n"
+         "                  learners' roles may only insert runs, teachers' read and import\n"
+         "  db push CONNINFO FOLDER\n"
+         "                  send the runs waiting in FOLDER's Results.outbox.csv to the server\n"
+         "  db import CONNINFO JOURNAL...\n"
+         "                  load journals (Results.csv) into the server, skipping runs already "
+         "there\n",
+         db},
+    };
+    return commands;
+}
+
+} // namespace tools

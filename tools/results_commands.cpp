@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// bsetool results and report: the teacher's reading of the results journal.
+#include "base.h"
+#include "commands.h"
+#include "db_commands.h"
+#include "journal.h"
+#include "json.h"
+#include "report.h"
+#include "statistics.h"
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    std::vector<std::string> files;
+    std::string db; // a results server's connection setting instead of files
+    exchange::JournalFilter filter;
+    bool csv = false;
+    bool json = false;
+    std::string output;
+    std::string bases;
+};
+
+// Reads the command line; false (after a message) when it is wrong.
+bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                std::cerr << "bsetool: " << a << " needs a value\n";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--topic")
+            ok = value(o.filter.topic);
+        else if (!forReport && a == "--learner")
+            ok = value(o.filter.learner);
+        else if (!forReport && (a == "--since" || a == "--until")) {
+            std::string& day = a == "--since" ? o.filter.since : o.filter.until;
+            ok = value(day);
+            if (ok && !exchange::isJournalDay(day)) {
+                std::cerr << "bsetool: " << a << " wants a date YYYY-MM-DD, not \"" << day
+                          << "\"\n";
+                ok = false;
+            }
+        } else if (!forReport && a == "--csv")
+            o.csv = true;
+        else if (forReport && a == "--json")
+            o.json = true;
+        else if (forReport && a == "-o")
+            ok = value(o.output);
+        else if (forReport && a == "--bases")
+            ok = value(o.bases);
+        else if (a == "--db")
+            ok = value(o.db);
+        else if (a.starts_with("postgresql://") || a.starts_with("postgres://"))
+            o.db = a;
+        else if (a.starts_with("-") && a.size() > 1) {
+            std::cerr << "bsetool: unknown option " << a << "\n";
+            ok = false;
+        } else
+            o.files.emplace_back(a);
+        if (!ok)
+            return false;
+    }
+    if (o.files.empty() == o.db.empty()) {
+        std::cerr << (o.db.empty() ? "bsetool: no journal given\n"
+                                   : "bsetool: journals or a results server, not both\n");
+        return false;
+    }
+    if (forReport && !o.json && o.output.empty()) {
+        std::cerr << "bsetool: report needs -o FILE\n";
+        return false;
+    }
+    return true;
+}
+
+// Every record of the files (or the server) that passes the filter, newest
+// last; the problems of each file go to standard error. False when any file
+// had one.
+bool readAll(const Options& o, std::vector<exchange::JournalRecord>& out) {
+    if (!o.db.empty())
+        return serverRuns(o.db, o.filter, out);
+    bool clean = true;
+    for (const std::string& file : o.files) {
+        exchange::JournalRead read = exchange::readResultsFile(file);
+        for (const std::string& p : read.problems)
+            std::cerr << file << ": " << p << '\n';
+        clean = clean && read.problems.empty();
+        for (exchange::JournalRecord& r : read.records)
+            if (o.filter.matches(r))
+                out.push_back(std::move(r));
+    }
+    exchange::sortByDate(out);
+    return clean;
+}
+
+std::string numbers(const std::vector<int>& list) {
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out += (i ? " " : "") + std::to_string(list[i]);
+    return out;
+}
+
+// The journal's columns of a record, as typed.
+std::vector<std::string> columns(const exchange::JournalRecord& r) {
+    return {r.date,
+            r.topic,
+            r.base,
+            r.learner,
+            std::to_string(r.questions),
+            std::to_string(r.right),
+            std::to_string(r.wrong),
+            r.time,
+            r.ended ? std::string(exchange::endedName(*r.ended)) : std::string(),
+            numbers(r.answers),
+            numbers(r.rightAnswers),
+            r.host};
+}
+
+// A text for the terminal: control characters, which could drive it, shown as '?'.
+std::string terminalText(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return out;
+}
+
+// Columns are as wide as the most code points they hold.
+std::size_t shownWidth(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+void printTable(const std::vector<exchange::JournalRecord>& records) {
+    const std::vector<std::string> head = {"date", "topic", "learner", "right", "time", "ended"};
+    std::vector<std::vector<std::string>> rows = {head};
+    for (const auto& r : records) {
+        std::string date = r.date.size() >= 19 ? r.date.substr(0, 19) : r.date;
+        if (date.size() > 10 && date[10] == 'T')
+            date[10] = ' ';
+        rows.push_back({terminalText(date), terminalText(r.topic), terminalText(r.learner),
+                        std::to_string(r.right) + "/" + std::to_string(r.questions),
+                        terminalText(r.time),
+                        r.ended ? std::string(exchange::endedName(*r.ended)) : "-"});
+    }
+    std::vector<std::size_t> width(head.size());
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], shownWidth(row[c]));
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c)
+                line += "  ";
+            const std::size_t pad = width[c] - shownWidth(row[c]);
+            if (c == 3) // the score lines up on the right
+                line += std::string(pad, ' ') + row[c];
+            else
+                line += row[c] + (c + 1 < row.size() ? std::string(pad, ' ') : "");
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + '\n';
+    }
+    std::cout << out;
+}
+
+void printCsv(const std::vector<exchange::JournalRecord>& records) {
+    std::string out;
+    for (std::size_t c = 0; c < std::size(exchange::kJournalColumns); ++c)
+        out += (c ? "," : "") + std::string(exchange::kJournalColumns[c]);
+    out += '\n';
+    for (const auto& r : records) {
+        const auto cols = columns(r);
+        for (std::size_t c = 0; c < cols.size(); ++c)
+            out += (c ? "," : "") + exchange::csvField(cols[c], ',');
+        out += '\n';
+    }
+    std::cout << out;
+}
+
+int results(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, false, o))
+        return usageError();
+    std::vector<exchange::JournalRecord> records;
+    const bool clean = readAll(o, records);
+    if (o.csv)
+        printCsv(records);
+    else
+        printTable(records);
+    return clean ? 0 : 1;
+}
+
+void appendNumber(std::string& out, double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void appendOptional(std::string& out, const std::optional<double>& v) {
+    if (v)
+        appendNumber(out, *v);
+    else
+        out += "null";
+}
+
+std::string reportJson(const std::vector<exchange::TopicStats>& topics) {
+    std::string out = "{\"topics\": [";
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const auto& t = topics[i];
+        out += i ? ",\n  {\"topic\": " : "\n  {\"topic\": ";
+        appendJsonString(out, t.topic);
+        out += ", \"runs\": " + std::to_string(t.scored) + ", \"mean\": ";
+        appendOptional(out, t.scored ? std::optional<double>(t.mean) : std::nullopt);
+        out += ", \"median\": ";
+        appendOptional(out, t.scored ? std::optional<double>(t.median) : std::nullopt);
+        out += ", \"kr20\": ";
+        appendOptional(out, t.kr20);
+        out += ", \"questions\": [";
+        for (std::size_t k = 0; k < t.questions.size(); ++k) {
+            const auto& q = t.questions[k];
+            out += k ? ",\n    {\"number\": " : "\n    {\"number\": ";
+            out += std::to_string(q.number) + ", \"difficulty\": ";
+            appendNumber(out, q.difficulty);
+            out += ", \"discrimination\": ";
+            appendOptional(out, q.discrimination);
+            out += ", \"variants\": [";
+            for (std::size_t v = 0; v < 4; ++v)
+                out += (v ? ", " : "") + std::to_string(q.variants[v]);
+            out += std::string("], \"flagged\": ") + (q.flagged() ? "true" : "false") + "}";
+        }
+        out += t.questions.empty() ? "]}" : "\n  ]}";
+    }
+    out += topics.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+int report(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, true, o))
+        return usageError();
+    std::vector<exchange::JournalRecord> records;
+    std::vector<exchange::TopicStats> topics;
+    bool clean = true;
+    if (!o.db.empty()) {
+        if (!serverStatistics(o.db, o.filter, topics))
+            return 1;
+    } else {
+        clean = readAll(o, records);
+        topics = exchange::topicStatistics(std::move(records));
+    }
+
+    std::string bytes;
+    if (o.json) {
+        bytes = reportJson(topics);
+    } else {
+        // The bases are looked for where the teacher says, then in Tests/
+        // beside each journal, where the runner keeps them.
+        std::vector<fs::path> folders;
+        if (!o.bases.empty())
+            folders.emplace_back(o.bases);
+        for (const std::string& file : o.files)
+            folders.push_back(fs::path(file).parent_path() / "Tests");
+        std::vector<std::optional<exchange::BaseTexts>> texts;
+        for (const auto& t : topics)
+            texts.push_back(exchange::findBaseTexts(folders, t.base, t.questionCount));
+        bytes = exchange::reportHtml(topics, texts);
+    }
+    if (o.output.empty() || o.output == "-") {
+        std::cout << bytes;
+    } else if (const bse::Result<void> written = bse::writeFileAtomically(o.output, bytes);
+               !written) {
+        std::cerr << o.output << ": " << written.error().detail << '\n';
+        return 1;
+    }
+    return clean ? 0 : 1;
+}
+
+} // namespace
+
+std::span<const Command> resultsCommands() {
+    static constexpr Command commands[] = {
+        {"results",
+         "  results JOURNAL... [--csv] [--topic TEXT] [--learner TEXT] [--since DATE] [--until "
+         "DATE]\n"
+         "                  the runs of results journals (Results.csv) or result logs\n"
+         "                  (Result.res), newest last, as a table or as CSV (UTF-8, comma);\n"
+         "                  topic and learner match case-insensitive parts, dates are YYYY-MM-DD;\n"
+         "                  a postgresql:// URI or --db CONNINFO in place of the journals reads\n"
+         "                  the school's results server\n",
+         results},
+        {"report",
+         "  report JOURNAL... -o FILE [--topic TEXT] [--bases DIR] [--json]\n"
+         "                  the teacher's report as one HTML page (or its figures as JSON,\n"
+         "                  to FILE or standard output); question texts from the bases in\n"
+         "                  DIR or in Tests/ beside the journal; from a results server (a\n"
+         "                  postgresql:// URI or --db CONNINFO) with the figures computed there\n",
+         report},
+    };
+    return commands;
+}
+
+} // namespace tools
