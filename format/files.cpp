@@ -42,8 +42,20 @@ Error tooLarge(const fs::path& path) {
 
 // Only a regular file is opened, and never with a wait: O_NONBLOCK keeps a
 // FIFO or a device from hanging the open, and anything but a regular file is
-// refused before a byte is read. A file larger than kMaxFileBytes is refused
-// by its size, before any memory is taken for it.
+// refused before a byte is read.
+Result<void> FileReader::openToHold(const fs::path& path) {
+    if (Result<void> opened = open(path); !opened)
+        return opened;
+    // Refused by its size before any memory is taken: a huge or sparse file
+    // gets a reason, not an allocation failure.
+    if (sizeHint_ > kMaxFileBytes) {
+        ::close(fd_);
+        fd_ = -1;
+        return tooLarge(*path_);
+    }
+    return {};
+}
+
 Result<void> FileReader::open(const fs::path& path) {
     path_ = &path;
     do
@@ -61,11 +73,6 @@ Result<void> FileReader::open(const fs::path& path) {
         if (special)
             error.detail = kNotRegular;
         return error;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
-        ::close(fd_);
-        fd_ = -1;
-        return tooLarge(path);
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     sizeHint_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
@@ -86,7 +93,7 @@ Result<std::size_t> FileReader::read(char* data, std::size_t size) {
 
 Result<std::string> readFile(const fs::path& path) {
     FileReader file;
-    if (Result<void> opened = file.open(path); !opened)
+    if (Result<void> opened = file.openToHold(path); !opened)
         return opened.error();
     std::string out;
     if (file.sizeHint() > 0) {

@@ -80,9 +80,13 @@ public:
     FileReader& operator=(const FileReader&) = delete;
     ~FileReader();
 
-    // Opens path (CannotRead with the path when it cannot; a folder is refused).
+    // Opens a regular file without blocking (CannotRead with the path when it
+    // cannot; a folder, FIFO, device or socket is refused).
     // The path must outlive the reader: its errors name it.
     Result<void> open(const std::filesystem::path& path);
+    // open, and CannotRead "файл слишком велик" when the file is larger than
+    // kMaxFileBytes, for a reader that holds the whole file.
+    Result<void> openToHold(const std::filesystem::path& path);
     // The size the file has now, as a hint for the room to read it into.
     std::size_t sizeHint() const { return sizeHint_; }
     // Reads up to size bytes into data: the count read, 0 at the end of the file.

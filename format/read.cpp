@@ -637,7 +637,7 @@ Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
 
 Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
     FileReader file;
-    if (Result<void> opened = file.open(path); !opened)
+    if (Result<void> opened = file.openToHold(path); !opened)
         return cannotRead(opened.error());
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     Result<Base> read =

@@ -182,7 +182,8 @@ TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
     w->cmdNext->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
-    EXPECT_EQ(desktop.endCount, 1);
+    // The score stays on screen all the same.
+    EXPECT_EQ(desktop.endCount, 0);
     const auto read = exchange::readJournal(testfs::readBytes(journal()));
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.records[0].ended, exchange::Ended::Finished);
