@@ -63,13 +63,16 @@ class Journal(desk.DesktopTest):
                 return True
         return False
 
-    def node(self, proc, role, description):
+    def node(self, proc, role, *names):
+        """The shown control of that role whose accessible name or
+        description is one of names."""
         def find():
             for n in self.desk.a11y_nodes(proc.pid, role):
-                if n["description"] == description and n.get("extents", [0, 0, 0, 0])[2] > 0:
+                if (n["name"] in names or n["description"] in names) and \
+                        n.get("extents", [0, 0, 0, 0])[2] > 0:
                     return n
             return None
-        return desk.wait_for(find, "%s %r" % (role, description))
+        return desk.wait_for(find, "%s %r" % (role, names))
 
     def choose_and_next(self, proc, variant):
         self.desk.click_node(self.node(proc, "text", "Вариант %s" % variant))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's results journal: one record per ended run, beside the result
 // log and never in its way.
+#include "failure.h"
 #include "frmEnd.h"
 #include "frmMain.h"
 #include "results_journal.h"
@@ -160,7 +161,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
         const auto& warning = shown.back();
         EXPECT_EQ(warning.icon, ui::Icon::Warning);
         EXPECT_TRUE(warning.text.contains(qpath(journal()))) << warning.text.toStdString();
-        EXPECT_TRUE(warning.text.contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
+        EXPECT_TRUE(warning.text.contains(QString::fromStdString(bse::failureText(EISDIR))))
             << warning.text.toStdString();
         EXPECT_TRUE(std::filesystem::is_empty(journal()));
         if (end == End::Finished) {
