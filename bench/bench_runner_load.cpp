@@ -3,8 +3,8 @@
 // full read of the same file: letting pending events run during the read
 // must cost little next to the read itself.
 #include "base.h"
-#include "gui_bench.h"
 #include "frmMain.h"
+#include "gui_bench.h"
 #include "mdlConst.h"
 
 #include <QFile>

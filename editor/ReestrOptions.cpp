@@ -26,7 +26,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxKeyPartLength = 255;
 constexpr int kToolTimeoutMs = 5000;
 
-
 bool hasControlCharacter(const QString& s) {
     for (QChar c : s)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -299,7 +298,8 @@ const char* const kBaseIconSvg = R"svg(<?xml version="1.0" encoding="UTF-8"?>
 
 void writeText(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    (void)bse::writeFileAtomically(ui::toFsPath(path), std::string_view(bytes.constData(), bytes.size()));
+    (void)bse::writeFileAtomically(ui::toFsPath(path),
+                                   std::string_view(bytes.constData(), bytes.size()));
 }
 
 // Runs one of the desktop's cache tools on folder, when it is installed;

@@ -2,8 +2,8 @@
 // The editor window's file commands: New, Open, Delete, Options, Exit, and
 // the save prompt whenever the window closes.
 #include "busy.h"
-#include "path.h"
 #include "frmMain.h"
+#include "path.h"
 
 #include "frmTestOptions.h"
 #include "log.h"
@@ -11,16 +11,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QFileInfo>
 
 namespace editor {
 
 namespace {
 
 const QString kUntitledName = QStringLiteral("Безымянный.bse");
-
 
 // Deletes a base file unless it is marked read-only: the owner's write bit
 // is looked at directly, as a privileged user could remove it regardless.

@@ -3,9 +3,9 @@
 
 #include "base.h"
 #include "desktop.h"
-#include "path.h"
 #include "failuretext.h"
 #include "log.h"
+#include "path.h"
 #include "placement.h"
 #include "twips.h"
 

@@ -5,8 +5,8 @@
 #include "busy.h"
 #include "frmAbout.h"
 #include "keptText.h"
-#include "path.h"
 #include "log.h"
+#include "path.h"
 #include "placement.h"
 #include "questionList.h"
 #include "text.h"
@@ -25,9 +25,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <algorithm>
@@ -54,7 +54,6 @@ void place(QWidget* w, double left, double top, double width, double height) {
 std::size_t slot(int question) {
     return static_cast<std::size_t>(question - 1);
 }
-
 
 } // namespace
 
@@ -318,9 +317,9 @@ void frmMain::setTabOrder() {
     // The variants in their letters' order (а, б, в, г), not in the order of
     // their places on the screen, so that an author types four answers with
     // Tab; then the marks in the same order, then the rest.
-    QWidget* const order[] = {txtQuestion, Text1,      Text2,   Text3,   Text4,  Check1[1],
-                              Check1[2],   Check1[3],  Check1[4], cmbPravOtv, txtHelp, cmdBack,
-                              cmdNext,     List1,      cmdNew,  cmdDelete};
+    QWidget* const order[] = {txtQuestion, Text1,     Text2,     Text3,      Text4,   Check1[1],
+                              Check1[2],   Check1[3], Check1[4], cmbPravOtv, txtHelp, cmdBack,
+                              cmdNext,     List1,     cmdNew,    cmdDelete};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

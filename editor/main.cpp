@@ -3,9 +3,9 @@
 // base named on its command line, and ends when its last window closes.
 #include "commandline.h"
 #include "desktop.h"
-#include "fonts.h"
 #include "editorWindows.h"
 #include "folder.h"
+#include "fonts.h"
 #include "frmMain.h"
 #include "mdlConst.h"
 

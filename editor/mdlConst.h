@@ -17,13 +17,14 @@
 namespace editor {
 
 struct mdlConst {
-    QString BasePath;        // full path of the base's file; "Безымянный.bse" for a new base
+    QString BasePath; // full path of the base's file; "Безымянный.bse" for a new base
     std::string BaseTitle;   // line 2 from its third character
     int QuestionCount = 0;   // questions held (at least 1 once loaded)
     int CurrentQuestion = 0; // the question shown, 1-based
 
     std::vector<std::string> Questions;
-    std::vector<std::string> Answer1, Answer2, Answer3, Answer4; // "none" marks a switched-off variant
+    std::vector<std::string> Answer1, Answer2, Answer3,
+        Answer4;                          // "none" marks a switched-off variant
     std::vector<std::string> RightAnswer; // decimal text; "1" to "4" name a variant
     std::vector<std::string> Hints;
 
@@ -48,10 +49,14 @@ struct mdlConst {
 // The answer array of variant j (1 to 4).
 inline std::vector<std::string>& answers(mdlConst& m, int j) {
     switch (j) {
-    case 1: return m.Answer1;
-    case 2: return m.Answer2;
-    case 3: return m.Answer3;
-    default: return m.Answer4;
+    case 1:
+        return m.Answer1;
+    case 2:
+        return m.Answer2;
+    case 3:
+        return m.Answer3;
+    default:
+        return m.Answer4;
     }
 }
 

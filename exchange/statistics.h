@@ -55,7 +55,7 @@ struct TopicStats {
     // How many runs the topic has; more than runs.size() when runs holds only
     // the newest (a report from the results server).
     std::size_t runCount = 0;
-    int scored = 0;                  // runs that count: finished or ended by the time
+    int scored = 0; // runs that count: finished or ended by the time
     int cancelled = 0;
     double mean = 0; // mean share of right answers over the scored runs
     double median = 0;

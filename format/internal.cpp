@@ -35,7 +35,9 @@ void preferHugePages(void* data, std::size_t size) {
 #endif
 }
 
-std::string errnoText(int e) { return failureText(e); }
+std::string errnoText(int e) {
+    return failureText(e);
+}
 
 Error systemError(Failure f, const std::filesystem::path& path, int e) {
     return Error{f, 0, path, errnoText(e), e};

@@ -37,12 +37,20 @@ enum Key : std::uint8_t {
 };
 
 constexpr std::array<std::string_view, kKeyCount> kKeys = {
-    "[QUESTION]=",        "ANSWER1=",          "ANSWER2=",          "ANSWER3=",
-    "ANSWER4=",           "HELP=",             "flag=",             "SHOW_TIME=",
-    "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=", "SHOW_TRUEANSWERS=",
+    "[QUESTION]=",
+    "ANSWER1=",
+    "ANSWER2=",
+    "ANSWER3=",
+    "ANSWER4=",
+    "HELP=",
+    "flag=",
+    "SHOW_TIME=",
+    "SHOW_QUESTIONTIME=",
+    "SHOW_QUESTIONTEST=",
+    "SHOW_FALSEANSWERS=",
+    "SHOW_TRUEANSWERS=",
     "SHOW_num=",
 };
-
 
 // Characters from the 1-based position pos, at most count of them.
 std::string_view mid(std::string_view s, std::size_t pos,

@@ -30,8 +30,7 @@ namespace {
 
 // Whether line starts with key, ASCII letters ignoring case. The spelling the
 // writers use is tried first, as one comparison of known length.
-template <std::size_t N>
-BSE_INLINE bool hasKey(std::string_view line, const char (&key)[N]) {
+template <std::size_t N> BSE_INLINE bool hasKey(std::string_view line, const char (&key)[N]) {
     constexpr std::size_t n = N - 1;
     return line.size() >= n &&
            (std::memcmp(line.data(), key, n) == 0 || startsWithKey(line, std::string_view(key, n)));
@@ -47,7 +46,8 @@ BSE_INLINE Key classify(std::string_view line) {
     case 'a': {
         if (line.size() < 8 || line[6] < '1' || line[6] > '4' || line[7] != '=')
             return kNoKey;
-        const bool key = std::memcmp(line.data(), "ANSWER", 6) == 0 || startsWithKey(line, "ANSWER");
+        const bool key =
+            std::memcmp(line.data(), "ANSWER", 6) == 0 || startsWithKey(line, "ANSWER");
         return key ? static_cast<Key>(kAnswer1 + (line[6] - '1')) : kNoKey;
     }
     case 'H':
@@ -80,7 +80,6 @@ const char* findMarker(const char* from, const char* const end) {
     return end;
 }
 
-
 // The number of lines that hold the marker, found the way the scan finds them.
 std::size_t countMarkerLines(std::string_view bytes) {
     const char* const end = bytes.data() + bytes.size();
@@ -104,8 +103,10 @@ std::size_t estimateQuestions(std::string_view bytes) {
     constexpr std::size_t kSample = std::size_t{32} * 1024;
     if (bytes.size() <= kSample)
         return 0;
-    const double density = static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
-    const auto estimate = static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size()));
+    const double density =
+        static_cast<double>(countMarkerLines(bytes.substr(0, kSample))) / kSample;
+    const auto estimate =
+        static_cast<std::size_t>(density * 1.0625 * static_cast<double>(bytes.size()));
     return std::min(estimate, bytes.size() / 64) + 16;
 }
 
@@ -219,9 +220,11 @@ private:
         const __m256i lf = _mm256_set1_epi8('\n');
         const __m256i bracket = _mm256_set1_epi8('[');
         const auto mask = [](const __m256i& a, const __m256i& b, __m256i c)
-                              __attribute__((always_inline, target("avx2"))) {
-            const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, c)));
-            const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c)));
+            __attribute__((always_inline, target("avx2"))) {
+            const auto lo =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, c)));
+            const auto hi =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c)));
             return std::uint64_t{lo} | std::uint64_t{hi} << 32;
         };
         const __m256i caseBit = _mm256_set1_epi8(0x20);
@@ -287,7 +290,8 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A correct answer number: decimal digits, blanks around allowed, 0 to 255.
@@ -305,7 +309,6 @@ std::optional<int> parseAnswerNumber(std::string_view text) {
     return v <= 255 ? std::optional<int>(v) : std::nullopt;
 }
 
-
 // A display flag: True or False in any case, or a whole number (0 is false).
 std::optional<bool> parseFlag(std::string_view text) {
     text = trimBlanks(text);
@@ -319,7 +322,6 @@ std::optional<bool> parseFlag(std::string_view text) {
         return std::nullopt;
     return text.find_first_not_of('0') != std::string_view::npos;
 }
-
 
 TimeParts timeParts(std::string_view line, std::size_t hoursAt) {
     return {std::string(mid(line, hoursAt, 2)), std::string(mid(line, hoursAt + 3, 2)),
@@ -463,9 +465,10 @@ private:
     const char* const begin_; // of the bytes, which the texts' places count from
     Base base_;
     std::vector<Questions::Entry>& questions_;
-    std::array<std::size_t, kShowTime> waiting_{}; // per record key: the first question without its line
-    std::size_t firstFlaglessMarker_ = 0;          // marker line of question waiting_[kFlag]
-    Found badFlag_;                                // the first "flag=" line that is not a number
+    std::array<std::size_t, kShowTime>
+        waiting_{};                       // per record key: the first question without its line
+    std::size_t firstFlaglessMarker_ = 0; // marker line of question waiting_[kFlag]
+    Found badFlag_;                       // the first "flag=" line that is not a number
     std::array<Found, kShowNum - kShowTime + 1> show_;
 };
 
@@ -486,7 +489,8 @@ Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
                     "значение \"flag=\" " + quotedUtf8(badFlag_.value) +
                         " не целое число от 0 до 255");
     if (waiting_[kFlag] < questionCount_)
-        return fail(Failure::FormatError, firstFlaglessMarker_, "после вопроса нет строки \"flag=\"");
+        return fail(Failure::FormatError, firstFlaglessMarker_,
+                    "после вопроса нет строки \"flag=\"");
 
     Base b = std::move(base_);
     bool* const flags[] = {&b.flags.ShowTime,         &b.flags.ShowQuestionTime,
@@ -494,7 +498,9 @@ Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
                            &b.flags.ShowTrueAnswers,  &b.flags.ShowNum};
     for (int k = 0; k < 6; ++k) {
         const Key key = static_cast<Key>(kShowTime + k);
-        const auto upperKey = [&] { return k == 5 ? std::string("SHOW_NUM=") : std::string(kKeys[key]); };
+        const auto upperKey = [&] {
+            return k == 5 ? std::string("SHOW_NUM=") : std::string(kKeys[key]);
+        };
         const Found& f = show_[k];
         if (!f.line)
             return fail(Failure::FormatError, lastMarker_,

@@ -34,8 +34,9 @@ struct Error {
     Failure failure = Failure::FormatError;
     std::size_t line = 0;       // the 1-based line the failure is at; 0 when it has none
     std::filesystem::path path; // the file or folder; empty for bytes in memory
-    std::string detail;         // what is wrong, in UTF-8; for file access our Russian words for the system's reason (failure.h)
-    int errorNumber = 0;        // the errno behind a file failure; 0 otherwise
+    std::string detail;  // what is wrong, in UTF-8; for file access our Russian words for the
+                         // system's reason (failure.h)
+    int errorNumber = 0; // the errno behind a file failure; 0 otherwise
 };
 
 // The value, or the failure. Test it first: asking a failure for its value,

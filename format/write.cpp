@@ -8,12 +8,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
-#include <random>
-#include <sys/random.h>
 #include <charconv>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +71,8 @@ public:
         for (int k = 0; k < 4; ++k)
             p = line(p, kKeys[kAnswer1 + k], q_.answers[k]);
         p = line(p, kKeys[kHelp], q_.hint);
-        return line(p, kKeys[kFlag], std::string_view(number_, static_cast<std::size_t>(numberEnd_ - number_)));
+        return line(p, kKeys[kFlag],
+                    std::string_view(number_, static_cast<std::size_t>(numberEnd_ - number_)));
     }
 
 private:
@@ -94,9 +95,9 @@ private:
 void appendFlags(std::string& out, const Flags& f) {
     const bool flags[] = {f.ShowTime,         f.ShowQuestionTime, f.ShowQuestionTest,
                           f.ShowFalseAnswers, f.ShowTrueAnswers,  f.ShowNum};
-    const std::string_view keys[] = {"SHOW_TIME=",         "SHOW_QUESTIONTIME=",
-                                     "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=",
-                                     "SHOW_TRUEANSWERS=",  "SHOW_NUM="};
+    const std::string_view keys[] = {
+        "SHOW_TIME=",         "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=",
+        "SHOW_FALSEANSWERS=", "SHOW_TRUEANSWERS=",  "SHOW_NUM="};
     for (int k = 0; k < 6; ++k)
         appendLine(out, keys[k], flags[k] ? "True" : "False");
 }
@@ -117,8 +118,7 @@ std::string flagBytes(const Flags& flags) {
 // that a save never holds a second copy of a large base in memory.
 constexpr std::size_t kPiece = 1 << 20;
 
-template <class Write>
-bool formatInPieces(const BaseData& data, Write&& write) {
+template <class Write> bool formatInPieces(const BaseData& data, Write&& write) {
     std::string piece = headBytes(data);
     std::size_t used = piece.size();
     piece.resize(std::max(kPiece, used));
@@ -165,7 +165,8 @@ std::string freshBaseBytes() {
     appendLine(out, "\\\\", "NewBase");
     appendLimit(out, "ALLTIME=", {"00", "00", "00"});
     appendLimit(out, "TIMEONQUESTION=", {"00", "00", "00"});
-    for (std::string_view key : {"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP="})
+    for (std::string_view key :
+         {"[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP="})
         appendLine(out, key, "");
     appendLine(out, "flag=", "1");
     for (std::string_view key : {"SHOW_TIME=", "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=",
@@ -175,7 +176,6 @@ std::string freshBaseBytes() {
 }
 
 namespace {
-
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -234,7 +234,8 @@ void removeOrphans(const fs::path& folder, std::string_view name) {
     while (const dirent* e = ::readdir(dir)) {
         if (!isTemporaryOf(e->d_name, name))
             continue;
-        const int fd = ::openat(dirFd, e->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        const int fd =
+            ::openat(dirFd, e->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat st {};
@@ -246,7 +247,8 @@ void removeOrphans(const fs::path& folder, std::string_view name) {
 }
 
 std::string randomLetters() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::array<unsigned char, kTempRandom> raw{};
     if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
         std::random_device rd;
@@ -268,7 +270,8 @@ std::string temporaryName(const fs::path& folder, const fs::path& target) {
 // A new file for the save, locked: unnamed (O_TMPFILE) where the file system
 // allows, so that a save killed part way leaves nothing behind; otherwise a
 // named temporary, in which case temp holds its name.
-int createTemporary(const fs::path& folder, const fs::path& target, mode_t mode, std::string& temp) {
+int createTemporary(const fs::path& folder, const fs::path& target, mode_t mode,
+                    std::string& temp) {
     temp.clear();
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {

@@ -50,7 +50,9 @@ std::optional<qint64> readHms(const QString& text, qint64 hourLimit, qsizetype h
 
 } // namespace
 
-std::optional<qint64> readDuration(const QString& text) { return readHms(text, 24, 2); }
+std::optional<qint64> readDuration(const QString& text) {
+    return readHms(text, 24, 2);
+}
 
 std::optional<qint64> readElapsed(const QString& text) {
     // Elapsed times are measured on dates, so after a day asleep they show
@@ -68,7 +70,9 @@ qint64 steadySeconds(qint64 startMs, qint64 nowMs) {
     return d >= 0 ? d / 1000 : -((-d + 999) / 1000);
 }
 
-QString timeOfDay(const QDateTime& moment) { return moment.time().toString(QStringLiteral("HH:mm:ss")); }
+QString timeOfDay(const QDateTime& moment) {
+    return moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
 
 std::optional<qint64> remainingSeconds(const QString& limitText, const QString& elapsedText) {
     const auto limit = readDuration(limitText);

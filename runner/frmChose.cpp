@@ -140,7 +140,8 @@ QString frmChose::instanceLockPath(const QString& programDir) {
     if (folder.isEmpty())
         folder = QDir(QDir::homePath()).filePath(QStringLiteral(".cache"));
     QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
+    return QDir(folder).filePath(
+        QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
 }
 
 bool frmChose::Form_Load() {

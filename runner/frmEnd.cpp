@@ -3,9 +3,9 @@
 
 #include "desktop.h"
 #include "failuretext.h"
+#include "filelock.h"
 #include "forms.h"
 #include "frmAbout.h"
-#include "filelock.h"
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
@@ -13,9 +13,9 @@
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
-#include "text.h"
 #include "placement.h"
 #include "results_journal.h"
+#include "text.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -112,7 +112,8 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
         if (!lock.locked())
             return systemError(path, lock.error().errorNumber);
         const int fd = lock.fd();
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) != 0)
             return systemError(path, errno);
         if (::stat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||

@@ -435,8 +435,7 @@ bool frmMain::readBase() {
         QCoreApplication::processEvents();
         sinceEvents.restart();
     };
-    bse::Result<bse::Base> read =
-        bse::readBaseFile(ui::toFsPath(state_.BasePath), options);
+    bse::Result<bse::Base> read = bse::readBaseFile(ui::toFsPath(state_.BasePath), options);
     if (desktop_.ending())
         return false;
     if (!read) {

@@ -205,8 +205,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
             " (SELECT count(*) FROM unnest(r.answers, r.right_answers) AS v(a, key)"
             "  WHERE a BETWEEN 1 AND 4 AND a = key)::float8 AS total"
             " FROM " +
-            runs + " r JOIN keyed k USING (topic) WHERE " +
-            counted +
+            runs + " r JOIN keyed k USING (topic) WHERE " + counted +
             " AND r.questions = k.questions"
             " AND cardinality(r.answers) = r.questions AND cardinality(r.right_answers) = "
             "r.questions)";

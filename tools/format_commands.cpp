@@ -258,7 +258,8 @@ void appendJsonFileName(std::string& out, std::string_view bytes) {
         const std::size_t len = bse::utf8Sequence(bytes.substr(at), cp);
         if (len == 0) {
             char esc[8];
-            std::snprintf(esc, sizeof esc, "\\udc%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
+            std::snprintf(esc, sizeof esc, "\\udc%02x",
+                          static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
             out += esc;
             ++at;
             continue;
@@ -328,12 +329,14 @@ std::span<const Command> formatCommands() {
          "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n",
          check},
         {"dump", "  dump FILE       print the base as JSON (UTF-8)\n", dump},
-        {"topics", "  topics [--json] DIR\n"
-                   "                  list the topics of DIR as the runner does, one FILE<TAB>TITLE\n"
-                   "                  row each; in both fields a backslash, tab, line break or other\n"
-                   "                  control character is written \\\\, \\t, \\n, \\r or \\xHH.\n"
-                   "                  --json: {\"topics\": [{\"file\": F, \"title\": T}...], \"failure\": null\n"
-                   "                  or text}; a file name byte that is not UTF-8 is written \\udcXX\n",
+        {"topics",
+         "  topics [--json] DIR\n"
+         "                  list the topics of DIR as the runner does, one FILE<TAB>TITLE\n"
+         "                  row each; in both fields a backslash, tab, line break or other\n"
+         "                  control character is written \\\\, \\t, \\n, \\r or \\xHH.\n"
+         "                  --json: {\"topics\": [{\"file\": F, \"title\": T}...], \"failure\": "
+         "null\n"
+         "                  or text}; a file name byte that is not UTF-8 is written \\udcXX\n",
          topics},
     };
     return commands;

@@ -62,9 +62,9 @@ QString shownText(const QString& text) {
 
 Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
                           const QString& title) {
-    QMessageBox box(boxIcon(icon), orAppTitle(title), shownText(text),
-                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    parent);
+    QMessageBox box(
+        boxIcon(icon), orAppTitle(title), shownText(text),
+        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     // Messages carry file names and texts from bases: shown as they stand,
     // never as markup.
     box.setTextFormat(Qt::PlainText);
@@ -99,7 +99,9 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& i
     return name;
 }
 
-QDateTime QtDesktop::now() { return QDateTime::currentDateTime(); }
+QDateTime QtDesktop::now() {
+    return QDateTime::currentDateTime();
+}
 
 qint64 QtDesktop::steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

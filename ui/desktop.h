@@ -25,7 +25,8 @@ public:
                            Buttons buttons = Buttons::Ok, const QString& title = {}) = 0;
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
-                                         const QString& initial = {}, const QString& title = {}) = 0;
+                                         const QString& initial = {},
+                                         const QString& title = {}) = 0;
     // The save-file dialog; nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
                                                 const QString& filter) = 0;

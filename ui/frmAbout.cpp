@@ -21,7 +21,9 @@
 #include <QSvgRenderer>
 
 // The resources live in a static library, so they are registered by hand.
-static void initAboutResources() { Q_INIT_RESOURCE(about); }
+static void initAboutResources() {
+    Q_INIT_RESOURCE(about);
+}
 
 namespace ui {
 
@@ -139,7 +141,6 @@ void frmAbout::placeEditor() {
     cmdOK->setGeometry(twipsRect(4680, 3120, 1260, 375));
     cmdOK->setText(QStringLiteral("OK"));
     centreWindow(*this);
-
 }
 
 void frmAbout::Form_Load(const QString& programDir) {
@@ -155,7 +156,8 @@ void frmAbout::Form_Load(const QString& programDir) {
     if (file.error() != QFileDevice::NoError)
         return;
     file.close();
-    QString text = fromCp1251(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    QString text =
+        fromCp1251(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Text1->setPlainText(text);
     ColorPaused = false;
@@ -171,7 +173,9 @@ void frmAbout::Timer1_Timer() {
     setLabelColor(stepColor(ColorStep));
 }
 
-void frmAbout::Label1_Click() { ColorPaused = !ColorPaused; }
+void frmAbout::Label1_Click() {
+    ColorPaused = !ColorPaused;
+}
 
 void frmAbout::cmdOK_Click() {
     Timer1.stop();
@@ -179,8 +183,8 @@ void frmAbout::cmdOK_Click() {
 }
 
 QColor frmAbout::stepColor(int step) {
-    static const QColor colors[] = {{192, 192, 255}, {128, 128, 255}, {0, 0, 255},
-                                    {0, 0, 192},     {0, 0, 128}};
+    static const QColor colors[] = {
+        {192, 192, 255}, {128, 128, 255}, {0, 0, 255}, {0, 0, 192}, {0, 0, 128}};
     if (step < 1 || step > 5)
         return initialColor();
     return colors[step - 1];

@@ -4,9 +4,9 @@
 // (Windows-1251 bytes) only here.
 #include "cp1251.h"
 
-#include <QString>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QString>
 #include <QToolTip>
 #include <QWidget>
 #include <string>
@@ -21,7 +21,9 @@ inline QString fromCp1251(std::string_view bytes) {
     return s;
 }
 
-inline std::string toCp1251(const QString& text) { return bse::cp1251FromUtf8(text.toStdString()); }
+inline std::string toCp1251(const QString& text) {
+    return bse::cp1251FromUtf8(text.toStdString());
+}
 
 // One line of text: each run of control characters and line or paragraph
 // separators (a pasted CR LF, a tab) becomes one space.

@@ -143,8 +143,10 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
     testfs::writeBytes(program / "a.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
     editor::mdlConst state;
-    editor::EditorWindows windows{state, desktop, {qpath(program.path()), QStringLiteral("Quizwright"),
-                                                   qpath(data.path()), false}};
+    editor::EditorWindows windows{
+        state,
+        desktop,
+        {qpath(program.path()), QStringLiteral("Quizwright"), qpath(data.path()), false}};
     state.BasePath = qpath(program / "a.bse");
     editor::frmMain* w = windows.showEditor();
     ASSERT_NE(w, nullptr);
@@ -211,7 +213,8 @@ TEST_F(ProgramFlow, TheChooserOpensWhereItIsTold) {
     testfs::TempDir tests;
     testfs::writeBytes(tests / "a.bse", testfs::sampleBase(1));
     editor::EditorWindows told{
-        state, desktop,
+        state,
+        desktop,
         {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
     told.setFolders(QString(), qpath(tests.path()));
     QPointer<editor::frmChose> chooser = told.showChooser();

@@ -77,10 +77,10 @@ TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
     openSample(1);
     const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
     ASSERT_EQ(marks.size(), 4);
-    const std::vector<QWidget*> expected = {w->txtQuestion, w->Text1,   w->Text2,   w->Text3,
-                                            w->Text4,       marks[0],   marks[1],   marks[2],
-                                            marks[3],       w->cmbPravOtv, w->txtHelp, w->cmdBack,
-                                            w->cmdNext,     w->List1,   w->cmdNew,  w->cmdDelete};
+    const std::vector<QWidget*> expected = {
+        w->txtQuestion, w->Text1, w->Text2,  w->Text3,      w->Text4,   marks[0],
+        marks[1],       marks[2], marks[3],  w->cmbPravOtv, w->txtHelp, w->cmdBack,
+        w->cmdNext,     w->List1, w->cmdNew, w->cmdDelete};
     std::vector<QWidget*> walked;
     QWidget* at = w->txtQuestion;
     do {
@@ -92,7 +92,8 @@ TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
     walked.resize(expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(walked[i]->objectName() + QString::number(walked[i]->property("Index").toInt()),
-                  expected[i]->objectName() + QString::number(expected[i]->property("Index").toInt()))
+                  expected[i]->objectName() +
+                      QString::number(expected[i]->property("Index").toInt()))
             << "stop " << i;
 }
 

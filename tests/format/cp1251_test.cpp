@@ -16,7 +16,8 @@ TEST(Cp1251, KnownLetters) {
 }
 
 TEST(Cp1251, UnmappableAndMalformedBecomeQuestionMarks) {
-    EXPECT_EQ(bse::cp1251FromUtf8("a€b"), "a\x88" "b"); // the euro sign is in the page
+    EXPECT_EQ(bse::cp1251FromUtf8("a€b"), "a\x88"
+                                          "b"); // the euro sign is in the page
     EXPECT_EQ(bse::cp1251FromUtf8("日本"), "??");
     EXPECT_EQ(bse::cp1251FromUtf8("\xFF\xC3"), "??");
 }

@@ -2,8 +2,8 @@
 // The programs describe file failures in their own Russian words, whatever
 // the locale says.
 #include "base.h"
-#include "result.h"
 #include "failure.h"
+#include "result.h"
 #include "testfs.h"
 
 #include <cerrno>

@@ -79,8 +79,7 @@ TEST(HostileFiles, EveryReaderAnswersAtOnceAndAsTheFileDeserves) {
 
         const bse::Result<std::string> bytes =
             returnsPromptly("reading the file", [&] { return bse::readFile(path); });
-        EXPECT_EQ(!bytes,
-                  want.header == Head::Fails || file.kind == hostile::File::Sparse);
+        EXPECT_EQ(!bytes, want.header == Head::Fails || file.kind == hostile::File::Sparse);
 
         const bse::TopicListing listing =
             returnsPromptly("the topic listing", [&] { return bse::listTopics(dir.path()); });
@@ -89,8 +88,7 @@ TEST(HostileFiles, EveryReaderAnswersAtOnceAndAsTheFileDeserves) {
         if (want.listed) {
             // The name as listed opens the very file: bytes kept as they are.
             EXPECT_EQ(listing.topics[0].fileName, file.name);
-            EXPECT_EQ(headOf(bse::readHeaderFile(dir / listing.topics[0].fileName)),
-                      Head::Topic);
+            EXPECT_EQ(headOf(bse::readHeaderFile(dir / listing.topics[0].fileName)), Head::Topic);
         }
     }
 }
@@ -211,8 +209,8 @@ TEST(AtomicSaveFiles, NoOrphanOfTheSameBaseSurvivesTheNextSave) {
 TEST(AtomicSaveFiles, ASaveLeavesNothingButTheBase) {
     testfs::TempDir dir;
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(bse::saveBase(dir / "b.bse",
-                                   bse::toData(*bse::readBase(testfs::sampleBase(3 + i)))));
+        ASSERT_TRUE(
+            bse::saveBase(dir / "b.bse", bse::toData(*bse::readBase(testfs::sampleBase(3 + i)))));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(bse::readBaseFile(dir / "b.bse")->questionCount, 22u);
 }

@@ -49,13 +49,28 @@ namespace {
 // A base of loose lines: every kind of key line, in any order and case, with
 // odd values, so that missing and out-of-place keys happen often.
 std::string randomBase(std::mt19937& rng) {
-    static const char* const pieces[] = {
-        "[QUESTION]=", "[question]=", " [QUESTION]=", "x[QUESTION]y", "ANSWER1=", "answer2=",
-        "ANSWER3=",    "ANSWER4=",    "HELP=",        "Help=",        "flag=",    "FLAG=",
-        "SHOW_TIME=",  "SHOW_QUESTIONTIME=", "SHOW_QUESTIONTEST=", "SHOW_FALSEANSWERS=",
-        "SHOW_TRUEANSWERS=", "SHOW_NUM=", "show_num=", "noise"};
-    static const char* const values[] = {"", "1", "03", "255", "256", "true", "FALSE", "-1", "x",
-                                         "none", " 2 ", "[QUESTION]"};
+    static const char* const pieces[] = {"[QUESTION]=",
+                                         "[question]=",
+                                         " [QUESTION]=",
+                                         "x[QUESTION]y",
+                                         "ANSWER1=",
+                                         "answer2=",
+                                         "ANSWER3=",
+                                         "ANSWER4=",
+                                         "HELP=",
+                                         "Help=",
+                                         "flag=",
+                                         "FLAG=",
+                                         "SHOW_TIME=",
+                                         "SHOW_QUESTIONTIME=",
+                                         "SHOW_QUESTIONTEST=",
+                                         "SHOW_FALSEANSWERS=",
+                                         "SHOW_TRUEANSWERS=",
+                                         "SHOW_NUM=",
+                                         "show_num=",
+                                         "noise"};
+    static const char* const values[] = {"",      "1",  "03", "255",  "256", "true",
+                                         "FALSE", "-1", "x",  "none", " 2 ", "[QUESTION]"};
     std::string out;
     if (rng() % 8)
         out += rng() % 6 ? "[VarnekonBaseFile.2.0]\r\n" : "[varnekonbasefile.2.0]\r\n";
@@ -110,12 +125,14 @@ namespace {
 
 bse::BaseData::Record record(int i, int hintSize) {
     const std::string s = std::to_string(i);
-    return {"Q" + s, {"a" + s, "b" + s, "none", "d" + s}, std::string(static_cast<std::size_t>(hintSize), 'h'), 1 + i % 4};
+    return {"Q" + s,
+            {"a" + s, "b" + s, "none", "d" + s},
+            std::string(static_cast<std::size_t>(hintSize), 'h'),
+            1 + i % 4};
 }
 
 // n records, record i with a hint of hintSize(i) bytes.
-template <class HintSize>
-bse::BaseData shapedBase(int n, HintSize hintSize) {
+template <class HintSize> bse::BaseData shapedBase(int n, HintSize hintSize) {
     bse::BaseData d;
     d.title = "shape";
     d.flags = {true, false, true, false, true, false};

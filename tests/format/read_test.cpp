@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The full read: failures in their order, values, and the lookup rules.
 #include "base.h"
-#include "failure.h"
 #include "cp1251.h"
+#include "failure.h"
 #include "internal.h"
 #include "testfs.h"
 
@@ -24,12 +24,30 @@ constexpr const char* kT4 = "TIMEONQUESTION=00:00:30 'Не изменяйте п
 
 // The saved example base of two questions.
 std::string exampleBase() {
-    return cp1251Lines({kH, "//География", kT3, kT4, "[QUESTION]=Столица Франции?", "ANSWER1=Лион",
-                        "ANSWER2=Париж", "ANSWER3=Марсель", "ANSWER4=none", "HELP=Город на Сене",
-                        "flag=2", "[QUESTION]=Самая длинная река Европы?", "ANSWER1=Дунай",
-                        "ANSWER2=Днепр", "ANSWER3=Волга", "ANSWER4=Рейн", "HELP=", "flag=3",
-                        "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
-                        "SHOW_FALSEANSWERS=False", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"});
+    return cp1251Lines({kH,
+                        "//География",
+                        kT3,
+                        kT4,
+                        "[QUESTION]=Столица Франции?",
+                        "ANSWER1=Лион",
+                        "ANSWER2=Париж",
+                        "ANSWER3=Марсель",
+                        "ANSWER4=none",
+                        "HELP=Город на Сене",
+                        "flag=2",
+                        "[QUESTION]=Самая длинная река Европы?",
+                        "ANSWER1=Дунай",
+                        "ANSWER2=Днепр",
+                        "ANSWER3=Волга",
+                        "ANSWER4=Рейн",
+                        "HELP=",
+                        "flag=3",
+                        "SHOW_TIME=True",
+                        "SHOW_QUESTIONTIME=True",
+                        "SHOW_QUESTIONTEST=True",
+                        "SHOW_FALSEANSWERS=False",
+                        "SHOW_TRUEANSWERS=True",
+                        "SHOW_NUM=True"});
 }
 
 // A one-question base whose record and flag lines are given.
@@ -40,7 +58,9 @@ std::string oneQuestion(std::string_view flagLine, std::string_view showNum = "S
                         showNum});
 }
 
-std::string u(std::string_view cp1251) { return bse::utf8FromCp1251(cp1251); }
+std::string u(std::string_view cp1251) {
+    return bse::utf8FromCp1251(cp1251);
+}
 
 } // namespace
 
@@ -102,37 +122,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FullReadFailure,
     testing::Values(
         FailureCase{"NoBytes", "", Failure::EmptyFile, 0},
-        FailureCase{"LinesWithoutMarker", cp1251Lines({kH, "//T", kT3, kT4}), Failure::NoQuestions, 0},
+        FailureCase{"LinesWithoutMarker", cp1251Lines({kH, "//T", kT3, kT4}), Failure::NoQuestions,
+                    0},
         // The marker test heeds case: a lower-case key line starts no question.
         FailureCase{"LowerCaseMarkerOnly", cp1251Lines({kH, "//T", kT3, kT4, "[question]=q"}),
                     Failure::NoQuestions, 0},
         // Emptiness and questions are checked before the header.
-        FailureCase{"WrongHeaderAndNoQuestions", cp1251Lines({"junk", "x"}), Failure::NoQuestions, 0},
+        FailureCase{"WrongHeaderAndNoQuestions", cp1251Lines({"junk", "x"}), Failure::NoQuestions,
+                    0},
         FailureCase{"HeaderInLowerCase",
                     cp1251Lines({"[varnekonbasefile.2.0]", "//T", kT3, kT4, "[QUESTION]=q"}),
                     Failure::WrongHeader, 1},
         FailureCase{"HeaderOnLineTwoOnly", cp1251Lines({"x", kH, kT3, kT4, "[QUESTION]=q"}),
                     Failure::WrongHeader, 1},
-        FailureCase{"OnlyThreeLines", cp1251Lines({"[VarnekonBaseFile.2.0][QUESTION]=", "//T", kT3}),
+        FailureCase{"OnlyThreeLines",
+                    cp1251Lines({"[VarnekonBaseFile.2.0][QUESTION]=", "//T", kT3}),
                     Failure::FormatError, 4},
         FailureCase{"FlagEmpty", oneQuestion("flag="), Failure::FormatError, 11},
         FailureCase{"FlagLetters", oneQuestion("flag=два"), Failure::FormatError, 11},
         FailureCase{"Flag256", oneQuestion("flag=256"), Failure::FormatError, 11},
         FailureCase{"FlagNegative", oneQuestion("flag=-1"), Failure::FormatError, 11},
         FailureCase{"FlagMissing", oneQuestion("nothing"), Failure::FormatError, 5},
-        FailureCase{"DisplayFlagEmpty", oneQuestion("flag=1", "SHOW_NUM="), Failure::FormatError, 17},
-        FailureCase{"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes"), Failure::FormatError, 17},
-        FailureCase{"DisplayFlagMissing", oneQuestion("flag=1", "THE END"), Failure::FormatError, 5},
+        FailureCase{"DisplayFlagEmpty", oneQuestion("flag=1", "SHOW_NUM="), Failure::FormatError,
+                    17},
+        FailureCase{"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes"), Failure::FormatError,
+                    17},
+        FailureCase{"DisplayFlagMissing", oneQuestion("flag=1", "THE END"), Failure::FormatError,
+                    5},
         FailureCase{"EndsAfterLastRecord",
                     cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=q", "ANSWER1=", "ANSWER2=",
                                  "ANSWER3=", "ANSWER4=", "HELP=", "flag=1"}),
                     Failure::FormatError, 5},
         // Flags standing before the last question are not found from its marker.
-        FailureCase{"FlagsBeforeLastQuestion",
-                    cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=q", "flag=1", "SHOW_TIME=1",
-                                 "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=1",
-                                 "SHOW_TRUEANSWERS=1", "SHOW_NUM=1", "[QUESTION]=r", "flag=1"}),
-                    Failure::FormatError, 13}),
+        FailureCase{
+            "FlagsBeforeLastQuestion",
+            cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=q", "flag=1", "SHOW_TIME=1",
+                         "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=1",
+                         "SHOW_TRUEANSWERS=1", "SHOW_NUM=1", "[QUESTION]=r", "flag=1"}),
+            Failure::FormatError, 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
@@ -150,15 +177,13 @@ TEST_P(AnswerNumber, ReadsAsAWholeNumber) {
     EXPECT_EQ(r->questions[0].rightAnswer, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnswerNumber,
-                         testing::Values(NumberCase{"Plain", "flag=4", 4},
-                                         NumberCase{"LeadingZero", "flag=03", 3},
-                                         NumberCase{"Zero", "flag=0", 0},
-                                         NumberCase{"Seven", "flag=7", 7},
-                                         NumberCase{"Max", "flag=255", 255},
-                                         NumberCase{"Blanks", "flag= 2 ", 2},
-                                         NumberCase{"KeyInCapitals", "FLAG=1", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerNumber,
+    testing::Values(NumberCase{"Plain", "flag=4", 4}, NumberCase{"LeadingZero", "flag=03", 3},
+                    NumberCase{"Zero", "flag=0", 0}, NumberCase{"Seven", "flag=7", 7},
+                    NumberCase{"Max", "flag=255", 255}, NumberCase{"Blanks", "flag= 2 ", 2},
+                    NumberCase{"KeyInCapitals", "FLAG=1", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FlagCase {
     const char* text;
@@ -166,11 +191,10 @@ struct FlagCase {
 };
 
 TEST(FullRead, DisplayFlagValues) {
-    const FlagCase cases[] = {{"SHOW_NUM=True", true},  {"SHOW_NUM=TRUE", true},
-                              {"SHOW_NUM=true", true},  {"SHOW_NUM=1", true},
-                              {"SHOW_NUM=-1", true},    {"SHOW_NUM=0", false},
-                              {"SHOW_NUM=fAlSe", false}, {"show_num=True", true},
-                              {"SHOW_NUM=False", false}};
+    const FlagCase cases[] = {
+        {"SHOW_NUM=True", true},   {"SHOW_NUM=TRUE", true}, {"SHOW_NUM=true", true},
+        {"SHOW_NUM=1", true},      {"SHOW_NUM=-1", true},   {"SHOW_NUM=0", false},
+        {"SHOW_NUM=fAlSe", false}, {"show_num=True", true}, {"SHOW_NUM=False", false}};
     for (const auto& c : cases) {
         const auto r = bse::readBase(oneQuestion("flag=1", c.text));
         ASSERT_TRUE(r) << c.text << ": " << r.error().detail;
@@ -179,35 +203,55 @@ TEST(FullRead, DisplayFlagValues) {
 }
 
 TEST(FullRead, MarkerInsideAHintStartsAQuestionThere) {
-    const auto r = bse::readBase(cp1251Lines(
-        {kH, "//T", kT3, kT4, "[QUESTION]=one", "ANSWER1=a", "ANSWER2=b", "ANSWER3=c", "ANSWER4=d",
-         "HELP=see [QUESTION] two", "flag=1", "SHOW_TIME=True", "SHOW_QUESTIONTIME=True",
-         "SHOW_QUESTIONTEST=True", "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
+    const auto r = bse::readBase(
+        cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=one", "ANSWER1=a", "ANSWER2=b", "ANSWER3=c",
+                     "ANSWER4=d", "HELP=see [QUESTION] two", "flag=1", "SHOW_TIME=True",
+                     "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True", "SHOW_FALSEANSWERS=True",
+                     "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
     ASSERT_TRUE(r) << r.error().detail;
     ASSERT_EQ(r->questionCount, 2u);
     const auto& extra = r->questions[1];
-    EXPECT_EQ(extra.text, "");      // no "[QUESTION]=" line from the hint on
+    EXPECT_EQ(extra.text, "");       // no "[QUESTION]=" line from the hint on
     EXPECT_EQ(extra.answers[0], ""); // nor answers
     EXPECT_EQ(extra.hint, "see [QUESTION] two");
     EXPECT_EQ(extra.rightAnswer, 1);
 }
 
 TEST(FullRead, MissingKeyTakesTheNextRecordsValue) {
-    const auto r = bse::readBase(cp1251Lines(
-        {kH, "//T", kT3, kT4, "[QUESTION]=one", "ANSWER1=a", "ANSWER2=b", "ANSWER4=d", "HELP=",
-         "flag=1", "[QUESTION]=two", "ANSWER1=a2", "ANSWER2=b2", "ANSWER3=c2", "ANSWER4=d2", "HELP=",
-         "flag=2", "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
-         "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True", "ANSWER4=after"}));
+    const auto r = bse::readBase(cp1251Lines({kH,
+                                              "//T",
+                                              kT3,
+                                              kT4,
+                                              "[QUESTION]=one",
+                                              "ANSWER1=a",
+                                              "ANSWER2=b",
+                                              "ANSWER4=d",
+                                              "HELP=",
+                                              "flag=1",
+                                              "[QUESTION]=two",
+                                              "ANSWER1=a2",
+                                              "ANSWER2=b2",
+                                              "ANSWER3=c2",
+                                              "ANSWER4=d2",
+                                              "HELP=",
+                                              "flag=2",
+                                              "SHOW_TIME=True",
+                                              "SHOW_QUESTIONTIME=True",
+                                              "SHOW_QUESTIONTEST=True",
+                                              "SHOW_FALSEANSWERS=True",
+                                              "SHOW_TRUEANSWERS=True",
+                                              "SHOW_NUM=True",
+                                              "ANSWER4=after"}));
     ASSERT_TRUE(r) << r.error().detail;
     EXPECT_EQ(r->questions[0].answers[2], "c2");
     EXPECT_EQ(r->questions[1].answers[3], "d2");
 }
 
 TEST(FullRead, BlanksBeforeTheMarkerTakeTheTextFromTheNextKeyLine) {
-    const auto r = bse::readBase(cp1251Lines(
-        {kH, "//T", kT3, kT4, "  [QUESTION]=lost", "flag=1", "[QUESTION]=found", "flag=2",
-         "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
-         "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
+    const auto r = bse::readBase(
+        cp1251Lines({kH, "//T", kT3, kT4, "  [QUESTION]=lost", "flag=1", "[QUESTION]=found",
+                     "flag=2", "SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
+                     "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"}));
     ASSERT_TRUE(r) << r.error().detail;
     ASSERT_EQ(r->questionCount, 2u);
     EXPECT_EQ(r->questions[0].text, "found");
@@ -221,10 +265,10 @@ TEST(FullRead, HeaderWithTextAroundItPasses) {
 }
 
 TEST(FullRead, ShortLinesGiveShortTitleAndLimits) {
-    const auto r = bse::readBase(cp1251Lines(
-        {kH, "/", "ALLTIME=0", "TIMEONQUESTION=12:3", "[QUESTION]=q", "flag=1", "SHOW_TIME=1",
-         "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1",
-         "SHOW_NUM=1"}));
+    const auto r = bse::readBase(
+        cp1251Lines({kH, "/", "ALLTIME=0", "TIMEONQUESTION=12:3", "[QUESTION]=q", "flag=1",
+                     "SHOW_TIME=1", "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1",
+                     "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1", "SHOW_NUM=1"}));
     ASSERT_TRUE(r) << r.error().detail;
     EXPECT_EQ(r->title, "");
     EXPECT_EQ(r->testLimitText, "0");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Save and fresh base: exact bytes, round trips, and atomic replacement.
 #include "base.h"
-#include "failure.h"
 #include "cp1251.h"
+#include "failure.h"
 #include "testfs.h"
 
 #include <cerrno>
@@ -26,10 +26,13 @@ bse::BaseData oneEmptyQuestion() {
 }
 
 std::size_t countEntries(const fs::path& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-bool runningAsRoot() { return ::geteuid() == 0; }
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 } // namespace
 
@@ -68,8 +71,10 @@ TEST(Save, RoundTripsThroughTheFullRead) {
     d.questionLimit = {"01", "00", "09"};
     d.flags = {false, true, false, true, false, true};
     for (int i = 0; i < 5; ++i)
-        d.questions.push_back({"q" + std::to_string(i), {"a", "none", "NONE", bse::cp1251FromUtf8("ё")},
-                               i % 2 ? "" : "hint = with equals", i * 60 % 256});
+        d.questions.push_back({"q" + std::to_string(i),
+                               {"a", "none", "NONE", bse::cp1251FromUtf8("ё")},
+                               i % 2 ? "" : "hint = with equals",
+                               i * 60 % 256});
     const auto r = bse::readBase(bse::formatBase(d));
     ASSERT_TRUE(r) << r.error().detail;
     EXPECT_EQ(bse::toData(*r), d);
@@ -79,13 +84,13 @@ TEST(Save, RoundTripsThroughTheFullRead) {
 
 TEST(FreshBase, HoldsTheSeventeenFixedLines) {
     EXPECT_EQ(bse::freshBaseBytes(),
-              cp1251Lines({"[VarnekonBaseFile.2.0]", "\\\\NewBase",
-                           "ALLTIME=00:00:00 'Не изменяйте параметры этой строки!!!",
-                           "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!",
-                           "[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP=",
-                           "flag=1", "SHOW_TIME=true", "SHOW_QUESTIONTIME=true",
-                           "SHOW_QUESTIONTEST=true", "SHOW_FALSEANSWERS=true",
-                           "SHOW_TRUEANSWERS=true", "SHOW_NUM=true"}));
+              cp1251Lines(
+                  {"[VarnekonBaseFile.2.0]", "\\\\NewBase",
+                   "ALLTIME=00:00:00 'Не изменяйте параметры этой строки!!!",
+                   "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!",
+                   "[QUESTION]=", "ANSWER1=", "ANSWER2=", "ANSWER3=", "ANSWER4=", "HELP=", "flag=1",
+                   "SHOW_TIME=true", "SHOW_QUESTIONTIME=true", "SHOW_QUESTIONTEST=true",
+                   "SHOW_FALSEANSWERS=true", "SHOW_TRUEANSWERS=true", "SHOW_NUM=true"}));
 }
 
 TEST(FreshBase, ReadsBackAsOneEmptyQuestionAndSavesWithTheSavedForms) {
@@ -209,7 +214,8 @@ bse::BaseData wideQuestions(int n, std::size_t size) {
     bse::BaseData d;
     d.title = "wide";
     for (int i = 0; i < n; ++i)
-        d.questions.push_back({std::string(size, 'q') + std::to_string(i), {"a", "b", "c", "d"}, "h", 1 + i % 4});
+        d.questions.push_back(
+            {std::string(size, 'q') + std::to_string(i), {"a", "b", "c", "d"}, "h", 1 + i % 4});
     return d;
 }
 

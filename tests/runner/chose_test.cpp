@@ -5,15 +5,15 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <sys/stat.h>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -329,8 +329,8 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
         QString message;
         int ends;
     } cases[] = {
-        {"no questions", "[VarnekonBaseFile.2.0]\r\nT=x\r\n", QStringLiteral("База не содержит вопросов!"),
-         1},
+        {"no questions", "[VarnekonBaseFile.2.0]\r\nT=x\r\n",
+         QStringLiteral("База не содержит вопросов!"), 1},
         {"wrong header", "[varnekonbasefile.2.0]\r\nT=x\r\n[QUESTION]=q\r\n",
          QStringLiteral("Неверная кодировка базы!"), 0},
     };
@@ -394,7 +394,8 @@ TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
     qputenv("XDG_RUNTIME_DIR", old);
     if (old.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(aliceLock.startsWith(qpath(alice.path()) + QLatin1Char('/'))) << aliceLock.toStdString();
+    EXPECT_TRUE(aliceLock.startsWith(qpath(alice.path()) + QLatin1Char('/')))
+        << aliceLock.toStdString();
     EXPECT_TRUE(bobLock.startsWith(qpath(bob.path()) + QLatin1Char('/'))) << bobLock.toStdString();
     EXPECT_FALSE(aliceLock.startsWith(QStringLiteral("/tmp/varnekon")));
     // Alice running does not stop Bob.

@@ -10,10 +10,10 @@
 #include <csignal>
 #include <functional>
 #include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/stat.h>
-#include <sys/resource.h>
 
 using namespace runnertest;
 using runner::frmEnd;
@@ -270,8 +270,9 @@ TEST(ResultLog, ALineBreakInANameNeverForgesALine) {
     for (const QString& name : names)
         ASSERT_FALSE(runner::appendResult(path, runner::resultLine(name, {0, 1}, 1, 1)));
     const std::string log = testfs::readBytes(dir / "Result.res");
-    EXPECT_EQ(log, testfs::cp1251Lines({"Иванов Петров=   1  True= 1  False= 0=   1  True= 1  False= 0",
-                                        "a b c d=   1  True= 1  False= 0", " =   1  True= 1  False= 0"}));
+    EXPECT_EQ(
+        log, testfs::cp1251Lines({"Иванов Петров=   1  True= 1  False= 0=   1  True= 1  False= 0",
+                                  "a b c d=   1  True= 1  False= 0", " =   1  True= 1  False= 0"}));
 }
 
 TEST(ResultLog, LearnersFinishingAtOnceLoseNoLine) {

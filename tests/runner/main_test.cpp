@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmChose.h"
 #include "failure.h"
+#include "frmChose.h"
 #include "frmEnd.h"
 #include "frmMain.h"
 #include "log_capture.h"

@@ -34,7 +34,7 @@ TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
     EXPECT_EQ(ok.out, (dir / "good.bse").string() + ": ok (3 questions)\n");
 
     const ToolRun mixed = bsetool({"check", (dir / "good.bse").string(), (dir / "bad.bse").string(),
-                               (dir / "empty.bse").string(), (dir / "none.bse").string()});
+                                   (dir / "empty.bse").string(), (dir / "none.bse").string()});
     EXPECT_EQ(mixed.status, 1);
     const std::string format = "Данный файл не соответствует кодировке Varnekon Base File 2.0";
     EXPECT_NE(mixed.out.find((dir / "bad.bse").string() + ":18: "), std::string::npos) << mixed.out;
@@ -48,14 +48,13 @@ TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
 
 TEST(BsetoolDump, PrintsTheBaseAsJson) {
     testfs::TempDir dir;
-    testfs::writeBytes(dir / "b.bse",
-                       testfs::cp1251Lines({"[VarnekonBaseFile.2.0]", "//Гео \"1\"",
-                                            "ALLTIME=01:02:03 'x", "TIMEONQUESTION=00:00:30 'x",
-                                            "[QUESTION]=Где?", "ANSWER1=тут", "ANSWER2=none",
-                                            "ANSWER3=a\\b", "ANSWER4=", "HELP=", "flag=0",
-                                            "SHOW_TIME=True", "SHOW_QUESTIONTIME=False",
-                                            "SHOW_QUESTIONTEST=1", "SHOW_FALSEANSWERS=0",
-                                            "SHOW_TRUEANSWERS=true", "SHOW_NUM=FALSE"}));
+    testfs::writeBytes(
+        dir / "b.bse",
+        testfs::cp1251Lines({"[VarnekonBaseFile.2.0]", "//Гео \"1\"", "ALLTIME=01:02:03 'x",
+                             "TIMEONQUESTION=00:00:30 'x", "[QUESTION]=Где?", "ANSWER1=тут",
+                             "ANSWER2=none", "ANSWER3=a\\b", "ANSWER4=", "HELP=", "flag=0",
+                             "SHOW_TIME=True", "SHOW_QUESTIONTIME=False", "SHOW_QUESTIONTEST=1",
+                             "SHOW_FALSEANSWERS=0", "SHOW_TRUEANSWERS=true", "SHOW_NUM=FALSE"}));
     const ToolRun r = bsetool({"dump", (dir / "b.bse").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
@@ -133,7 +132,8 @@ TEST(BsetoolTopics, FieldsWithTabsAndLineBreaksForgeNoRows) {
         {"a backslash", "c.bse", "C:\\Tests", "c.bse\tC:\\\\Tests\n"},
         {"control bytes", "d.bse", std::string("x\x01\x1b", 3), "d.bse\tx\\x01\\x1b\n"},
         {"a tab and a line break in the name", "e\tf\ng.bse", "t", "e\\tf\\ng.bse\tt\n"},
-        {"a Windows-1251 name", "\xC3\xE5\xEE.bse", "\xC3\xE5\xEE", "\xC3\xE5\xEE.bse\t\xD0\x93\xD0\xB5\xD0\xBE\n"},
+        {"a Windows-1251 name", "\xC3\xE5\xEE.bse", "\xC3\xE5\xEE",
+         "\xC3\xE5\xEE.bse\t\xD0\x93\xD0\xB5\xD0\xBE\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +151,8 @@ TEST(BsetoolTopics, FieldsWithTabsAndLineBreaksForgeNoRows) {
             "import json,os,sys; d=json.load(open(sys.argv[1])); t=d['topics'];"
             "assert d['failure'] is None and len(t)==1;"
             "sys.stdout.buffer.write(os.fsencode(t[0]['file'])+b'|'+t[0]['title'].encode())";
-        const std::string cmd = "python3 -c " + shellQuote(script) + " " + shellQuote((dir / "out.json").string());
+        const std::string cmd =
+            "python3 -c " + shellQuote(script) + " " + shellQuote((dir / "out.json").string());
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string decoded;

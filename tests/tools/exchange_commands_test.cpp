@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bsetool import, export and shuffle through the built program.
 #include "base.h"
-#include "failure.h"
 #include "cp1251.h"
+#include "failure.h"
 #include "testfs.h"
 #include "tool_run.h"
 

@@ -25,7 +25,9 @@ namespace {
 
 const frmAbout::Variant kVariants[] = {frmAbout::Variant::Runner, frmAbout::Variant::Editor};
 
-const char* name(frmAbout::Variant v) { return v == frmAbout::Variant::Runner ? "runner" : "editor"; }
+const char* name(frmAbout::Variant v) {
+    return v == frmAbout::Variant::Runner ? "runner" : "editor";
+}
 
 QString folder(const testfs::TempDir& dir) {
     return QString::fromStdString(dir.path().string());
@@ -57,7 +59,8 @@ TEST(About, ShowsTheWholeTextReadOnlyAndTakesOneStepAtLoad) {
         testfs::TempDir dir;
         writeAbout(dir, {"Программа «Тест» — это просто.", "", "Вторая строка: ёЁ №"});
         frmAbout box(v, folder(dir), QIcon());
-        EXPECT_EQ(shownText(box), QString::fromUtf8("Программа «Тест» — это просто.\n\nВторая строка: ёЁ №\n"))
+        EXPECT_EQ(shownText(box),
+                  QString::fromUtf8("Программа «Тест» — это просто.\n\nВторая строка: ёЁ №\n"))
             << name(v);
         auto* text = box.findChild<QPlainTextEdit*>("Text1");
         EXPECT_TRUE(text->isReadOnly()) << name(v);
@@ -111,7 +114,7 @@ TEST(About, ColourStepsRunLightToDarkAndWrapAround) {
         int step;
         QColor color;
     };
-    const Step after[] = {{2, {128, 128, 255}}, {3, {0, 0, 255}},       {4, {0, 0, 192}},
+    const Step after[] = {{2, {128, 128, 255}}, {3, {0, 0, 255}},     {4, {0, 0, 192}},
                           {5, {0, 0, 128}},     {1, {192, 192, 255}}, {2, {128, 128, 255}}};
     for (const Step& s : after) {
         box->Timer1_Timer();
@@ -175,7 +178,8 @@ TEST(About, EnterAndEscapePerVariant) {
             auto* target = box->findChild<QWidget*>(focus);
             target->setFocus();
             QTest::keyClick(target, c.key);
-            EXPECT_EQ(box->isVisible(), !c.closes) << name(c.variant) << ' ' << c.key << ' ' << focus;
+            EXPECT_EQ(box->isVisible(), !c.closes)
+                << name(c.variant) << ' ' << c.key << ' ' << focus;
             EXPECT_EQ(box->result(), c.closes ? QDialog::Accepted : QDialog::Rejected)
                 << name(c.variant) << ' ' << c.key << ' ' << focus;
         }
@@ -232,7 +236,8 @@ TEST(About, BrandFamilyPrefersTheDesignedFontThenTheScriptFallback) {
         {{}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(frmAbout::brandFamily(c.installed), c.chosen) << c.installed.join(',').toStdString();
+        EXPECT_EQ(frmAbout::brandFamily(c.installed), c.chosen)
+            << c.installed.join(',').toStdString();
 }
 
 namespace {
@@ -337,7 +342,8 @@ TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
     testfs::writeBytes(dir / "AboutTest.txt", bytes);
     auto box = openBox(frmAbout::Variant::Runner, dir);
     const QString text = shownText(*box);
-    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Varnekon Quizwright — набор"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Varnekon Quizwright — набор")))
+        << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("«Quizwright» — редактор тестовых баз.")));
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 }
@@ -361,7 +367,8 @@ TEST(AboutNames, EveryControlOfBothBoxesHasAName) {
         auto box = openBox(v, dir);
         box->show();
         EXPECT_EQ(testui::unnamedControls(box.get()), QStringList()) << name(v);
-        EXPECT_EQ(testui::accessibleName(box->findChild<QPushButton*>("cmdOK")), QStringLiteral("ОК"))
+        EXPECT_EQ(testui::accessibleName(box->findChild<QPushButton*>("cmdOK")),
+                  QStringLiteral("ОК"))
             << name(v);
     }
 }

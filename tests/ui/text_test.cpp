@@ -6,7 +6,8 @@
 
 TEST(WindowText, CrossesToBaseBytesAndBack) {
     const QString s = QStringLiteral("Вопрос №1: ёж?");
-    EXPECT_EQ(ui::toCp1251(s), "\xC2\xEE\xEF\xF0\xEE\xF1 \xB9" "1: \xB8\xE6?");
+    EXPECT_EQ(ui::toCp1251(s), "\xC2\xEE\xEF\xF0\xEE\xF1 \xB9"
+                               "1: \xB8\xE6?");
     EXPECT_EQ(ui::fromCp1251(ui::toCp1251(s)), s);
     EXPECT_EQ(ui::toCp1251(QStringLiteral("日")), "?");
 }
@@ -18,8 +19,11 @@ TEST(WindowText, SingleLineTurnsEachRunOfBreaksIntoOneSpace) {
         {QStringLiteral("Иванов\r\n= 1  1  True= 2"), QStringLiteral("Иванов = 1  1  True= 2")},
         {QStringLiteral("a\tb"), QStringLiteral("a b")},
         {QStringLiteral("\r\nx\r\n"), QStringLiteral(" x ")},
-        {QStringLiteral("a\x01\x02\x7f" "b"), QStringLiteral("a b")},
-        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x85) + QStringLiteral("c"),
+        {QStringLiteral("a\x01\x02\x7f"
+                        "b"),
+         QStringLiteral("a b")},
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x85) +
+             QStringLiteral("c"),
          QStringLiteral("a b c")},
         {QStringLiteral("two  spaces stay"), QStringLiteral("two  spaces stay")},
         {QString(), QString()},
