@@ -2,7 +2,6 @@
 #include "frmEnd.h"
 
 #include "desktop.h"
-#include "failuretext.h"
 #include "filelock.h"
 #include "forms.h"
 #include "frmAbout.h"
@@ -46,10 +45,6 @@ void styleValue(QLabel& label) {
     label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setBackground(label, kPeach);
     label.setFont(designFont("Courier New", 11.25, false));
-}
-
-QString fileError(const QFile& f) {
-    return f.fileName() + QStringLiteral(": ") + ui::failureText(f);
 }
 
 } // namespace

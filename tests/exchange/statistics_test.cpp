@@ -127,8 +127,9 @@ TEST(TopicStatistics, FiguresOfAMiskeyedTopic) {
         EXPECT_EQ(q.rightAnswer, static_cast<int>(i) + 1);
         EXPECT_NEAR(q.difficulty, e.difficulty, kTolerance);
         ASSERT_EQ(q.discrimination.has_value(), e.discrimination.has_value());
-        if (e.discrimination)
+        if (e.discrimination) {
             EXPECT_NEAR(*q.discrimination, *e.discrimination, kTolerance);
+        }
         EXPECT_EQ(q.variants, e.variants);
         EXPECT_EQ(q.unanswered, e.unanswered);
         EXPECT_EQ(q.negativeDiscrimination, e.negative);

@@ -167,8 +167,9 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
         EXPECT_EQ(desktop.endCount, 1);
         closeAll();
         EXPECT_FALSE(std::filesystem::is_regular_file(log()));
-        if (std::filesystem::is_directory(log()))
+        if (std::filesystem::is_directory(log())) {
             EXPECT_TRUE(std::filesystem::is_empty(log()));
+        }
         std::filesystem::remove(log());
     }
 }

@@ -140,10 +140,12 @@ TEST_F(HostileWindows, TheTestWindowShowsEveryTextAsItStandsAndFollowsNothing) {
         EXPECT_EQ(tip, ui::plainToolTip(shown));
         EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
         EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
-        for (QLabel* label : w->findChildren<QLabel*>())
+        for (QLabel* label : w->findChildren<QLabel*>()) {
             if (label->text().contains(QLatin1Char('<')) &&
-                label->objectName() != QLatin1String("qtooltip_label"))
+                label->objectName() != QLatin1String("qtooltip_label")) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+            }
+        }
         closeAll();
     }
     EXPECT_TRUE(desktop.messages.empty());

@@ -43,8 +43,9 @@ TEST(KeptText, UnkeptCharactersTable) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(ui::unkeptCharacters(text), QString::fromUtf8(c.unkept));
         // What is kept goes through the code page unchanged.
-        if (!*c.unkept)
+        if (!*c.unkept) {
             EXPECT_EQ(ui::fromCp1251(ui::toCp1251(text)), text);
+        }
     }
 }
 
