@@ -22,6 +22,7 @@ import unittest
 
 BIN = os.environ.get("QUIZ_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 ARTIFACTS = os.environ.get("QUIZ_E2E_ARTIFACTS", os.path.join(BIN, "..", "e2e-artifacts"))
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../resources/Tests")
 # Debian's python3, which has pyatspi (a virtual environment may not).
 SYSTEM_PYTHON = "/usr/bin/python3"
 LIMIT = float(os.environ.get("QUIZ_E2E_LIMIT", "60"))
@@ -373,7 +374,9 @@ class ProgramFolder:
             source = os.path.join(BIN, entry)
             if os.path.exists(source):
                 shutil.copy2(source, self.path)
-        shutil.copytree(os.path.join(BIN, "Tests"), os.path.join(self.path, "Tests"))
+        # The shipped sample topics, from the source tree: the build folder's
+        # copy is a build product other tests may be rewriting meanwhile.
+        shutil.copytree(SAMPLES, os.path.join(self.path, "Tests"))
 
     def file(self, *parts):
         return os.path.join(self.path, *parts)
