@@ -3,6 +3,7 @@
 
 #include "base.h"
 #include "cp1251.h"
+#include "text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -256,31 +257,16 @@ std::optional<BaseTexts> findBaseTexts(const std::vector<std::filesystem::path>&
 }
 
 std::string htmlEscape(std::string_view text) {
+    // As the printable page escapes, and a NUL, which HTML cannot carry, as
+    // the replacement character a browser would show.
+    std::string escaped = exchange::text::escapeHtml(text);
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        case '\0':
+    out.reserve(escaped.size());
+    for (const char c : escaped) {
+        if (c == '\0')
             out += "\xEF\xBF\xBD";
-            break;
-        default:
+        else
             out += c;
-        }
     }
     return out;
 }
