@@ -127,6 +127,7 @@ def check_deb(folder):
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
     check("libqt6widgets6" in depends and "libc6" in depends,
           "dependencies from dpkg-shlibdeps: %r" % depends)
+    check("libpq5" in depends, "libpq5, opened at run time, among the dependencies: %r" % depends)
 
 
 def run_lintian(folder):

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schema.h"
 
-#include <libpq-fe.h>
+#include "libpq.h"
 
 #include <memory>
 
@@ -43,9 +43,9 @@ static_assert(std::size(kSteps) == kSchemaVersion);
 
 std::string identifier(Session& db, const std::string& name) {
     std::unique_ptr<char, void (*)(void*)> quoted(
-        PQescapeIdentifier(db.handle(), name.c_str(), name.size()), PQfreemem);
+        libpq().PQescapeIdentifier(db.handle(), name.c_str(), name.size()), libpq().PQfreemem);
     if (!quoted)
-        throw Error(PQerrorMessage(db.handle()));
+        throw Error(libpq().PQerrorMessage(db.handle()));
     return quoted.get();
 }
 
@@ -80,7 +80,7 @@ InitOutcome initSchema(Session& db) {
         outcome.to = kSchemaVersion;
         return outcome;
     } catch (...) {
-        PQclear(PQexec(db.handle(), "ROLLBACK"));
+        libpq().PQclear(libpq().PQexec(db.handle(), "ROLLBACK"));
         throw;
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
-#include <libpq-fe.h>
+#include "libpq.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -19,19 +19,19 @@ std::string trimmedMessage(const char* text) {
 
 } // namespace
 
-Rows::Rows(pg_result* result) : result_(result, PQclear) {}
+Rows::Rows(pg_result* result) : result_(result, libpq().PQclear) {}
 int Rows::size() const {
-    return PQntuples(result_.get());
+    return libpq().PQntuples(result_.get());
 }
 int Rows::columns() const {
-    return PQnfields(result_.get());
+    return libpq().PQnfields(result_.get());
 }
 bool Rows::null(int row, int column) const {
-    return PQgetisnull(result_.get(), row, column);
+    return libpq().PQgetisnull(result_.get(), row, column);
 }
 std::string_view Rows::text(int row, int column) const {
-    return {PQgetvalue(result_.get(), row, column),
-            static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+    return {libpq().PQgetvalue(result_.get(), row, column),
+            static_cast<std::size_t>(libpq().PQgetlength(result_.get(), row, column))};
 }
 long long Rows::integer(int row, int column) const {
     const std::string_view t = text(row, column);
@@ -43,7 +43,7 @@ double Rows::real(int row, int column) const {
     return std::strtod(std::string(text(row, column)).c_str(), nullptr);
 }
 long long Rows::affected() const {
-    const char* n = PQcmdTuples(result_.get());
+    const char* n = libpq().PQcmdTuples(result_.get());
     return n && *n ? std::atoll(n) : 0;
 }
 
@@ -59,12 +59,14 @@ Session::Session(const std::string& conninfo, int connectTimeout) {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    // Throws, as a failed connection does, where libpq cannot be loaded.
+    const LibPq& pq = libpq();
+    conn_ = pq.PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn_)
         throw Error("out of memory connecting to the results server");
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        const std::string reason = trimmedMessage(PQerrorMessage(conn_));
-        PQfinish(conn_);
+    if (pq.PQstatus(conn_) != CONNECTION_OK) {
+        const std::string reason = trimmedMessage(pq.PQerrorMessage(conn_));
+        pq.PQfinish(conn_);
         conn_ = nullptr;
         throw Error(reason);
     }
@@ -72,7 +74,7 @@ Session::Session(const std::string& conninfo, int connectTimeout) {
 
 Session::~Session() {
     if (conn_)
-        PQfinish(conn_);
+        libpq().PQfinish(conn_);
 }
 
 Session::Session(Session&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
@@ -80,7 +82,7 @@ Session::Session(Session&& other) noexcept : conn_(std::exchange(other.conn_, nu
 Session& Session::operator=(Session&& other) noexcept {
     if (this != &other) {
         if (conn_)
-            PQfinish(conn_);
+            libpq().PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
     }
     return *this;
@@ -91,26 +93,28 @@ Rows Session::run(const std::string& sql, const std::vector<std::optional<std::s
     values.reserve(params.size());
     for (const auto& p : params)
         values.push_back(p ? p->c_str() : nullptr);
-    PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+    const LibPq& pq = libpq();
+    PGresult* r = pq.PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                values.data(), nullptr, nullptr, 0);
     if (!r)
-        throw Error(trimmedMessage(PQerrorMessage(conn_)));
-    const ExecStatusType status = PQresultStatus(r);
+        throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
+    const ExecStatusType status = pq.PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const std::string reason = trimmedMessage(PQresultErrorMessage(r));
-        PQclear(r);
+        const std::string reason = trimmedMessage(pq.PQresultErrorMessage(r));
+        pq.PQclear(r);
         throw Error(reason);
     }
     return Rows(r);
 }
 
 void Session::command(const std::string& sql) {
-    PGresult* r = PQexec(conn_, sql.c_str());
+    const LibPq& pq = libpq();
+    PGresult* r = pq.PQexec(conn_, sql.c_str());
     const bool ok =
-        r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+        r && (pq.PQresultStatus(r) == PGRES_COMMAND_OK || pq.PQresultStatus(r) == PGRES_TUPLES_OK);
     const std::string reason =
-        ok ? std::string() : trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
-    PQclear(r);
+        ok ? std::string() : trimmedMessage(r ? pq.PQresultErrorMessage(r) : pq.PQerrorMessage(conn_));
+    pq.PQclear(r);
     if (!ok)
         throw Error(reason);
 }

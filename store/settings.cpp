@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
-#include <libpq-fe.h>
+#include "libpq.h"
+#include "session.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,14 +68,20 @@ std::optional<std::string> checkConninfo(std::string_view conninfo) {
     const std::string text(conninfo);
     if (text.find('\0') != std::string::npos)
         return std::string("the connection setting holds a NUL character");
+    const LibPq* pq = nullptr;
+    try {
+        pq = &libpq();
+    } catch (const Error& e) {
+        return std::string(e.what());
+    }
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
-        PQconninfoParse(text.c_str(), &error), PQconninfoFree);
+        pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
     if (!options) {
         std::string reason = "the connection setting does not parse";
         if (error) {
             std::string detail = std::string(trimmed(error));
-            PQfreemem(error);
+            pq->PQfreemem(error);
             if (!detail.empty())
                 reason += ": " + detail;
         }
