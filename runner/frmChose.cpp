@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <optional>
+#include <utility>
 
 namespace runner {
 
@@ -215,7 +217,13 @@ void frmChose::takeCommandLine() {
 
 void frmChose::listTopics() {
     setCursor(Qt::WaitCursor);
-    const bse::TopicListing listing = bse::listTopics(ui::toFsPath(TestsFolder));
+    const std::filesystem::path folder = ui::toFsPath(TestsFolder);
+    // The listing begun at the program's start, where it still tells the
+    // folder; taken once, so that a window loaded again lists afresh.
+    std::optional<bse::TopicListing> ahead;
+    if (const auto early = std::exchange(state_.TopicListingAhead, nullptr))
+        ahead = early->take(folder);
+    const bse::TopicListing listing = ahead ? std::move(*ahead) : bse::listTopics(folder);
     // The box is filled in one call: item by item, each one would be announced
     // to the box's views on its own.
     QStringList titles;

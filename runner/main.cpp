@@ -11,7 +11,9 @@
 #include "runnerWindows.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStringList>
+#include <memory>
 
 namespace {
 
@@ -35,6 +37,20 @@ int main(int argc, char** argv) {
         c.ask != ui::CommandLine::Ask::Run)
         return ui::answerCommandLine(c.ask, "test", kUsage);
 
+    // On a folder of thousands of topics the listing takes about as long as
+    // the window system's start; it runs beside it. Qt tells the program's
+    // folder only once the application exists, so it is found here the way
+    // Qt finds it on Linux; the start window takes the listing only when it
+    // was made of the folder it lists.
+    std::unique_ptr<runner::TopicsAhead> topicsAhead;
+    if (argc < 2) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        const ui::ProgramFolder early =
+            ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
+        topicsAhead = std::make_unique<runner::TopicsAhead>(
+            ui::toFsPath(runner::joinPath(early.path, QStringLiteral("Tests/"))));
+    }
+
     QApplication app(argc, argv);
     // The name, not the display name: Qt on X11 would put a display name
     // after every window's caption.
@@ -49,6 +65,7 @@ int main(int argc, char** argv) {
     const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
     ui::prepareProgramFolder(folder);
     state.ProgramDir = folder.path;
+    state.TopicListingAhead = std::move(topicsAhead);
     // The whole command tail is one path, spaces and all, kept byte for byte:
     // a name that is not UTF-8 must still open.
     QStringList tail;

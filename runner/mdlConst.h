@@ -5,6 +5,7 @@
 #include "base.h"
 #include "journal.h"
 #include "text.h"
+#include "topics_ahead.h"
 
 #include <QLockFile>
 #include <QString>
@@ -27,6 +28,8 @@ struct mdlConst {
     bool CommandLineTaken = false;
     // Held for the life of the process so that a second copy sees it.
     std::unique_ptr<QLockFile> InstanceLock;
+    // The topic listing begun at the start, for the start window's first list.
+    std::unique_ptr<TopicsAhead> TopicListingAhead;
 
     QString BasePath;
     QString TopicTitle;

@@ -95,7 +95,7 @@ Rows Session::run(const std::string& sql, const std::vector<std::optional<std::s
         values.push_back(p ? p->c_str() : nullptr);
     const LibPq& pq = libpq();
     PGresult* r = pq.PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+                                  values.data(), nullptr, nullptr, 0);
     if (!r)
         throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
     const ExecStatusType status = pq.PQresultStatus(r);
@@ -113,7 +113,8 @@ void Session::command(const std::string& sql) {
     const bool ok =
         r && (pq.PQresultStatus(r) == PGRES_COMMAND_OK || pq.PQresultStatus(r) == PGRES_TUPLES_OK);
     const std::string reason =
-        ok ? std::string() : trimmedMessage(r ? pq.PQresultErrorMessage(r) : pq.PQerrorMessage(conn_));
+        ok ? std::string()
+           : trimmedMessage(r ? pq.PQresultErrorMessage(r) : pq.PQerrorMessage(conn_));
     pq.PQclear(r);
     if (!ok)
         throw Error(reason);

@@ -39,7 +39,11 @@ void copyMissing(const QString& from, const QString& to) {
 } // namespace
 
 FolderPlaces systemFolderPlaces() {
-    return {QCoreApplication::applicationDirPath(), QStringLiteral("/etc/%1/folder").arg(kPackage),
+    return systemFolderPlaces(QCoreApplication::applicationDirPath());
+}
+
+FolderPlaces systemFolderPlaces(const QString& programDir) {
+    return {programDir, QStringLiteral("/etc/%1/folder").arg(kPackage),
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
 }
 

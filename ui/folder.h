@@ -30,6 +30,9 @@ struct ProgramFolder {
 // The places of the running program: its folder, /etc/quiz-suite/folder and
 // the user's data folder.
 FolderPlaces systemFolderPlaces();
+// The same with the program's folder given: before the application object
+// exists, Qt does not tell it.
+FolderPlaces systemFolderPlaces(const QString& programDir);
 
 ProgramFolder findProgramFolder(const FolderPlaces& places);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmChose.h"
 #include "frmMain.h"
+#include "path.h"
 #include "runner_fixture.h"
 
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +182,75 @@ TEST_F(StartWindow, AHeaderWithNothingAfterItStopsTheListing) {
     QTest::keyClick(w->Text1, Qt::Key_Return);
     EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
     EXPECT_EQ(desktop.endCount, 0);
+}
+
+TEST_F(StartWindow, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
+    const std::string one = baseWith({question("Q", 1)}, "Первая");
+    const std::string two = baseWith({question("Q", 1)}, "Вторая");
+    struct Case {
+        const char* name;
+        std::function<void()> before; // before the listing ahead
+        bool ofOtherFolder;
+        std::function<void()> after; // once it is done, before the window lists
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"the folder as it was",
+         [&] { writeTopic("a.bse", one); },
+         false,
+         [] {},
+         {QStringLiteral("Первая")}},
+        {"no folder yet at the start",
+         [&] { std::filesystem::remove_all(tests()); },
+         false,
+         [&] { writeTopic("a.bse", one); },
+         {QStringLiteral("Первая")}},
+        {"a failure at the start, mended since",
+         [&] {
+             writeTopic("a.bse", one);
+             writeTopic("b.bse", kHeader); // no line 2: stops the listing
+         },
+         false,
+         [&] { writeTopic("b.bse", two); },
+         {QStringLiteral("Первая"), QStringLiteral("Вторая")}},
+        {"another folder",
+         [&] { writeTopic("a.bse", one); },
+         true,
+         [&] { writeTopic("b.bse", two); },
+         {QStringLiteral("Первая"), QStringLiteral("Вторая")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        std::filesystem::remove_all(tests());
+        std::filesystem::create_directories(tests());
+        c.before();
+        const QString folder = runner::joinPath(
+            c.ofOtherFolder ? state.ProgramDir + QStringLiteral("/Elsewhere") : state.ProgramDir,
+            QStringLiteral("Tests/"));
+        state.TopicListingAhead = std::make_unique<runner::TopicsAhead>(ui::toFsPath(folder));
+        state.TopicListingAhead->wait();
+        c.after();
+        frmChose* w = load();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(topics(w), c.titles);
+        EXPECT_TRUE(desktop.messages.empty());
+        EXPECT_EQ(state.TopicListingAhead, nullptr); // taken once
+    }
+}
+
+TEST_F(StartWindow, AStartWindowLoadedAgainListsTheFolderAfresh) {
+    writeTopic("a.bse", baseWith({question("Q", 1)}, "Первая"));
+    state.TopicListingAhead = std::make_unique<runner::TopicsAhead>(
+        ui::toFsPath(runner::joinPath(state.ProgramDir, QStringLiteral("Tests/"))));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(topics(w), QStringList{QStringLiteral("Первая")});
+    closeAll();
+    writeTopic("b.bse", baseWith({question("Q", 1)}, "Вторая"));
+    w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(topics(w), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
 }
 
 TEST_F(StartWindow, CommandLinePathGoesStraightToTheTestWindow) {
