@@ -65,9 +65,11 @@ big=$work/big.bse
 "$bin/bench_format" --write-base "$big" 1000000 >/dev/null
 "$bin/bench_format" --write-base "$work/nohints.bse" 1000000 --no-hints >/dev/null
 "$bin/bench_format" --write-base "$work/mid.bse" 100000 >/dev/null
-mkdir -p "$work/prog"
+mkdir -p "$work/prog" "$work/empty/Tests"
 cp "$bin/test" "$work/prog/"
+cp "$bin/test" "$work/empty/"
 [ -e "$bin/AboutTest.txt" ] && cp "$bin/AboutTest.txt" "$work/prog/"
+[ -e "$bin/AboutTest.txt" ] && cp "$bin/AboutTest.txt" "$work/empty/"
 "$bin/bench_format" --write-topics "$work/prog/Tests" >/dev/null
 
 echo "programs.sh: building the bare Qt program" >&2
@@ -161,6 +163,7 @@ pair dump "$tool dump $big" "iconv -f cp1251 -t utf-8 $big"
 pair nohints "$tool check $work/nohints.bse" "$tool check $big"
 pair topics "$tool topics $work/prog/Tests" "head -q -n2 $work/prog/Tests/*.bse"
 pair start "$self --shown $work/prog/test" "$self --shown $work/bare"
+pair startempty "$self --shown $work/empty/test" "$self --shown $work/bare"
 pair runner "$self --shown $work/prog/test $big" "$self --shown $work/bare $big"
 
 echo "programs.sh: peak memory" >&2
@@ -181,6 +184,7 @@ table = [
     ("nohints", "`bsetool check` of BIG without \"HELP=\" and \"ANSWER3=\"", "`bsetool check BIG`", "<= 2"),
     ("topics", "`bsetool topics DIR` over 10,000 topics", "`head -q -n2 DIR/*.bse`", "<= 1.5"),
     ("start", "the runner's start window mapped over 10,000 topics", "a bare Qt program's window mapped", "<= 1.5"),
+    ("startempty", "the runner's start window mapped over an empty topic folder", "a bare Qt program's window mapped", "(the runner's own start)"),
     ("runner", "the runner on BIG, test window mapped", "a bare Qt program that reads BIG, window mapped", "<= 1.5"),
     ("checkmem", "peak memory of `bsetool check BIG`", "the file's size", "<= 1.1"),
     ("runnermem", "peak memory of the runner on BIG", "the file's size", "<= 1.5"),
