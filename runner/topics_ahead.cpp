@@ -7,6 +7,12 @@
 namespace runner {
 
 TopicsAhead::TopicsAhead(std::filesystem::path folder) : folder_(std::move(folder)) {
+    // A folder the program makes and fills as it starts (the start window's
+    // own, an installed suite's first Tests/) is left to the start window: a
+    // listing made while the samples are copied in would miss some.
+    std::error_code e;
+    if (!std::filesystem::is_directory(folder_, e))
+        return;
     try {
         listing_ = std::async(std::launch::async, bse::listTopics, folder_);
     } catch (const std::system_error&) {

@@ -14,7 +14,7 @@ namespace runner {
 
 class TopicsAhead {
 public:
-    // Starts listing folder (as bse::listTopics does).
+    // Starts listing folder (as bse::listTopics does) when it is a folder now.
     explicit TopicsAhead(std::filesystem::path folder);
 
     // Until the listing is done.
