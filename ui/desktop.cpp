@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -86,6 +87,10 @@ std::optional<QString> QtDesktop::input(QWidget* parent, const QString& prompt,
     dialog.setTextValue(initial);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // A fixed box, as an input box is: the window manager then offers no
+    // maximise button for it.
+    if (dialog.layout())
+        dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
