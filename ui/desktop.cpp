@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -89,8 +89,10 @@ std::optional<QString> QtDesktop::input(QWidget* parent, const QString& prompt,
         label->setTextFormat(Qt::PlainText);
     // A fixed box, as an input box is: the window manager then offers no
     // maximise button for it.
-    if (dialog.layout())
-        dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // (The dialog builds its layout when first asked for its size.)
+    (void)dialog.sizeHint();
+    if (QLayout* layout = dialog.layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
