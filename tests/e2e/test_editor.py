@@ -70,7 +70,9 @@ class Editor(desk.DesktopTest):
         self.desk.activate(main)
         self.desk.click_node(question)
         self.desk.key("ctrl+a")
-        self.desk.type("Семью восемь — сколько?")
+        # Pasted: typing letters missing from the keyboard map loses some
+        # when the machine is busy.
+        self.desk.paste("Семью восемь — сколько?")
         desk.wait_for(lambda: self.desk.node(editor.pid, "text", name="Вопрос")["text"] ==
                       "Семью восемь — сколько?", "the typed question")
         self.desk.key("ctrl+s")
