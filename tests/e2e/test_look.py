@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How the windows look at 96 and 120 dots per inch and on small screens: the
-results' dotted separator is drawn at every setting, and a screenshot of each
-window is kept under the artifacts' shots/ to be looked at."""
+results' dotted separator is drawn at every setting, the runner's borderless
+windows get no title bar, and a screenshot of each window is kept under the
+artifacts' shots/ to be looked at."""
 import desk
 
 ONE = desk.base_bytes("Вид", [("Сколько будет 2 + 2?", ["3", "4", "5", "6"], 2, "")])
@@ -21,6 +22,14 @@ class Look(desk.DesktopTest):
         wid = self.desk.window_with_caption(name, pid=pid, prefix=True)
         desk.wait_for(lambda: self.desk.mapped(wid), "%r to show" % name)
         return wid
+
+    def assert_borderless(self, wid, what):
+        """No title bar, so no minimise or maximise button: the window asks for
+        no decorations and the window manager frames it with none."""
+        hints = self.desk.motif_hints(wid)
+        self.assertIsNotNone(hints, what)
+        self.assertEqual(hints[1], 0, what)
+        self.assertEqual(self.desk.frame_extents(wid), (0, 0, 0, 0), what)
 
     def row_of(self, box, colour):
         """The longest run, in any screen row of box, of pixels near colour."""
@@ -48,6 +57,7 @@ class Look(desk.DesktopTest):
     def walk(self, name, env, scale):
         runner = self.start("test", env=env)
         start = self.settle("   Выбор темы для тестирования", runner.pid)
+        self.assert_borderless(start, "the start window")
         self.shot("start-" + name)
         self.desk.activate(start)
         self.desk.key("Return")
@@ -55,7 +65,8 @@ class Look(desk.DesktopTest):
         self.shot("test-" + name)
         self.desk.activate(test)
         self.desk.key("Return")
-        self.settle("  Результаты", runner.pid)
+        results = self.settle("  Результаты", runner.pid)
+        self.assert_borderless(results, "the results window")
         self.shot("results-" + name)
         # The line runs between the first row of values and the second.
         first = [round(v * scale) for v in
