@@ -165,6 +165,10 @@ class Desktop:
                 os.kill(self.bus_pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
+        # Stopped once: a second stop must not signal a process that has
+        # taken the bus's id since.
+        self.bus_pid = None
+        self.procs = []
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- accessibility ---------------------------------------------------

@@ -18,7 +18,7 @@ SEPARATOR = (0, 0, 192)  # the colour of the results' line under their first row
 
 class Look(desk.DesktopTest):
     def settle(self, name, pid):
-        """Waits for the window captioned name of pid and keeps a screenshot."""
+        """Waits for the window of pid whose caption begins with name to show."""
         wid = self.desk.window_with_caption(name, pid=pid, prefix=True)
         desk.wait_for(lambda: self.desk.mapped(wid), "%r to show" % name)
         return wid
@@ -49,10 +49,10 @@ class Look(desk.DesktopTest):
                 self.desk.stop()
                 self.width, self.height, self.dpi = width, height, dpi
                 self.desk = desk.Desktop(width, height, dpi).start()
+                self.addCleanup(self.desk.stop)
                 self.prog = desk.ProgramFolder(self.desk.root)
                 self.prog.write(ONE, "Tests", "a-long.bse")
                 self.walk(name, env, scale)
-        self.desk.stop()
 
     def walk(self, name, env, scale):
         runner = self.start("test", env=env)
