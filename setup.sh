@@ -27,6 +27,8 @@ PACKAGES=(
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
+  # opening a base from the desktop: gio, the MIME database
+  libglib2.0-bin shared-mime-info
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
   # the style and static checks (.ci/check-style, .ci/check-tidy)
   git clang-format clang-tidy clazy
