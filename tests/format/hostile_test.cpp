@@ -55,6 +55,7 @@ const std::map<std::string, Expected>& expectations() {
         {"a name with a tab and a line break", {std::nullopt, Head::Topic, true}},
         {"a header line of 3 MiB zeros", {Failure::WrongHeader, Head::NotBase, false}},
         {"rich text in every field", {std::nullopt, Head::Topic, true}},
+        {"a huge sparse file of zeros", {Failure::WrongHeader, Head::NotBase, false}},
     };
     return all;
 }
