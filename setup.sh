@@ -99,9 +99,7 @@ case "$command" in
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest build-asan
-    # The static checks report their findings here; they fail the run again
-    # once the findings of the newest code are cleared.
-    .ci/check-tidy build-asan || echo "setup: check-tidy reported findings (not yet fatal)" ;;
+    .ci/check-tidy build-asan ;;
   bench)
     configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIZ_GUI=${QUIZ_BENCH_GUI:-ON}
     if [ "${1:-}" != programs ]; then

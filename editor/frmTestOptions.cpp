@@ -140,7 +140,7 @@ void frmTestOptions::nameForScreenReaders() {
     Text1->setAccessibleName(QStringLiteral("Название базы"));
     const QList<QLabel*> labels = Frame1->findChildren<QLabel*>(QStringLiteral("Label1"));
     for (QLabel* l : labels)
-        l->setBuddy(combos_[static_cast<std::size_t>(l->property("index").toInt() * 3)]);
+        l->setBuddy(combos_[static_cast<std::size_t>(l->property("index").toInt()) * 3]);
     const char* const parts[] = {"Часы", "Минуты", "Секунды"};
     for (std::size_t i = 0; i < combos_.size(); ++i)
         combos_[i]->setAccessibleName(

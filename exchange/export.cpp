@@ -90,26 +90,6 @@ std::string cdata(std::string_view s) {
     return out + "]]>";
 }
 
-std::string xmlEscape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A category path whose last name is the title, so that an import takes it back.
 std::string categoryPath(const std::string& title) {
     std::string path = "$course$/top/";
@@ -232,7 +212,8 @@ Output writeMoodleXml(const Test& test) {
     const std::string title = text::oneLine(test.title);
     if (!title.empty())
         out.text += "  <question type=\"category\">\n    <category>\n      <text>" +
-                    xmlEscape(categoryPath(title)) + "</text>\n    </category>\n  </question>\n";
+                    text::escapeHtml(categoryPath(title)) +
+                    "</text>\n    </category>\n  </question>\n";
     bool controls = false;
     // XML 1.0 has no place for control characters other than tab and line ends.
     const auto clean = [&](std::string_view s) {
@@ -251,7 +232,7 @@ Output writeMoodleXml(const Test& test) {
         if (!o)
             continue;
         out.text += "  <question type=\"multichoice\">\n";
-        out.text += "    <name>\n      <text>" + xmlEscape(clean(nameOf(q, n + 1))) +
+        out.text += "    <name>\n      <text>" + text::escapeHtml(clean(nameOf(q, n + 1))) +
                     "</text>\n    </name>\n";
         out.text += "    <questiontext format=\"html\">\n      <text>" + html(q.question) +
                     "</text>\n    </questiontext>\n";

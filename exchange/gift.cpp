@@ -214,7 +214,7 @@ private:
 
     std::string plain(const Text& t) { return text::plainText(t.text, t.markup, dropped_); }
 
-    void multichoice(const Text& q, std::string answers, const Text& hint) {
+    void multichoice(const Text& q, const std::string& answers, const Text& hint) {
         if (answers.find('=') == std::string::npos)
             return reading::skip(out_, line_,
                                  "multiple choice with several answers (no answer starts with "

@@ -62,7 +62,7 @@ std::string inWords(const std::string& limit) {
         return "без ограничения";
     const long h = *seconds / 3600, m = *seconds / 60 % 60, s = *seconds % 60;
     std::string out;
-    const auto add = [&](std::string part) { out += (out.empty() ? "" : " ") + part; };
+    const auto add = [&](const std::string& part) { out += (out.empty() ? "" : " ") + part; };
     if (h)
         add(plural(h, "час", "часа", "часов"));
     if (m)

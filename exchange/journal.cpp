@@ -251,7 +251,7 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
     // On a failure the file is cut back to where it was; should the cut
     // fail too, the write's reason is still the one to tell.
     const auto cutBack = [&](int error) {
-        const bse::Error e = failed(error);
+        bse::Error e = failed(error);
         [[maybe_unused]] const int cut = ::ftruncate(fd, before);
         return e;
     };

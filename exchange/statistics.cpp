@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "statistics.h"
 
+#include "cp1251.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -37,19 +39,6 @@ bool validDay(int y, int m, int d) {
         return false;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return m != 2 || d <= 28 || leap;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 double shareOf(const JournalRecord& r) {
@@ -187,7 +176,7 @@ std::optional<long long> journalInstant(std::string_view s) {
             return std::nullopt;
         offset = (oh * 60 + om) * 60 * (zone[0] == '-' ? -1 : 1);
     }
-    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se - offset;
+    return daysFromCivil(y, mo, d) * 86400 + h * 3600LL + mi * 60LL + se - offset;
 }
 
 void sortByDate(std::vector<JournalRecord>& records) {
@@ -217,7 +206,7 @@ std::string foldCase(std::string_view s) {
                 c += 0x20; // А-Я
             else if (c >= 0x400 && c <= 0x40F)
                 c += 0x50; // Ѐ-Џ, Ё among them
-            appendUtf8(out, c);
+            bse::appendUtf8(out, c);
             i += 2;
             continue;
         }

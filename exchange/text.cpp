@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text.h"
 
+#include "cp1251.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +94,7 @@ bool decodeEntity(std::string_view s, std::size_t& i, std::string& out) {
             return false;
         code = e->code;
     }
-    appendUtf8(out, code);
+    bse::appendUtf8(out, code);
     i = semi + 1;
     return true;
 }
@@ -181,24 +183,6 @@ char32_t next(std::string_view s, std::size_t& i) {
     for (int k = 0; k < extra && i < s.size(); ++k)
         c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     return c;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string_view trim(std::string_view s) {
@@ -357,7 +341,7 @@ std::string describe(char32_t c) {
     std::string out = code;
     if (c >= 0x20 && c != 0x7F) {
         out += " \"";
-        appendUtf8(out, c);
+        bse::appendUtf8(out, c);
         out += '"';
     }
     return out;

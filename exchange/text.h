@@ -14,7 +14,6 @@ namespace exchange::text {
 std::size_t firstBadUtf8(std::string_view s);
 // Decodes the code point at s[i] of valid UTF-8, advancing i.
 char32_t next(std::string_view s, std::size_t& i);
-void appendUtf8(std::string& out, char32_t c);
 
 std::string_view trim(std::string_view s);
 // Line breaks of every kind become single spaces, then the ends are trimmed:

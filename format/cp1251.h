@@ -24,6 +24,9 @@ void utf16FromCp1251(std::string_view bytes, char16_t* out);
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
 std::string cp1251FromUtf8(std::string_view utf8);
 
+// Appends the UTF-8 form of code point c (at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t c);
+
 // The byte that holds code point c, or nothing when the code page has none.
 std::optional<char> cp1251FromCodePoint(char32_t c);
 

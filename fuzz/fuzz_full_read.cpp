@@ -5,6 +5,7 @@
 #include "base.h"
 #include "internal.h"
 #include "lines.h"
+#include "memory_file.h"
 #include "reference_read.h"
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,26 +75,16 @@ void checkRoundTrip(const bse::Base& base) {
 // The same bytes through a file: readBaseFile, which decides a wrong header
 // from line 1 and only scans the rest, must agree with the byte read.
 void checkFileRead(std::string_view bytes, const bse::Result<bse::Base>& r) {
-    const int fd = memfd_create("fuzz_full", 0);
-    if (fd < 0)
+    const fuzzing::MemoryFile file(bytes);
+    if (!file.complete())
         return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (done == bytes.size()) {
-        const bse::Result<bse::Base> f = bse::readBaseFile("/proc/self/fd/" + std::to_string(fd));
-        require(static_cast<bool>(f) == static_cast<bool>(r), "the file read succeeds differently");
-        if (r)
-            require(bse::toData(*f) == bse::toData(*r), "the file read reads differently");
-        else
-            require(f.error().failure == r.error().failure && f.error().line == r.error().line,
-                    "the file read reports a different failure");
-    }
-    ::close(fd);
+    const bse::Result<bse::Base> f = bse::readBaseFile(file.path());
+    require(static_cast<bool>(f) == static_cast<bool>(r), "the file read succeeds differently");
+    if (r)
+        require(bse::toData(*f) == bse::toData(*r), "the file read reads differently");
+    else
+        require(f.error().failure == r.error().failure && f.error().line == r.error().line,
+                "the file read reports a different failure");
 }
 
 // Everything but the questions: what the counting reads must give as the full read does.

@@ -3,14 +3,13 @@
 // plain restatements of their rules; the file read must match the byte read.
 #include "base.h"
 #include "lines.h"
+#include "memory_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -80,24 +79,14 @@ void checkHeader(std::string_view bytes, const bse::Lines& lines,
 
 // The same bytes through a file: readHeaderFile must agree with readHeader.
 void checkFileRead(std::string_view bytes, const bse::Result<bse::Header>& h) {
-    const int fd = memfd_create("fuzz_header", 0);
-    if (fd < 0)
+    const fuzzing::MemoryFile file(bytes);
+    if (!file.complete())
         return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (done == bytes.size()) {
-        const auto f = bse::readHeaderFile("/proc/self/fd/" + std::to_string(fd));
-        const bool same = f.ok() == h.ok() && (f ? f->topic == h->topic && f->title == h->title
-                                                 : f.error().failure == h.error().failure &&
-                                                       f.error().line == h.error().line);
-        require(same, "the file read differs from the byte read");
-    }
-    ::close(fd);
+    const auto f = bse::readHeaderFile(file.path());
+    const bool same = f.ok() == h.ok() && (f ? f->topic == h->topic && f->title == h->title
+                                             : f.error().failure == h.error().failure &&
+                                                   f.error().line == h.error().line);
+    require(same, "the file read differs from the byte read");
 }
 
 } // namespace

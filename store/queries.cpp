@@ -279,6 +279,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
         throw;
     }
     std::vector<exchange::TopicStats> out;
+    out.reserve(topics.size());
     for (auto& [name, t] : topics)
         out.push_back(std::move(t));
     return out;

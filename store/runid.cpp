@@ -29,7 +29,7 @@ std::array<std::uint8_t, 20> sha1(std::string_view bytes) {
         m.push_back(static_cast<std::uint8_t>(bits >> (i * 8)));
     for (std::size_t block = 0; block < m.size(); block += 64) {
         std::uint32_t w[80];
-        for (int i = 0; i < 16; ++i)
+        for (std::size_t i = 0; i < 16; ++i)
             w[i] = std::uint32_t(m[block + 4 * i]) << 24 |
                    std::uint32_t(m[block + 4 * i + 1]) << 16 |
                    std::uint32_t(m[block + 4 * i + 2]) << 8 | std::uint32_t(m[block + 4 * i + 3]);

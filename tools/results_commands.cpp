@@ -279,6 +279,7 @@ int report(int argc, char** argv) {
         for (const std::string& file : o.files)
             folders.push_back(fs::path(file).parent_path() / "Tests");
         std::vector<std::optional<exchange::BaseTexts>> texts;
+        texts.reserve(topics.size());
         for (const auto& t : topics)
             texts.push_back(exchange::findBaseTexts(folders, t.base, t.questionCount));
         bytes = exchange::reportHtml(topics, texts);

@@ -9,24 +9,6 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00; // U+DC80 to U+DCFF stand for bytes 0x80 to 0xFF
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 QString fromFsBytes(std::string_view bytes) {
@@ -57,14 +39,14 @@ std::string toFsBytes(const QString& name) {
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, name[i + 1].unicode()));
+            bse::appendUtf8(out, QChar::surrogateToUcs4(c, name[i + 1].unicode()));
             ++i;
         } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
             out += static_cast<char>(c - kEscapeBase);
         } else if (QChar::isSurrogate(c)) {
-            appendUtf8(out, 0xFFFD); // no file name decodes to it
+            bse::appendUtf8(out, 0xFFFD); // no file name decodes to it
         } else {
-            appendUtf8(out, c);
+            bse::appendUtf8(out, c);
         }
     }
     return out;

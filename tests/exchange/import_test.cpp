@@ -11,8 +11,8 @@ using exchange::Note;
 
 namespace {
 
-exchange::ImportResult run(Format f, std::vector<exchange::Source> sources,
-                           exchange::ImportOptions options = {}) {
+exchange::ImportResult run(Format f, const std::vector<exchange::Source>& sources,
+                           const exchange::ImportOptions& options = {}) {
     return exchange::importBase(f, sources, options);
 }
 
@@ -22,6 +22,7 @@ std::string cp(std::string_view utf8) {
 
 std::vector<std::string> texts(const std::vector<Message>& ms) {
     std::vector<std::string> out;
+    out.reserve(ms.size());
     for (const Message& m : ms)
         out.push_back(m.file + ":" + std::to_string(m.note.line) + ": " + m.note.text);
     return out;

@@ -75,10 +75,12 @@ TEST(Shuffle, DrawsAreTheSameOnEveryMachine) {
     // never by a library's distribution.
     exchange::Shuffler rng(7);
     std::vector<std::size_t> got;
+    got.reserve(6);
     for (int k = 0; k < 6; ++k)
         got.push_back(rng.below(10));
     std::mt19937_64 engine(7);
     std::vector<std::size_t> want;
+    want.reserve(6);
     for (int k = 0; k < 6; ++k)
         want.push_back(static_cast<std::size_t>(engine() % 10));
     EXPECT_EQ(got, want);

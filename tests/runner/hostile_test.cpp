@@ -53,7 +53,7 @@ protected:
     static QString hoveredToolTip(QWidget* w) {
         QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(w, &e);
-        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
         QToolTip::hideText();
         return shown;
     }

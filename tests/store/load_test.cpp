@@ -51,6 +51,7 @@ TEST_F(LoadTest, TwoHundredWritersThenTheReport) {
     const auto deadline = start + kLimit;
     std::atomic<int> sent{0}, failed{0};
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {
             // Each run as a runner sends it: its own connection, one insert.

@@ -175,7 +175,7 @@ TEST_F(RunsTest, OutboxIsPushedOnceAndKeepsWhatItCannotRead) {
     EXPECT_EQ(third.waiting, 2u);
     EXPECT_EQ(third.added, 1);
     ASSERT_EQ(third.problems.size(), 1u);
-    EXPECT_NE(third.problems[0].find("4"), std::string::npos)
+    EXPECT_NE(third.problems[0].find('4'), std::string::npos)
         << "names the line: " << third.problems[0];
     EXPECT_EQ(count(), 4);
     EXPECT_EQ(testfs::readBytes(store::outboxPath(folder.path())), good + "not;a;run\r\n");

@@ -28,6 +28,7 @@ TEST_F(SchemaTest, IndexesForTheReportExist) {
     const store::Rows r =
         db.run("SELECT indexname FROM pg_indexes WHERE tablename = 'runs' ORDER BY 1");
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(r.size()));
     for (int i = 0; i < r.size(); ++i)
         names.emplace_back(r.text(i, 0));
     EXPECT_EQ(names, (std::vector<std::string>{"runs_date", "runs_pkey", "runs_topic_date"}));

@@ -28,7 +28,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv,
     }
     for (const auto& [n, v] : env)
         if (!v.empty())
-            environment.push_back(n + "=" + v);
+            environment.push_back(std::string(n).append("=").append(v));
     std::vector<char*> envp, args;
     for (auto& e : environment)
         envp.push_back(e.data());

@@ -1,33 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --version and --help of the three built programs: answered on standard
 // output with no window system at all.
-#include <array>
-#include <cstdio>
+#include "tool_run.h"
+
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using Outcome = toolrun::ToolRun;
 
 // Runs program with one argument, with no display and no Qt platform named,
 // so that a program that asked for a window would fail.
 Outcome runBare(const std::string& program, const std::string& argument) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program +
-                            "' '" + argument + "' 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Outcome r{-1, {}};
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return toolrun::run("env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                program, argument});
 }
 
 struct Program {

@@ -123,6 +123,7 @@ protected:
         store::Session db = session();
         const store::Rows r = db.run("SELECT learner FROM runs ORDER BY date, learner");
         std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(r.size()));
         for (int i = 0; i < r.size(); ++i)
             out.emplace_back(r.text(i, 0));
         return out;
@@ -160,7 +161,8 @@ TEST_F(DbTransfer, PushDeliversTheOutboxOnce) {
 
 TEST_F(DbTransfer, ImportSkipsRunsAlreadyThereAndStoresNamesAsTyped) {
     testfs::TempDir dir;
-    const auto journal = [&](const char* name, std::vector<exchange::JournalRecord> records) {
+    const auto journal = [&](const char* name,
+                             const std::vector<exchange::JournalRecord>& records) {
         for (const auto& r : records)
             EXPECT_TRUE(exchange::appendJournalRecord(dir / name, r));
         return (dir / name).string();

@@ -36,7 +36,7 @@ protected:
     }
 
     std::string pdf(const std::string& html) {
-        const std::string out = html + ".pdf";
+        std::string out = html + ".pdf";
         chromium(html, "--print-to-pdf=" + path(out));
         return out;
     }

@@ -52,9 +52,9 @@ TEST(QtDesktopBoxes, ShowFileNamesAndBaseTextsAsPlainText) {
             else
                 qobject_cast<QDialog*>(modal)->reject();
         };
-        QTimer::singleShot(0, answer);
+        QTimer::singleShot(0, qApp, answer);
         static_cast<ui::Desktop&>(desktop).message(nullptr, text, ui::Icon::Critical);
-        QTimer::singleShot(0, answer);
+        QTimer::singleShot(0, qApp, answer);
         static_cast<ui::Desktop&>(desktop).input(nullptr, text);
         ASSERT_EQ(shown, (QStringList{text, text}));
         for (Qt::TextFormat f : formats)
