@@ -2,8 +2,10 @@
 """Opening a base from the desktop (gio open, as a file manager does) starts
 the runner of the program folder whose editor last opened its chooser, on
 that base, whatever the folder's path holds: a percent sign, quotes, a
-backslash, a dollar sign, spaces, Cyrillic letters."""
+backslash, a dollar sign, spaces, Cyrillic letters; also where an installed
+suite's editor entry offers to open bases too."""
 import os
+import shutil
 import signal
 import subprocess
 
@@ -15,6 +17,8 @@ FOLDERS = [
     "a \"quoted\" b\\s 'single' $HOME `id` %f",
 ]
 CHOOSER = "Выбор базы"
+# An installed suite, whose editor's menu entry also opens bases.
+TREE = os.environ.get("QUIZ_INSTALLED_TREE", "")
 
 
 class ShellOpen(desk.DesktopTest):
@@ -22,6 +26,18 @@ class ShellOpen(desk.DesktopTest):
         super().setUp()
         self.opened = []
         self.addCleanup(self._end_opened)
+        self.packaged = os.path.isfile(os.path.join(TREE, "share", "applications",
+                                                    "org.quizsuite.Quizwright.desktop"))
+        if self.packaged:
+            # The installed suite's menu entries and type, with the caches a
+            # package's triggers make; the user's association must come first.
+            share = os.path.join(self.desk.root, "system", "share")
+            for part in ("applications", "mime"):
+                shutil.copytree(os.path.join(TREE, "share", part), os.path.join(share, part))
+            self.desk.run(["update-mime-database", os.path.join(share, "mime")])
+            self.desk.run(["update-desktop-database", os.path.join(share, "applications")])
+            self.desk.env["XDG_DATA_DIRS"] = share + ":/usr/local/share:/usr/share"
+            self.desk.env["PATH"] = os.path.join(TREE, "bin") + ":" + self.desk.env["PATH"]
 
     def _end_opened(self):
         # The runner gio starts is no child of ours: it is ended here.
@@ -73,6 +89,11 @@ class ShellOpen(desk.DesktopTest):
                 self._associate(prog)
                 mime = self.desk.run(["gio", "info", "-a", "standard::content-type", base])
                 self.assertIn("application/x-varnekon-base", mime)
+                apps = self.desk.run(["gio", "mime", "application/x-varnekon-base"])
+                self.assertIn("Default application for “application/x-varnekon-base”: "
+                              "quizwright-test.desktop", apps)
+                if self.packaged:
+                    self.assertIn("org.quizsuite.Quizwright.desktop", apps)
 
                 runner = os.path.realpath(prog.file("test"))
                 # The runner inherits gio's output: a file, not a pipe that
