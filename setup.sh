@@ -26,10 +26,10 @@ PACKAGES=(
   fonts-dejavu-core fonts-kaushanscript fonts-comic-neue fonts-liberation2
   # the end-to-end suite: a private X display, a window manager, input and
   # window tools, the accessibility bus
-  xvfb xauth openbox xdotool x11-utils xclip imagemagick dbus
-  # opening a base from the desktop: gio, the MIME database
-  libglib2.0-bin shared-mime-info
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # opening a base as a file manager does: gio, and the MIME database tools
+  libglib2.0-bin shared-mime-info
   # the style and static checks (.ci/check-style, .ci/check-tidy)
   git clang-format clang-tidy clazy
   # the installed tree and the packages: launcher, metainfo and package checks,

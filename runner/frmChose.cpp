@@ -2,6 +2,7 @@
 #include "frmChose.h"
 
 #include "desktop.h"
+#include "elidedCombo.h"
 #include "forms.h"
 #include "keys.h"
 #include "log.h"
@@ -92,7 +93,8 @@ void frmChose::createControls() {
     Label1_0->setFont(designFont("MS Sans Serif", 8.25, true));
     Label1_0->setGeometry(ui::twipsRect(120, 1680, 6135, 255));
 
-    Combo1 = new QComboBox(Frame1);
+    // Two long titles that differ at their ends must not look alike.
+    Combo1 = new ui::ElidedComboBox(Frame1);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(false);
     setBaseColour(*Combo1, QColor(255, 192, 192));

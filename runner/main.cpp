@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "folder.h"
 #include "fonts.h"
+#include "frameStyle.h"
 #include "mdlConst.h"
 #include "path.h"
 #include "pictures.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installRussianTranslations();
     ui::installFontFallbacks();
+    QApplication::setStyle(new ui::FrameCaptionStyle);
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;

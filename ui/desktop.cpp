@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -86,6 +87,12 @@ std::optional<QString> QtDesktop::input(QWidget* parent, const QString& prompt,
     dialog.setTextValue(initial);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // A fixed box, as an input box is: the window manager then offers no
+    // maximise button for it.
+    // (The dialog builds its layout when first asked for its size.)
+    (void)dialog.sizeHint();
+    if (QLayout* layout = dialog.layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -165,6 +165,10 @@ class Desktop:
                 os.kill(self.bus_pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
+        # Stopped once: a second stop must not signal a process that has
+        # taken the bus's id since.
+        self.bus_pid = None
+        self.procs = []
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- accessibility ---------------------------------------------------
@@ -247,7 +251,25 @@ class Desktop:
 
     def key(self, *keys, wid=None):
         for k in keys:
+            self._in_keymap(k.split("+")[-1])
             self.xdotool("key", "--clearmodifiers", k)
+
+    def _in_keymap(self, keysym):
+        """Puts a keysym the keyboard map lacks (a Cyrillic letter on the
+        server's US map) onto a spare keycode for good. Left to xdotool, it
+        is mapped for the one key press and unmapped at once, and a program
+        that is slow to read the key then reads another letter."""
+        table = self.run(["xmodmap", "-pke"])
+        if re.search(r"=.*\b%s\b" % re.escape(keysym), table):
+            return
+        spare = [int(m) for m in re.findall(r"^keycode\s+(\d+) =\s*$", table, re.M)]
+        if not spare:
+            return
+        code = spare[-1]
+        self.run(["xmodmap", "-e", "keycode %d = %s %s" % (code, keysym, keysym)], check=False)
+        wait_for(lambda: re.search(r"^keycode\s+%d = %s" % (code, re.escape(keysym)),
+                                   self.run(["xmodmap", "-pke"]), re.M),
+                 "%s on keycode %d" % (keysym, code))
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)

@@ -116,13 +116,15 @@ class Journal(desk.DesktopTest):
                          "Тестируемый=   1  3  1  True= 2  False= 1\r\n".encode("cp1251"))
 
     def test_a_run_the_time_limit_ends_records_time(self):
-        runner = self.start("test", self.write_base("timed.bse", "00:00:03"))
+        # Long enough for one answer on a busy machine (a sanitizer build
+        # among many tests), short enough to wait for.
+        runner = self.start("test", self.write_base("timed.bse", "00:00:10"))
         self.wait_test_window(runner)
         self.choose_and_next(runner, "б)")  # wrong, then the time runs out on question 2
         desk.wait_for(lambda: self.results_shown(runner), "the results window after the time limit",
                       limit=60)
         _, rest = self.fields_after_topic(self.record())
-        self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:03", "time",
+        self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:10", "time",
                                 "2 0 0", "1 2 1", socket.gethostname()])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   2  0  0  True= 0  False= 3\r\n".encode("cp1251"))

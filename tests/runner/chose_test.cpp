@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmChose.h"
+#include "elidedCombo.h"
 #include "frmMain.h"
 #include "runner_fixture.h"
 
@@ -403,4 +404,36 @@ TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
     ASSERT_TRUE(running.tryLock(0));
     QLockFile second(bobLock);
     EXPECT_TRUE(second.tryLock(0));
+}
+
+TEST_F(StartWindow, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) {
+    const QString stem = QStringLiteral("Контрольная работа по истории России девятнадцатого века, ");
+    struct Case {
+        const char* file;
+        QString title;
+        bool cut;
+    } cases[] = {
+        {"a.bse", stem + QStringLiteral("вариант 1"), true},
+        {"b.bse", stem + QStringLiteral("вариант 2"), true},
+        {"c.bse", QStringLiteral("<b>Физика</b>"), false},
+    };
+    for (const Case& c : cases)
+        writeTopic(c.file, baseWith({question("Q", 1)}, c.title.toStdString()));
+    frmChose* w = load();
+    ASSERT_NE(w, nullptr);
+    auto* box = dynamic_cast<ui::ElidedComboBox*>(w->Combo1);
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        box->setCurrentIndex(i);
+        const QString text = box->shownText();
+        EXPECT_EQ(box->toolTip(), c.title); // the whole title, markup and all
+        EXPECT_EQ(box->currentText(), c.title);
+        EXPECT_EQ(text.endsWith(QChar(0x2026)), c.cut) << text.toStdString();
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(text), box->width());
+        if (!c.cut) {
+            EXPECT_EQ(text, c.title);
+        }
+    }
 }
