@@ -378,11 +378,24 @@ std::array<RegRow, 6> associationRows(const Places& places) {
 }
 
 QString desktopExecLine(const QString& runnerPath) {
+    // GLib looks for the program of an Exec line before it turns %% back
+    // into %, and ignores an entry whose program it does not find: a runner
+    // whose path holds % is started by env from its folder instead, so that
+    // the program GLib looks for is env. (--chdir takes any folder, also one
+    // with =, which env would take for a variable before the program.)
+    QStringList args;
+    if (runnerPath.contains(QLatin1Char('%'))) {
+        const QFileInfo runner(runnerPath);
+        args << QStringLiteral("env") << quotedArgument(QStringLiteral("--chdir=") + runner.path())
+             << quotedArgument(QStringLiteral("./") + runner.fileName());
+    } else {
+        args << quotedArgument(runnerPath);
+    }
     // The quoting comes first; a literal % is doubled so that it is no
     // field code; the string escapes of the file go on top of both.
-    QString quoted = quotedArgument(runnerPath);
-    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
-    return desktopStringValue(quoted + QStringLiteral(" %f"));
+    QString line = args.join(QLatin1Char(' '));
+    line.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return desktopStringValue(line + QStringLiteral(" %f"));
 }
 
 QString mimePackagePath(const QString& dataDir) {

@@ -51,7 +51,8 @@ struct RegRow {
 std::array<RegRow, 6> associationRows(const Places& places);
 
 // The Exec line of the runner's .desktop entry, as written in the file:
-// the runner's path quoted by the Desktop Entry rules, then %f.
+// the runner's path quoted by the Desktop Entry rules, then %f; a path that
+// holds % as env --chdir=FOLDER ./NAME, since GLib would not find it.
 QString desktopExecLine(const QString& runnerPath);
 
 inline const QString kBaseMimeType = QStringLiteral("application/x-varnekon-base");

@@ -126,7 +126,9 @@ struct ReadOptions {
 
 // The full read over the bytes of a base.
 // A failure is EmptyFile, NoQuestions, WrongHeader or FormatError, with the
-// line it is at where it has one.
+// line it is at where it has one. Bytes past the first 64 KiB whose line 1
+// shows no header there are a WrongHeader whatever follows, so that a file
+// read knows it from its first block.
 Result<Base> readBase(std::shared_ptr<const std::string> bytes, const ReadOptions& options = {});
 Result<Base> readBase(std::string_view bytes, const ReadOptions& options = {});
 // The full read of a file; a file that cannot be read is a format error. The
@@ -181,7 +183,8 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 Result<std::string> readFile(const std::filesystem::path& path);
 
 // Header read: whether a file's first two lines make it a listed topic. A
-// header with nothing after it fails with PastEnd at line 2.
+// header with nothing after it fails with PastEnd at line 2. Only the first
+// MiB counts: a longer line 2 gives the title it holds up to there.
 struct Header {
     bool topic = false; // line 1 is the header (letters in any case) and line 2 is there
     std::string title;  // bytes; line 2 from its third character
@@ -189,7 +192,8 @@ struct Header {
 Result<Header> readHeader(std::string_view bytes);
 Result<Header> readHeaderFile(const std::filesystem::path& path);
 
-// The first lines of a file, at most count of them (CannotRead when it cannot be read).
+// The first lines of a file, at most count of them and no more than its
+// first MiB (CannotRead when it cannot be read).
 Result<std::vector<std::string>> readLeadingLines(const std::filesystem::path& path,
                                                   std::size_t count);
 

@@ -46,13 +46,14 @@ Error tooLarge(const fs::path& path) {
 Result<void> FileReader::openToHold(const fs::path& path) {
     if (Result<void> opened = open(path); !opened)
         return opened;
-    // Refused by its size before any memory is taken: a huge or sparse file
-    // gets a reason, not an allocation failure.
-    if (sizeHint_ > kMaxFileBytes) {
-        ::close(fd_);
-        fd_ = -1;
+    return fitsToHold();
+}
+
+// Refused by its size before any memory is taken: a huge or sparse file
+// gets a reason, not an allocation failure.
+Result<void> FileReader::fitsToHold() const {
+    if (sizeHint_ > kMaxFileBytes)
         return tooLarge(*path_);
-    }
     return {};
 }
 
@@ -89,6 +90,20 @@ Result<std::size_t> FileReader::read(char* data, std::size_t size) {
     }
 }
 
+Result<std::size_t> FileReader::readStart(char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(done));
+        if (n == 0)
+            break;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            return systemError(Failure::CannotRead, *path_, errno);
+    }
+    return done;
+}
+
 } // namespace detail
 
 Result<std::string> readFile(const fs::path& path) {
@@ -117,10 +132,15 @@ Result<std::string> readFile(const fs::path& path) {
 
 namespace {
 
+// The most the leading lines take of a file: a line 2 of a sparse or endless
+// file is cut here, not held whole.
+constexpr std::size_t kLeadingLimit = std::size_t{1} << 20;
+
 // The bytes of a file from its start to at least its count-th line end (all
-// of it when it has fewer lines), or fewer once the first line is known to be
-// longer than firstLineLimit. Reads block by block straight into the result
-// and looks no further than the line ends it needs.
+// of it when it has fewer lines), but no more than kLeadingLimit bytes, or
+// fewer once the first line is known to be longer than firstLineLimit. Reads
+// block by block straight into the result and looks no further than the line
+// ends it needs.
 Result<std::string> leadingBytes(const fs::path& path, std::size_t count,
                                  std::size_t firstLineLimit = std::string::npos) {
     constexpr std::size_t kBlock = 4096;
@@ -149,6 +169,10 @@ Result<std::string> leadingBytes(const fs::path& path, std::size_t count,
         // Past the limit line 1 is too long to be a base's header.
         if (ends == 0 && bytes.size() > firstLineLimit)
             break;
+        if (bytes.size() >= kLeadingLimit) {
+            bytes.resize(kLeadingLimit);
+            break;
+        }
     }
     return bytes;
 }
@@ -167,7 +191,9 @@ Result<std::vector<std::string>> readLeadingLines(const fs::path& path, std::siz
 }
 
 Result<Header> readHeader(std::string_view bytes) {
-    // Only the first two lines count: the bytes past the second line end are left out.
+    // Only the first two lines count, and of them no more than a file's
+    // header read takes: the bytes past the second line end are left out.
+    bytes = bytes.substr(0, kLeadingLimit);
     std::size_t cut = 0;
     for (int n = 0; n < 2 && cut < bytes.size(); ++n) {
         const std::size_t lf = bytes.find('\n', cut);

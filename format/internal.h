@@ -73,6 +73,9 @@ std::string errnoText(int e);
 // A failure of file access: the path and the system's reason for errno e.
 Error systemError(Failure f, const std::filesystem::path& path, int e);
 
+// The first block of a file, which alone decides a wrong header when more follows.
+inline constexpr std::size_t kFirstBlock = std::size_t{64} * 1024;
+
 // The counting read of a file (keepQuestions off) as it goes through the file
 // in blocks, here over bytes handed out piece bytes at a time into a buffer
 // of block bytes to start with; for tests, which make the pieces small.
@@ -95,10 +98,15 @@ public:
     // open, and CannotRead "файл слишком велик" when the file is larger than
     // kMaxFileBytes, for a reader that holds the whole file.
     Result<void> openToHold(const std::filesystem::path& path);
+    // The size test of openToHold, for a file already open.
+    Result<void> fitsToHold() const;
     // The size the file has now, as a hint for the room to read it into.
     std::size_t sizeHint() const { return sizeHint_; }
     // Reads up to size bytes into data: the count read, 0 at the end of the file.
     Result<std::size_t> read(char* data, std::size_t size);
+    // Reads up to size bytes from the file's start into data without moving
+    // where read goes on: the count read, less than size only at the end.
+    Result<std::size_t> readStart(char* data, std::size_t size);
 
 private:
     int fd_ = -1;

@@ -338,6 +338,21 @@ Error fail(Failure f, std::size_t line, std::string detail) {
     return Error{f, line, {}, std::move(detail), 0};
 }
 
+Error wrongHeader() {
+    return fail(Failure::WrongHeader, 1, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"");
+}
+
+// A file longer than its first block (kFirstBlock) whose line 1 does not
+// hold the header within that block is a wrong header at once, whatever
+// follows: a file of zeros or a stray archive is refused without reading (or
+// holding) the rest. A file that fits in the block is read whole and answers
+// in the usual order.
+// first: the file's first kFirstBlock bytes (all of it when shorter); more:
+// whether bytes follow them.
+bool wrongAtFirstBlock(std::string_view first, bool more) {
+    return more && first.substr(0, first.find('\n')).find(kHeader) == std::string_view::npos;
+}
+
 // Copied in for each question: copying a constant compiles to plain stores.
 constexpr Questions::Entry kNoQuestion{};
 
@@ -478,7 +493,7 @@ Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
     if (questionCount_ == 0)
         return fail(Failure::NoQuestions, 0, "ни одна строка не содержит \"[QUESTION]\"");
     if (first_[0].find(kHeader) == std::string_view::npos)
-        return fail(Failure::WrongHeader, 1, "строка 1 не содержит \"[VarnekonBaseFile.2.0]\"");
+        return wrongHeader();
     for (std::size_t n = 2; n <= 4; ++n)
         if (lineCount_ < n)
             return fail(Failure::FormatError, n, "нет строки " + std::to_string(n));
@@ -547,6 +562,8 @@ void scan(std::string_view bytes, FullRead& read, bool keepQuestions) {
 
 Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
                        const ReadOptions& options) {
+    if (wrongAtFirstBlock(all.substr(0, kFirstBlock), all.size() > kFirstBlock))
+        return wrongHeader();
     if (all.size() >= kTooLarge)
         return tooLarge();
     FullRead read(options, all);
@@ -643,11 +660,23 @@ Result<Base> readBase(std::string_view bytes, const ReadOptions& options) {
 
 Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
     FileReader file;
-    if (Result<void> opened = file.openToHold(path); !opened)
+    if (Result<void> opened = file.open(path); !opened)
         return cannotRead(opened.error());
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
-    Result<Base> read =
-        options.keepQuestions ? readWholeFile(file, options) : readStreamed(file, options, kBlock);
+    // The first block is looked at before the size or the rest; the read
+    // proper reads it again (64 KiB at most, from the page cache).
+    Result<Base> read = [&]() -> Result<Base> {
+        const std::unique_ptr<char[]> first(new char[kFirstBlock + 1]);
+        const Result<std::size_t> n = file.readStart(first.get(), kFirstBlock + 1);
+        if (!n)
+            return cannotRead(n.error());
+        if (wrongAtFirstBlock({first.get(), std::min(*n, kFirstBlock)}, *n > kFirstBlock))
+            return wrongHeader();
+        if (Result<void> fits = file.fitsToHold(); !fits)
+            return cannotRead(fits.error());
+        constexpr std::size_t kBlock = std::size_t{1} << 20;
+        return options.keepQuestions ? readWholeFile(file, options)
+                                     : readStreamed(file, options, kBlock);
+    }();
     if (!read && read.error().path.empty()) {
         Error e = read.error();
         e.path = path;
@@ -670,6 +699,8 @@ Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t
             return n;
         }
     } source{bytes, std::max<std::size_t>(piece, 1)};
+    if (wrongAtFirstBlock(bytes.substr(0, kFirstBlock), bytes.size() > kFirstBlock))
+        return wrongHeader();
     ReadOptions counting = options;
     counting.keepQuestions = false;
     return readStreamed(source, counting, std::max<std::size_t>(block, 1));

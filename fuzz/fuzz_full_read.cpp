@@ -106,6 +106,26 @@ void requireSameAnswers(const bse::Result<bse::Base>& a, const bse::Result<bse::
             what);
 }
 
+// The bytes with a tail past the first block: the file read must answer as
+// the read from memory does, and a line 1 without the header in that block
+// is a wrong header whatever the rest holds.
+void checkPastFirstBlock(std::string_view bytes, char tailByte) {
+    std::string padded(bytes);
+    padded.append(bse::detail::kFirstBlock, tailByte);
+    const bse::Result<bse::Base> r = bse::readBase(padded);
+    const std::string_view first = std::string_view(padded).substr(0, bse::detail::kFirstBlock);
+    if (first.substr(0, first.find('\n')).find(bse::kHeader) == std::string_view::npos)
+        require(!r && r.error().failure == bse::Failure::WrongHeader && r.error().line == 1,
+                "a line 1 without the header in the first block is no wrong header");
+    checkFileRead(padded, r);
+    bse::ReadOptions counting;
+    counting.keepQuestions = false;
+    requireSameAnswers(bse::readBase(padded, counting), r,
+                       "counting read past the first block answers differently");
+    requireSameAnswers(bse::detail::readInPieces(padded, 4096, 4093), r,
+                       "block-by-block read past the first block answers differently");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,5 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(c.error().failure == r.error().failure && c.error().line == r.error().line,
                 "counting read reports a different failure");
     }
+    // One input in eight again with a tail past the first block (costly: 64 KiB more).
+    if (size > 2 && data[2] % 8 == 0)
+        checkPastFirstBlock(bytes, static_cast<char>(data[size - 1]));
     return 0;
 }

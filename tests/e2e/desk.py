@@ -279,8 +279,12 @@ class Desktop:
         self.xdotool("click", button)
 
     def activate(self, wid):
+        """Makes wid the active window; false when it closed meanwhile (a last
+        key may still be closing it), which is no reason to wait."""
         self.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
-        wait_for(lambda: self.active_window() == wid, "window %d to be active" % wid)
+        wait_for(lambda: self.active_window() == wid or self.gone(wid),
+                 "window %d to be active" % wid)
+        return self.active_window() == wid
 
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()

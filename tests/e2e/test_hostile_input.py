@@ -51,8 +51,10 @@ class HostileInput(desk.DesktopTest):
         def results():
             if any((c or "").startswith("  Результаты") for c in self.desk.captions(pid=runner.pid)):
                 return True
-            self.desk.activate(test)
-            self.desk.key("Return", wid=test)
+            # The last Return closes the test window while the results are
+            # on their way: nothing is pressed then.
+            if self.desk.activate(test):
+                self.desk.key("Return", wid=test)
             return False
         desk.wait_for(results, "the results window")
 

@@ -2,8 +2,11 @@
 // The editor's load: its failures in their order and what follows each, and
 // what a successful load leaves in the model and the window.
 #include "editor_fixture.h"
+#include "hostile.h"
+#include "path.h"
 
 #include <cctype>
+#include <map>
 
 namespace editortest {
 namespace {
@@ -229,6 +232,54 @@ TEST_F(EditorTest, ALoadReplacesWhatAnEarlierBaseLeft) {
     EXPECT_EQ(m.Questions.size(), 1u);
     EXPECT_EQ(m.Questions[0], "Only");
     EXPECT_EQ(m.BaseTitle, cp("Физика"));
+}
+
+TEST_F(EditorTest, EveryHostileTextLoadsAndShowsAsItStands) {
+    for (const hostile::Text& t : hostile::texts()) {
+        SCOPED_TRACE(t.what);
+        w.reset();
+        desktop.messages.clear();
+        ASSERT_EQ(open(hostile::baseWith(t.bytes)), Outcome::Loaded);
+        EXPECT_TRUE(desktop.messages.empty());
+        EXPECT_EQ(m.BaseTitle, t.bytes);
+        EXPECT_EQ(m.Questions[0], t.bytes);
+        const QString shown = QString::fromUtf8(t.shownUtf8);
+        EXPECT_EQ(w->txtQuestion->text(), shown);
+        EXPECT_EQ(w->Text4->text(), shown);
+        EXPECT_EQ(w->txtHelp->text(), shown);
+    }
+}
+
+TEST_F(EditorTest, EveryHostileFileLoadsOrIsReportedAtOnce) {
+    // The message each file that is no base gets; the others load.
+    const QString wrongHeader = QStringLiteral("Неверная кодировка базы!");
+    const std::map<std::string, QString> refused = {
+        {"a FIFO", kFormatError},
+        {"a link to an endless device", kFormatError},
+        {"a huge sparse file", kFormatError}, // too large to hold
+        {"a folder named like a base", kFormatError},
+        {"a header line of 3 MiB zeros", wrongHeader},
+        {"a huge sparse file of zeros", wrongHeader},
+    };
+    for (const hostile::File& f : hostile::files()) {
+        SCOPED_TRACE(f.what);
+        testfs::TempDir folder;
+        ASSERT_TRUE(hostile::make(folder.path(), f));
+        w.reset();
+        desktop.messages.clear();
+        const Outcome outcome = openPath(ui::fromFsPath(folder / f.name));
+        const auto message = refused.find(f.what);
+        if (message == refused.end()) {
+            EXPECT_EQ(outcome, Outcome::Loaded);
+            EXPECT_TRUE(desktop.messages.empty());
+            EXPECT_EQ(m.QuestionCount, 1);
+            continue;
+        }
+        EXPECT_NE(outcome, Outcome::Loaded);
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+        EXPECT_EQ(desktop.messages[0].text, message->second);
+    }
 }
 
 } // namespace

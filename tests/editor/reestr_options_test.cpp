@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -246,10 +247,21 @@ TEST(DesktopExec, TheRunnersPathComesBackWholeWhateverItHolds) {
         QStringLiteral("/home/u/$HOME `id` 100%/test"),
         QStringLiteral("/home/u/back\\slash 'single'/test"),
         QStringLiteral("/home/u/Тесты и викторины/test"),
+        QStringLiteral("/home/u/100% a=b \"q\"/test"),
     };
     for (const QString& runner : runners) {
         const QString exec = editor::desktopExecLine(runner);
-        EXPECT_EQ(execArguments(exec, file), (QStringList{runner, file})) << exec.toStdString();
+        // GLib must find the program with the %% of the line still doubled:
+        // a path with % is run by env from its folder.
+        const QStringList expected =
+            runner.contains(QLatin1Char('%'))
+                ? QStringList{QStringLiteral("env"),
+                              QStringLiteral("--chdir=") + QFileInfo(runner).path(),
+                              QStringLiteral("./test"), file}
+                : QStringList{runner, file};
+        EXPECT_EQ(execArguments(exec, file), expected) << exec.toStdString();
+        EXPECT_FALSE(exec.section(QLatin1Char(' '), 0, 0).contains(QLatin1Char('%')))
+            << exec.toStdString();
     }
 }
 

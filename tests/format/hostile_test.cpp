@@ -4,9 +4,12 @@
 #include "hostile.h"
 #include "testfs.h"
 
+#include "internal.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -50,8 +53,9 @@ const std::map<std::string, Expected>& expectations() {
         {"a Windows-1251 file name", {std::nullopt, Head::Topic, true}},
         {"an ill-formed UTF-8 file name", {std::nullopt, Head::Topic, true}},
         {"a name with a tab and a line break", {std::nullopt, Head::Topic, true}},
-        {"a header line of 3 MiB zeros", {Failure::NoQuestions, Head::NotBase, false}},
+        {"a header line of 3 MiB zeros", {Failure::WrongHeader, Head::NotBase, false}},
         {"rich text in every field", {std::nullopt, Head::Topic, true}},
+        {"a huge sparse file of zeros", {Failure::WrongHeader, Head::NotBase, false}},
     };
     return all;
 }
@@ -129,35 +133,148 @@ TEST(HostileTexts, EveryFieldReadsAndSavesAsItStands) {
     }
 }
 
-TEST(HostileFiles, AWrongHeaderIsKnownWithoutHoldingTheRest) {
-    // Line 1 is no header; what follows decides only between the two messages.
+TEST(HostileFiles, AWrongHeaderIsKnownFromTheFirstBlock) {
+    // Line 1 is no header. A file past the first 64 KiB is a wrong header at
+    // once; one within them is read whole and may still have no questions.
     struct Case {
         const char* what;
         std::string bytes;
-        Failure failure;
+        std::optional<Failure> failure; // nothing: reads as a base
     };
+    const std::size_t block = bse::detail::kFirstBlock;
     const std::string tail(4 << 20, 'x');
+    const std::string base = testfs::sampleBase(2);
     const Case cases[] = {
-        {"no marker anywhere", "not a base\r\n" + tail, Failure::NoQuestions},
+        {"no marker anywhere", "not a base\r\n" + tail, Failure::WrongHeader},
         {"a marker far behind", "not a base\r\n" + tail + "[QUESTION]=q\r\n", Failure::WrongHeader},
         {"a marker across a read boundary",
          "n\r\n" + std::string((1 << 16) - 8, 'x') + "[QUESTION]", Failure::WrongHeader},
         {"a marker in line 1", "[QUESTION]=no header\r\n" + tail, Failure::WrongHeader},
         {"the header in other case", "[varnekonbasefile.2.0]\r\n[QUESTION]=q\r\n",
          Failure::WrongHeader},
+        {"no marker, all within the block", "not a base\r\n" + std::string(block - 12, 'x'),
+         Failure::NoQuestions},
+        {"no marker, one byte past the block", "not a base\r\n" + std::string(block - 11, 'x'),
+         Failure::WrongHeader},
+        {"one line of zeros past the block", std::string(block + 1, '\0'), Failure::WrongHeader},
+        {"the header ending the first block of a long line 1",
+         std::string(block - bse::kHeader.size(), 'x') + base, std::nullopt},
+        {"the header just past the first block of a long line 1",
+         std::string(block - bse::kHeader.size() + 1, 'x') + base, Failure::WrongHeader},
+        {"a base with a long tail after its flags", base + tail, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testfs::TempDir dir;
         testfs::writeBytes(dir / "b.bse", c.bytes);
-        const bse::Result<bse::Base> file = bse::readBaseFile(dir / "b.bse");
-        const bse::Result<bse::Base> bytes = bse::readBase(c.bytes);
-        ASSERT_FALSE(file);
-        ASSERT_FALSE(bytes);
-        EXPECT_EQ(file.error().failure, c.failure);
-        EXPECT_EQ(bytes.error().failure, c.failure);
-        EXPECT_EQ(file.error().line, bytes.error().line);
+        bse::ReadOptions counting;
+        counting.keepQuestions = false;
+        const bse::Result<bse::Base> reads[] = {
+            bse::readBaseFile(dir / "b.bse"),
+            bse::readBaseFile(dir / "b.bse", counting),
+            bse::readBase(c.bytes),
+            bse::readBase(c.bytes, counting),
+            bse::detail::readInPieces(c.bytes, 4096, 1000),
+        };
+        for (const bse::Result<bse::Base>& r : reads) {
+            if (!c.failure) {
+                ASSERT_TRUE(r) << r.error().detail;
+                EXPECT_EQ(r->questionCount, 2u);
+                continue;
+            }
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().failure, *c.failure) << r.error().detail;
+            if (*c.failure == Failure::WrongHeader) {
+                EXPECT_EQ(r.error().line, 1u);
+            }
+        }
     }
+}
+
+// The bytes this thread has read from files so far.
+std::uint64_t bytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string key; io >> key;) {
+        std::uint64_t value = 0;
+        io >> value;
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+// A sparse file of size bytes that starts with head.
+bool makeSparse(const fs::path& path, std::string_view head, unsigned long long size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+                    ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST(HostileFiles, AHugeFileIsRefusedWithoutReadingItsRest) {
+    ASSERT_TRUE(std::ifstream("/proc/thread-self/io")) << "no per-thread read counts here";
+    struct Case {
+        const char* what;
+        std::string head;
+        unsigned long long size;
+        Failure failure;
+        const char* detail; // a part of the failure's detail
+    };
+    const Case cases[] = {
+        {"3 GB of zeros", "", 3'000'000'000ULL, Failure::WrongHeader, "строка 1"},
+        {"900 MB with a wrong first line", "PK\x03\x04 not a base\r\n[QUESTION]=q\r\n",
+         900'000'000ULL, Failure::WrongHeader, "строка 1"},
+        {"100 GB behind a header", "[VarnekonBaseFile.2.0]\r\n//big\r\n", hostile::kSparseBytes,
+         Failure::FormatError, "слишком велик"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::TempDir dir;
+        const fs::path path = dir / "big.bse";
+        ASSERT_TRUE(makeSparse(path, c.head, c.size));
+        bse::ReadOptions counting;
+        counting.keepQuestions = false;
+        for (const bse::ReadOptions& options : {bse::ReadOptions{}, counting}) {
+            const std::uint64_t before = bytesReadByThisThread();
+            const bse::Result<bse::Base> r = bse::readBaseFile(path, options);
+            const std::uint64_t read = bytesReadByThisThread() - before;
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().failure, c.failure);
+            EXPECT_NE(r.error().detail.find(c.detail), std::string::npos) << r.error().detail;
+            EXPECT_EQ(r.error().path, path);
+            EXPECT_LT(read, 1u << 20) << "bytes read: " << read;
+        }
+    }
+}
+
+TEST(HostileFiles, TheHeaderReadOfAnEndlessLineTwoTakesItsFirstMiB) {
+    ASSERT_TRUE(std::ifstream("/proc/thread-self/io")) << "no per-thread read counts here";
+    testfs::TempDir dir;
+    ASSERT_TRUE(
+        makeSparse(dir / "endless.bse", "[VarnekonBaseFile.2.0]\r\n//", hostile::kSparseBytes));
+    const std::size_t limit = 1 << 20;
+    const std::uint64_t before = bytesReadByThisThread();
+    const bse::Result<bse::Header> header = bse::readHeaderFile(dir / "endless.bse");
+    const bse::Result<std::vector<std::string>> lines =
+        bse::readLeadingLines(dir / "endless.bse", 2);
+    const bse::TopicListing listing = bse::listTopics(dir.path());
+    EXPECT_LT(bytesReadByThisThread() - before, 4 * limit);
+
+    ASSERT_TRUE(header) << header.error().detail;
+    EXPECT_TRUE(header->topic);
+    EXPECT_EQ(header->title, std::string(limit - bse::kHeader.size() - 4, '\0'));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[1].size(), limit - bse::kHeader.size() - 2);
+    EXPECT_FALSE(listing.failure);
+    ASSERT_EQ(listing.topics.size(), 1u);
+    EXPECT_EQ(listing.topics[0].title, header->title);
+    // The same bytes from memory give the same title.
+    const std::string head = "[VarnekonBaseFile.2.0]\r\n//" + std::string(2 * limit, '\0');
+    EXPECT_EQ(bse::readHeader(head)->title, header->title);
 }
 
 // Holds an open-file-description lock on path, as a save in progress does.

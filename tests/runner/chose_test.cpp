@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmChose.h"
 #include "elidedCombo.h"
+#include "frmChose.h"
 #include "frmMain.h"
 #include "path.h"
 #include "runner_fixture.h"
@@ -478,7 +478,8 @@ TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
 }
 
 TEST_F(StartWindow, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) {
-    const QString stem = QStringLiteral("Контрольная работа по истории России девятнадцатого века, ");
+    const QString stem =
+        QStringLiteral("Контрольная работа по истории России девятнадцатого века, ");
     struct Case {
         const char* file;
         QString title;

@@ -49,7 +49,9 @@ const std::vector<File>& files() {
     static const std::vector<File> all = {
         {"a FIFO", "fifo.bse", File::Fifo, {}},
         {"a link to an endless device", "zero.bse", File::DeviceLink, {}},
-        {"a huge sparse file", "sparse.bse", File::Sparse, {}},
+        // A header line first, so that only the size can refuse it.
+        {"a huge sparse file", "sparse.bse", File::Sparse,
+         "[VarnekonBaseFile.2.0]\r\n//sparse\r\n"},
         {"a folder named like a base", "folder.bse", File::Directory, {}},
         {"a Windows-1251 file name", "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF.bse", File::Bytes,
          baseWith("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF")},
@@ -59,6 +61,7 @@ const std::vector<File>& files() {
         {"a header line of 3 MiB zeros", "zeros.bse", File::Bytes, std::string(3 << 20, '\0')},
         {"rich text in every field", "rich.bse", File::Bytes,
          baseWith("<b>x</b><img src=\"/dev/zero\">")},
+        {"a huge sparse file of zeros", "holes.bse", File::Sparse, {}},
     };
     return all;
 }
@@ -78,8 +81,7 @@ bool make(const fs::path& folder, const File& file) {
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
             return false;
-        // A header line first, so that only the size can refuse it.
-        const std::string head = "[VarnekonBaseFile.2.0]\r\n//sparse\r\n";
+        const std::string& head = file.bytes;
         const bool ok =
             ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
             ::ftruncate(fd, static_cast<off_t>(kSparseBytes)) == 0;

@@ -23,7 +23,7 @@ struct File {
     const char* what;
     std::string name; // bytes, ending in .bse
     Kind kind;
-    std::string bytes; // Bytes: the content
+    std::string bytes; // Bytes: the content; Sparse: its first bytes
 };
 const std::vector<File>& files();
 
