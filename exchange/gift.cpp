@@ -270,11 +270,7 @@ private:
     }
 
     void keep(Item item, bool answerFeedback) {
-        reading::noteDropped(out_, line_, dropped_);
-        if (answerFeedback)
-            out_.notes.push_back({line_, "warning: answer feedback dropped, a base holds one "
-                                         "hint per question"});
-        out_.items.push_back(std::move(item));
+        reading::keep(out_, line_, dropped_, std::move(item), answerFeedback);
     }
 
     Parsed& out_;

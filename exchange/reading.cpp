@@ -87,9 +87,14 @@ Item trueFalse(std::size_t line, std::string text, bool right, std::string hint)
     return item;
 }
 
-void noteDropped(Parsed& p, std::size_t line, const std::vector<std::string>& dropped) {
+void keep(Parsed& p, std::size_t line, const std::vector<std::string>& dropped, Item item,
+          bool answerFeedback) {
     for (const std::string& d : dropped)
         p.notes.push_back({line, "warning: " + d + " dropped, a base holds text only"});
+    if (answerFeedback)
+        p.notes.push_back({line, "warning: answer feedback dropped, a base holds one "
+                                 "hint per question"});
+    p.items.push_back(std::move(item));
 }
 
 void skip(Parsed& p, std::size_t line, const std::string& reason) {

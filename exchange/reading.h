@@ -38,8 +38,10 @@ std::optional<Item> singleAnswer(std::size_t line, std::string text,
 // The item of a true/false question.
 Item trueFalse(std::size_t line, std::string text, bool right, std::string hint);
 
-// Records one dropped image or file per name as a warning at line.
-void noteDropped(Parsed& p, std::size_t line, const std::vector<std::string>& dropped);
+// Keeps the item of the question at line, with a warning for each image or
+// file dropped from it and one for answer feedback that a base cannot hold.
+void keep(Parsed& p, std::size_t line, const std::vector<std::string>& dropped, Item item,
+          bool answerFeedback);
 void skip(Parsed& p, std::size_t line, const std::string& reason);
 
 } // namespace exchange::reading

@@ -38,19 +38,20 @@ int main(int argc, char** argv) {
         c.ask != ui::CommandLine::Ask::Run)
         return ui::answerCommandLine(c.ask, "test", kUsage);
 
+    // Qt tells the program's folder only once the application exists, so it
+    // is found here the way Qt finds it on Linux: the topic listing starts
+    // before the application does.
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const ui::ProgramFolder folder =
+        ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
+
     // On a folder of thousands of topics the listing takes about as long as
-    // the window system's start; it runs beside it. Qt tells the program's
-    // folder only once the application exists, so it is found here the way
-    // Qt finds it on Linux; the start window takes the listing only when it
-    // was made of the folder it lists.
+    // the window system's start; it runs beside it. The start window takes
+    // the listing only when it was made of the folder it lists.
     std::unique_ptr<runner::TopicsAhead> topicsAhead;
-    if (argc < 2) {
-        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const ui::ProgramFolder early =
-            ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
+    if (argc < 2)
         topicsAhead = std::make_unique<runner::TopicsAhead>(
-            ui::toFsPath(runner::joinPath(early.path, QStringLiteral("Tests/"))));
-    }
+            ui::toFsPath(runner::joinPath(folder.path, QStringLiteral("Tests/"))));
 
     QApplication app(argc, argv);
     // The name, not the display name: Qt on X11 would put a display name
@@ -64,7 +65,6 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(runner::programIcon());
 
     runner::mdlConst state;
-    const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
     ui::prepareProgramFolder(folder);
     state.ProgramDir = folder.path;
     state.TopicListingAhead = std::move(topicsAhead);
