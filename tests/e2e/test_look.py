@@ -75,8 +75,14 @@ class Look(desk.DesktopTest):
                   self.desk.node(runner.pid, "label", name="Правильных ответов")["extents"]]
         top = first[1] + first[3]
         box = (first[0] - first[2], top, first[2] * 2, max(1, second[1] - top))
-        dots = self.row_of(box, SEPARATOR)
-        self.assertGreater(dots, first[2] // 3, "the dotted line under the first row is missing")
+        # Mapped is not yet painted: the line is given its time to show.
+        enough = first[2] // 3
+        try:
+            desk.wait_for(lambda: self.row_of(box, SEPARATOR) > enough, "the dotted line", limit=10)
+        except AssertionError:
+            pass  # the assertion below says what is missing
+        self.assertGreater(self.row_of(box, SEPARATOR), enough,
+                           "the dotted line under the first row is missing")
         runner.terminate()
         runner.wait(10)
 
@@ -86,8 +92,9 @@ class Look(desk.DesktopTest):
         self.desk.activate(chooser)
         x, y, w, h = self.desk.node(editor.pid, "push button", name="Создать")["extents"]
         self.desk.click_at(round((x + w / 2) * scale), round((y + h / 2) * scale))
-        self.settle("Quizwright", editor.pid)
+        prompt = self.settle("Quizwright", editor.pid)
         self.shot("prompt-" + name)
+        self.desk.activate(prompt)
         self.desk.type("look")
         self.desk.key("Return")
         main = self.settle(self.prog.file("Tests", "look.bse"), editor.pid)
