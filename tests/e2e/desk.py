@@ -374,16 +374,18 @@ def walk(tree):
         yield from walk(child)
 
 
-def base_bytes(title, questions, flags=(True, True, True, True, True, True)):
+def base_bytes(title, questions, flags=(True, True, True, True, True, True),
+               test_limit="00:00:00", question_limit="00:00:00"):
     """A test base in its own encoding (Windows-1251, CR LF): questions are
-    (text, [four answers, "none" for a variant not offered], right, hint)."""
+    (text, [four answers, "none" for a variant not offered], right[, hint]);
+    flags are SHOW_TIME to SHOW_NUM in the file's order."""
+    comment = " 'Не изменяйте параметры этой строки!!!"
     lines = ["[VarnekonBaseFile.2.0]", "//" + title,
-             "ALLTIME=00:00:00 'Не изменяйте параметры этой строки!!!",
-             "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!"]
-    for text, answers, right, hint in questions:
+             "ALLTIME=" + test_limit + comment, "TIMEONQUESTION=" + question_limit + comment]
+    for text, answers, right, *hint in questions:
         lines.append("[QUESTION]=" + text)
         lines += ["ANSWER%d=%s" % (k + 1, a) for k, a in enumerate(answers)]
-        lines += ["HELP=" + hint, "flag=%d" % right]
+        lines += ["HELP=" + "".join(hint), "flag=%d" % right]
     keys = ("SHOW_TIME", "SHOW_QUESTIONTIME", "SHOW_QUESTIONTEST", "SHOW_FALSEANSWERS",
             "SHOW_TRUEANSWERS", "SHOW_NUM")
     lines += ["%s=%s" % (k, "True" if f else "False") for k, f in zip(keys, flags)]
@@ -424,17 +426,10 @@ class ProgramFolder:
 
     def write_base(self, name, title, questions, test_limit="00:00:00", question_limit="00:00:00"):
         """Writes Tests/name: questions are (text, [four answers], right variant)."""
-        lines = ["[VarnekonBaseFile.2.0]", "//" + title,
-                 "ALLTIME=%s 'limit" % test_limit, "TIMEONQUESTION=%s 'limit" % question_limit]
-        for text, answers, right in questions:
-            lines.append("[QUESTION]=" + text)
-            lines += ["ANSWER%d=%s" % (i + 1, a) for i, a in enumerate(answers)]
-            lines += ["HELP=", "flag=%d" % right]
-        lines += ["SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
-                  "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"]
         path = self.file("Tests", name)
         with open(path, "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+            f.write(base_bytes(title, questions, test_limit=test_limit,
+                               question_limit=question_limit))
         return path
 
 

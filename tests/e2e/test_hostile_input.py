@@ -6,18 +6,9 @@ import re
 
 import desk
 
-COMMENT = " 'Не изменяйте параметры этой строки!!!"
-
-
 def base(title, hint="", questions=1):
-    lines = ["[VarnekonBaseFile.2.0]", "//" + title,
-             "ALLTIME=00:00:00" + COMMENT, "TIMEONQUESTION=00:00:00" + COMMENT]
-    for i in range(questions):
-        lines += ["[QUESTION]=Вопрос %d" % (i + 1), "ANSWER1=да", "ANSWER2=нет", "ANSWER3=none",
-                  "ANSWER4=none", "HELP=" + hint, "flag=1"]
-    lines += [k + "=True" for k in ("SHOW_TIME", "SHOW_QUESTIONTIME", "SHOW_QUESTIONTEST",
-                                    "SHOW_FALSEANSWERS", "SHOW_TRUEANSWERS", "SHOW_NUM")]
-    return ("\r\n".join(lines) + "\r\n").encode("cp1251")
+    return desk.base_bytes(title, [("Вопрос %d" % (i + 1), ["да", "нет", "none", "none"], 1, hint)
+                                   for i in range(questions)])
 
 
 def rss_mb(pid):

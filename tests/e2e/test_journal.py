@@ -14,19 +14,6 @@ BOM = b"\xef\xbb\xbf"
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
-def base_text(title, questions, test_limit="00:00:00"):
-    """A base in the runner's format: questions as (text, [4 variants], key)."""
-    lines = ["[VarnekonBaseFile.2.0]", "//" + title,
-             "ALLTIME=%s 'x" % test_limit, "TIMEONQUESTION=00:00:00 'x"]
-    for text, variants, key in questions:
-        lines.append("[QUESTION]=" + text)
-        lines += ["ANSWER%d=%s" % (k + 1, v) for k, v in enumerate(variants)]
-        lines += ["HELP=", "flag=%d" % key]
-    lines += ["SHOW_TIME=True", "SHOW_QUESTIONTIME=False", "SHOW_QUESTIONTEST=True",
-              "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"]
-    return ("\r\n".join(lines) + "\r\n").encode("cp1251")
-
-
 QUESTIONS = [("Два плюс два?", ["4", "5", "6", "none"], 1),
              ("Столица Франции?", ["Лион", "Париж", "Ницца", "Марсель"], 2),
              ("Сколько ног у паука?", ["8", "6", "4", "10"], 1)]
@@ -37,7 +24,8 @@ class Journal(desk.DesktopTest):
     def write_base(self, name, test_limit="00:00:00", folder=None):
         path = os.path.join(folder or self.prog.file("Tests"), name)
         with open(path, "wb") as f:
-            f.write(base_text(TOPIC, QUESTIONS, test_limit))
+            f.write(desk.base_bytes(TOPIC, QUESTIONS, flags=(True, False, True, True, True, True),
+                                    test_limit=test_limit))
         return path
 
     def journal(self):

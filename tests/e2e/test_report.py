@@ -34,14 +34,9 @@ def journal_bytes():
 
 
 def base_bytes():
-    lines = ["[VarnekonBaseFile.2.0]", "//Отчёт", "ALLTIME=00:00:00 'x", "TIMEONQUESTION=00:00:00 'x"]
-    for n, key in enumerate(KEYS, 1):
-        text = HOSTILE_QUESTION if n == 1 else "Вопрос номер %d" % n
-        lines += ["[QUESTION]=" + text, "ANSWER1=один", "ANSWER2=два", "ANSWER3=три",
-                  "ANSWER4=четыре", "HELP=", "flag=%d" % key]
-    lines += ["SHOW_TIME=True", "SHOW_QUESTIONTIME=False", "SHOW_QUESTIONTEST=False",
-              "SHOW_FALSEANSWERS=False", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"]
-    return ("\r\n".join(lines) + "\r\n").encode("cp1251")
+    questions = [(HOSTILE_QUESTION if n == 1 else "Вопрос номер %d" % n,
+                  ["один", "два", "три", "четыре"], key) for n, key in enumerate(KEYS, 1)]
+    return desk.base_bytes("Отчёт", questions, flags=(True, False, False, False, True, True))
 
 
 class Report(unittest.TestCase):

@@ -15,15 +15,8 @@ import pgserver  # noqa: E402
 
 def base_bytes(title, seconds):
     """A two-question base whose test time limit is `seconds`."""
-    lines = ["[VarnekonBaseFile.2.0]", "//" + title,
-             "ALLTIME=00:00:%02d 'Не изменяйте параметры этой строки!!!" % seconds,
-             "TIMEONQUESTION=00:00:00 'Не изменяйте параметры этой строки!!!"]
-    for n in (1, 2):
-        lines += ["[QUESTION]=Вопрос %d" % n, "ANSWER1=да", "ANSWER2=нет", "ANSWER3=none",
-                  "ANSWER4=none", "HELP=", "flag=1"]
-    lines += ["SHOW_TIME=True", "SHOW_QUESTIONTIME=True", "SHOW_QUESTIONTEST=True",
-              "SHOW_FALSEANSWERS=True", "SHOW_TRUEANSWERS=True", "SHOW_NUM=True"]
-    return ("\r\n".join(lines) + "\r\n").encode("cp1251")
+    return desk.base_bytes(title, [("Вопрос %d" % n, ["да", "нет", "none", "none"], 1)
+                                   for n in (1, 2)], test_limit="00:00:%02d" % seconds)
 
 
 def journal_rows(data):
