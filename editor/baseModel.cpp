@@ -1,11 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "baseModel.h"
 
+#include <array>
 #include <charconv>
 
 namespace editor {
 
 namespace {
+
+// "0" to "255", the texts of every correct answer a base can hold, for the
+// right answers' column to take its views from.
+struct DecimalTexts {
+    std::string all;
+    std::array<std::string_view, 256> of;
+    DecimalTexts() {
+        std::array<std::size_t, 256> at{};
+        for (std::size_t n = 0; n < at.size(); ++n) {
+            at[n] = all.size();
+            all += std::to_string(n);
+        }
+        for (std::size_t n = 0; n < at.size(); ++n)
+            of[n] = std::string_view(all).substr(at[n], n < 10 ? 1 : n < 100 ? 2 : 3);
+    }
+};
+
+const DecimalTexts& decimalTexts() {
+    static const DecimalTexts texts;
+    return texts;
+}
 
 template <typename F> void forEachArray(mdlConst& m, F f) {
     f(m.Questions);
@@ -21,18 +43,23 @@ template <typename F> void forEachArray(mdlConst& m, F f) {
 
 void fillFromBase(mdlConst& m, const bse::Base& base) {
     const std::size_t n = base.questions.size();
-    forEachArray(m, [n](std::vector<std::string>& a) {
-        a.clear();
+    // The texts stay views into the base's bytes, which the columns share;
+    // bytes the base does not keep alive are copied.
+    const std::string_view backing = base.bytes ? base.all : std::string_view();
+    forEachArray(m, [&](TextColumn& a) {
+        a.reset(base.bytes, backing);
         a.reserve(n);
     });
+    const DecimalTexts& decimal = decimalTexts();
+    m.RightAnswer.reset(nullptr, decimal.all);
     for (const bse::QuestionView& q : base.questions) {
-        m.Questions.emplace_back(q.text);
-        m.Answer1.emplace_back(q.answers[0]);
-        m.Answer2.emplace_back(q.answers[1]);
-        m.Answer3.emplace_back(q.answers[2]);
-        m.Answer4.emplace_back(q.answers[3]);
-        m.RightAnswer.push_back(std::to_string(q.rightAnswer));
-        m.Hints.emplace_back(q.hint);
+        m.Questions.push_back(q.text);
+        m.Answer1.push_back(q.answers[0]);
+        m.Answer2.push_back(q.answers[1]);
+        m.Answer3.push_back(q.answers[2]);
+        m.Answer4.push_back(q.answers[3]);
+        m.RightAnswer.push_back(decimal.of[q.rightAnswer]);
+        m.Hints.push_back(q.hint);
     }
     m.BaseTitle = base.title;
     m.ShowTime = base.flags.ShowTime;
@@ -51,7 +78,7 @@ void fillFromBase(mdlConst& m, const bse::Base& base) {
     m.CurrentQuestion = 1;
 }
 
-int rightAnswerNumber(const std::string& text) {
+int rightAnswerNumber(std::string_view text) {
     int v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
     return v;
@@ -69,7 +96,8 @@ bse::BaseData toBaseData(const mdlConst& m) {
     for (std::size_t i = 0; i < n; ++i) {
         bse::BaseData::Record& r = d.questions[i];
         r.question = m.Questions[i];
-        r.answers = {m.Answer1[i], m.Answer2[i], m.Answer3[i], m.Answer4[i]};
+        r.answers = {std::string(m.Answer1[i]), std::string(m.Answer2[i]),
+                     std::string(m.Answer3[i]), std::string(m.Answer4[i])};
         r.hint = m.Hints[i];
         r.rightAnswer = rightAnswerNumber(m.RightAnswer[i]);
     }
@@ -77,15 +105,14 @@ bse::BaseData toBaseData(const mdlConst& m) {
 }
 
 void insertBlankQuestion(mdlConst& m, int at) {
-    const auto pos = static_cast<std::ptrdiff_t>(at - 1);
-    forEachArray(m,
-                 [pos](std::vector<std::string>& a) { a.insert(a.begin() + pos, std::string()); });
-    m.RightAnswer[static_cast<std::size_t>(pos)] = "1";
+    const auto pos = static_cast<std::size_t>(at - 1);
+    forEachArray(m, [pos](TextColumn& a) { a.insert(pos, {}); });
+    m.RightAnswer.set(pos, "1");
 }
 
 void removeQuestion(mdlConst& m, int at) {
-    const auto pos = static_cast<std::ptrdiff_t>(at - 1);
-    forEachArray(m, [pos](std::vector<std::string>& a) { a.erase(a.begin() + pos); });
+    const auto pos = static_cast<std::size_t>(at - 1);
+    forEachArray(m, [pos](TextColumn& a) { a.erase(pos); });
 }
 
 } // namespace editor

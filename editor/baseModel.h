@@ -4,7 +4,7 @@
 #include "base.h"
 #include "mdlConst.h"
 
-#include <string>
+#include <string_view>
 
 namespace editor {
 
@@ -17,7 +17,7 @@ bse::BaseData toBaseData(const mdlConst& m);
 
 // A correct-answer text as the number a save writes: the load and the
 // answer box only ever leave plain decimal text of 0 to 255 there.
-int rightAnswerNumber(const std::string& text);
+int rightAnswerNumber(std::string_view text);
 
 // Inserts a blank question (correct answer "1") so that it becomes question
 // at (1-based); the later questions move up by one.

@@ -36,9 +36,9 @@ bool deleteBaseFile(const QString& path) {
 
 void frmMain::NewBase() {
     for (int j = 1; j <= 4; ++j)
-        answers(m_, j).assign(1, std::string());
-    m_.Questions.assign(1, std::string());
-    m_.Hints.assign(1, std::string());
+        answers(m_, j).assign(1, {});
+    m_.Questions.assign(1, {});
+    m_.Hints.assign(1, {});
     m_.RightAnswer.assign(1, "1");
     editList([this] { listModel_->reset(1); });
     m_.BaseTitle = "NewBase";

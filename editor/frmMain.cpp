@@ -426,13 +426,13 @@ void frmMain::Load_question() {
     const std::size_t i = slot(m_.CurrentQuestion);
     txtQuestion->setText(ui::fromCp1251(m_.Questions[i]));
     for (int j = 1; j <= 4; ++j) {
-        std::string& answer = answers(m_, j)[i];
-        if (answer == bse::kNoAnswer) {
+        TextColumn& answer = answers(m_, j);
+        if (answer[i] == bse::kNoAnswer) {
             // The same handling as the author's click, so the last free
             // variant cannot be switched off here either.
             Check1[static_cast<std::size_t>(j)]->setChecked(true);
             Check1_Click(j);
-            answer.clear();
+            answer.set(i, {});
         }
     }
     for (int j = 1; j <= 4; ++j)
@@ -457,12 +457,12 @@ void frmMain::Save_question() {
             answerBox(j)->setText(QString::fromLatin1(
                 bse::kNoAnswer.data(), static_cast<qsizetype>(bse::kNoAnswer.size())));
     const std::size_t i = slot(m_.CurrentQuestion);
-    m_.Questions[i] = ui::toCp1251(txtQuestion->text());
+    m_.Questions.set(i, ui::toCp1251(txtQuestion->text()));
     for (int j = 1; j <= 4; ++j)
-        answers(m_, j)[i] = ui::toCp1251(answerBox(j)->text());
-    m_.Hints[i] = ui::toCp1251(txtHelp->text());
+        answers(m_, j).set(i, ui::toCp1251(answerBox(j)->text()));
+    m_.Hints.set(i, ui::toCp1251(txtHelp->text()));
     if (cmbPravOtv->currentIndex() >= 0)
-        m_.RightAnswer[i] = ui::toCp1251(cmbPravOtv->currentText());
+        m_.RightAnswer.set(i, ui::toCp1251(cmbPravOtv->currentText()));
 }
 
 // The program's own selection: the guard keeps List1_Click from acting on

@@ -10,9 +10,10 @@
 // The seven question arrays are parallel: question i (1-based, as the
 // window numbers them) is element [i - 1] of each. Once a base is loaded
 // each holds exactly QuestionCount elements.
+#include "textColumn.h"
+
 #include <QString>
 #include <string>
-#include <vector>
 
 namespace editor {
 
@@ -22,11 +23,10 @@ struct mdlConst {
     int QuestionCount = 0;   // questions held (at least 1 once loaded)
     int CurrentQuestion = 0; // the question shown, 1-based
 
-    std::vector<std::string> Questions;
-    std::vector<std::string> Answer1, Answer2, Answer3,
-        Answer4;                          // "none" marks a switched-off variant
-    std::vector<std::string> RightAnswer; // decimal text; "1" to "4" name a variant
-    std::vector<std::string> Hints;
+    TextColumn Questions;
+    TextColumn Answer1, Answer2, Answer3, Answer4; // "none" marks a switched-off variant
+    TextColumn RightAnswer;                        // decimal text; "1" to "4" name a variant
+    TextColumn Hints;
 
     // The six display flags.
     bool ShowTime = false;
@@ -47,7 +47,7 @@ struct mdlConst {
 };
 
 // The answer array of variant j (1 to 4).
-inline std::vector<std::string>& answers(mdlConst& m, int j) {
+inline TextColumn& answers(mdlConst& m, int j) {
     switch (j) {
     case 1:
         return m.Answer1;

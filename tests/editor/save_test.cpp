@@ -23,6 +23,17 @@ bse::BaseData readBack(const fs::path& path) {
     return r ? bse::toData(*r) : bse::BaseData{};
 }
 
+// The lines of bytes cut at each CR LF; bytes after the last one make a last line.
+std::vector<std::string> crlfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    if (at < bytes.size())
+        lines.push_back(bytes.substr(at));
+    return lines;
+}
+
 class SaveTest : public EditorTest {
 protected:
     // A base with a checked mark, a Cyrillic text and an out-of-range answer.
@@ -88,14 +99,7 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
     m.ShowTime = m.ShowQuestionTest = m.ShowTrueAnswers = false;
     m.BaseTitle = std::string(100, 'T');
     w->mnuFileSave->trigger();
-    const std::string bytes = savedBytes();
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        lines.push_back(bytes.substr(at, end - at));
-        at = end + 2;
-    }
+    const std::vector<std::string> lines = crlfLines(savedBytes());
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[1], "//" + std::string(100, 'T'));
     const std::vector<std::string> record{
@@ -127,6 +131,44 @@ TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
     ASSERT_EQ(saved.questions.size(), 300u);
     EXPECT_EQ(saved.questions[149].question, cp("новый"));
     EXPECT_EQ(saved.questions[9].question, "Q11");
+}
+
+// Every kind of text a base holds, browsed through without a change: the
+// save writes the very bytes the file was written with.
+TEST_F(SaveTest, ABrowsedBaseSavesAsTheBytesItWasWrittenWith) {
+    bse::BaseData data;
+    data.title = cp("Тема «кавычки» <b>не разметка</b>");
+    data.testLimit = {"01", "02", "03"};
+    data.flags.ShowNum = data.flags.ShowTrueAnswers = true;
+    const std::vector<std::string> texts = {"",
+                                            cp("Сколько будет 2×2?"),
+                                            "none",
+                                            "NONE",
+                                            "tab\there",
+                                            std::string(5000, 'L'),
+                                            "\xff\x98\x80 raw",
+                                            "=",
+                                            cp("[ВОПРОС] ё"),
+                                            " lead and trail "};
+    for (int k = 0; k < 400; ++k) {
+        const auto at = [&](int d) {
+            return texts[static_cast<std::size_t>(k + d) % texts.size()];
+        };
+        data.questions.push_back(
+            {at(0) + std::to_string(k), {at(1), at(2), at(3), at(4)}, at(5), k % 256});
+    }
+    const std::string written = bse::formatBase(data);
+    ASSERT_EQ(open(written), Outcome::Loaded);
+    for (int k = 1; k < 400; ++k)
+        w->cmdNext->click();
+    pickEntry(7);
+    w->mnuFileSave->trigger();
+    EXPECT_TRUE(desktop.messages.empty());
+    // Compared line by line: a difference shows as its line, not as two whole files.
+    const std::vector<std::string> saved = crlfLines(savedBytes()), before = crlfLines(written);
+    ASSERT_EQ(saved.size(), before.size());
+    for (std::size_t k = 0; k < saved.size(); ++k)
+        ASSERT_EQ(saved[k], before[k]) << "line " << k + 1;
 }
 
 TEST_F(SaveTest, TheSaveDialogIsPresetAndFiltered) {
