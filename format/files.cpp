@@ -75,7 +75,9 @@ Result<void> FileReader::open(const fs::path& path) {
             error.detail = kNotRegular;
         return error;
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK, there so that opening a FIFO does not wait for a writer,
+    // stays set: it changes nothing for a regular file, and clearing it
+    // would cost two more system calls per file in a folder of thousands.
     sizeHint_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     return {};
 }

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStringListModel>
 #include <optional>
 #include <utility>
 
@@ -99,6 +100,8 @@ void frmChose::createControls() {
     Combo1 = new ui::ElidedComboBox(Frame1);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(false);
+    topicList_ = new QStringListModel(Combo1);
+    Combo1->setModel(topicList_);
     setBaseColour(*Combo1, QColor(255, 192, 192));
     Combo1->setGeometry(ui::twipsRect(120, 2040, 6135, 315));
 
@@ -222,20 +225,16 @@ void frmChose::listTopics() {
     const std::filesystem::path folder = ui::toFsPath(TestsFolder);
     // The listing begun at the program's start, where it still tells the
     // folder; taken once, so that a window loaded again lists afresh.
-    std::optional<bse::TopicListing> ahead;
+    std::optional<TopicEntries> ahead;
     if (const auto early = std::exchange(state_.TopicListingAhead, nullptr))
         ahead = early->take(folder);
-    const bse::TopicListing listing = ahead ? std::move(*ahead) : bse::listTopics(folder);
-    // The box is filled in one call: item by item, each one would be announced
-    // to the box's views on its own.
-    QStringList titles;
-    titles.reserve(static_cast<qsizetype>(listing.topics.size()));
-    TopicFiles.reserve(TopicFiles.size() + listing.topics.size());
-    for (const bse::Topic& t : listing.topics) {
-        titles.push_back(ui::fromCp1251(t.title));
-        TopicFiles.push_back(ui::fromFsBytes(t.fileName));
-    }
-    Combo1->addItems(titles);
+    TopicEntries listing = ahead ? std::move(*ahead) : listTopicEntries(folder);
+    // The list takes the titles whole: added item by item, each would be
+    // stored and announced to the box's views on its own.
+    topicList_->setStringList(listing.titles);
+    TopicFiles = std::move(listing.files);
+    if (Combo1->count() > 0 && Combo1->currentIndex() < 0)
+        Combo1->setCurrentIndex(0);
     if (const auto& e = listing.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.

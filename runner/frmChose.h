@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStringListModel;
 
 namespace ui {
 class Desktop;
@@ -71,6 +72,7 @@ private:
     mdlConst& state_;
     ui::Desktop& desktop_;
     bool handingOver_ = false;
+    QStringListModel* topicList_ = nullptr; // the titles of Combo1
 };
 
 } // namespace runner

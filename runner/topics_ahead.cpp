@@ -1,10 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "topics_ahead.h"
 
+#include "path.h"
+#include "text.h"
+
 #include <system_error>
 #include <utility>
 
 namespace runner {
+
+TopicEntries listTopicEntries(const std::filesystem::path& folder) {
+    bse::TopicListing listing = bse::listTopics(folder);
+    TopicEntries entries;
+    entries.titles.reserve(static_cast<qsizetype>(listing.topics.size()));
+    entries.files.reserve(listing.topics.size());
+    for (const bse::Topic& t : listing.topics) {
+        entries.titles.push_back(ui::fromCp1251(t.title));
+        entries.files.push_back(ui::fromFsBytes(t.fileName));
+    }
+    entries.failure = std::move(listing.failure);
+    return entries;
+}
 
 TopicsAhead::TopicsAhead(std::filesystem::path folder) : folder_(std::move(folder)) {
     // A folder the program makes and fills as it starts (the start window's
@@ -14,7 +30,7 @@ TopicsAhead::TopicsAhead(std::filesystem::path folder) : folder_(std::move(folde
     if (!std::filesystem::is_directory(folder_, e))
         return;
     try {
-        listing_ = std::async(std::launch::async, bse::listTopics, folder_);
+        listing_ = std::async(std::launch::async, listTopicEntries, folder_);
     } catch (const std::system_error&) {
         // No thread to spare: the start window lists the folder itself.
     }
@@ -25,10 +41,10 @@ void TopicsAhead::wait() const {
         listing_.wait();
 }
 
-std::optional<bse::TopicListing> TopicsAhead::take(const std::filesystem::path& folder) {
+std::optional<TopicEntries> TopicsAhead::take(const std::filesystem::path& folder) {
     if (!listing_.valid())
         return std::nullopt;
-    bse::TopicListing listing = listing_.get();
+    TopicEntries listing = listing_.get();
     if (folder != folder_ || listing.failure)
         return std::nullopt;
     return listing;
