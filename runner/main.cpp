@@ -38,22 +38,21 @@ int main(int argc, char** argv) {
         c.ask != ui::CommandLine::Ask::Run)
         return ui::answerCommandLine(c.ask, "test", kUsage);
 
-    // Qt tells the program's folder only once the application exists, so it
-    // is found here the way Qt finds it on Linux: the topic listing starts
-    // before the application does.
+    // The program's folder, found the way Qt finds it on Linux.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const ui::ProgramFolder folder =
         ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
 
+    QApplication app(argc, argv);
     // On a folder of thousands of topics the listing takes about as long as
-    // the window system's start; it runs beside it. The start window takes
+    // the building of the start window; it runs beside it. Begun before the
+    // application, its thousands of file openings slowed the loading of the
+    // window system's libraries more than they gained. The start window takes
     // the listing only when it was made of the folder it lists.
     std::unique_ptr<runner::TopicsAhead> topicsAhead;
     if (argc < 2)
         topicsAhead = std::make_unique<runner::TopicsAhead>(
             ui::toFsPath(runner::joinPath(folder.path, QStringLiteral("Tests/"))));
-
-    QApplication app(argc, argv);
     // The name, not the display name: Qt on X11 would put a display name
     // after every window's caption.
     QApplication::setApplicationName(QStringLiteral("Varnekon Test"));
