@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The topic listing of the start window, begun on a thread of its own when the
-// program starts: on a folder of thousands of topics it takes about as long
-// as the window system's start and the window's construction, which it then
-// runs beside instead of after. The thread also turns the listing into the
+// The topic listing of the start window, begun on a thread of its own as soon
+// as the application exists: on a folder of thousands of topics it takes about
+// as long as the building of the window, which it then runs beside instead of
+// after. The thread also turns the listing into the
 // texts the window shows, so the window only hands them to its list.
 #include "base.h"
 
