@@ -235,6 +235,10 @@ TEST_F(StartWindow, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
         frmChose* w = load();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(topics(w), c.titles);
+        // Each title keeps its own file, the listing ahead's or the window's.
+        const std::vector<QString> files{QStringLiteral("a.bse"), QStringLiteral("b.bse")};
+        EXPECT_EQ(w->TopicFiles,
+                  std::vector<QString>(files.begin(), files.begin() + c.titles.size()));
         EXPECT_TRUE(desktop.messages.empty());
         EXPECT_EQ(state.TopicListingAhead, nullptr); // taken once
     }
