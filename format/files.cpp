@@ -93,9 +93,13 @@ Result<std::size_t> FileReader::read(char* data, std::size_t size) {
 }
 
 Result<std::size_t> FileReader::readStart(char* data, std::size_t size) {
+    return readAt(data, size, 0);
+}
+
+Result<std::size_t> FileReader::readAt(char* data, std::size_t size, std::uint64_t at) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(at + done));
         if (n == 0)
             break;
         if (n > 0)

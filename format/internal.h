@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -82,6 +83,13 @@ inline constexpr std::size_t kFirstBlock = std::size_t{64} * 1024;
 Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t piece,
                           const ReadOptions& options = {});
 
+// The counting read of a large file as it goes in parts on several threads,
+// here over bytes cut into parts at starts (line starts, the first 0, each
+// after the first four lines), read a block of block bytes at a time; for
+// tests and fuzzing, which cut small bases anywhere.
+Result<Base> readInPartsAt(std::string_view bytes, const std::vector<std::uint64_t>& starts,
+                           std::size_t block, const ReadOptions& options = {});
+
 // A file opened for reading from its start, closed when this goes. Every
 // whole-file read opens its file here.
 class FileReader {
@@ -107,6 +115,10 @@ public:
     // Reads up to size bytes from the file's start into data without moving
     // where read goes on: the count read, less than size only at the end.
     Result<std::size_t> readStart(char* data, std::size_t size);
+    // Reads up to size bytes from place at into data without moving where
+    // read goes on (several threads may read at once): less than size only
+    // at the end.
+    Result<std::size_t> readAt(char* data, std::size_t size, std::uint64_t at);
 
 private:
     int fd_ = -1;

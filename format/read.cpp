@@ -10,11 +10,16 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -361,6 +366,14 @@ constexpr Questions::Entry kNoQuestion{};
 // value to every question that started at or before it and has none for that
 // key yet, and the questions waiting for a key are always the last ones.
 
+// A "flag=" value as a correct answer number. One digit is what the writers
+// write; anything else takes the full rule.
+BSE_INLINE std::optional<int> flagNumber(std::string_view value) {
+    return value.size() == 1 && value[0] >= '0' && value[0] <= '9'
+               ? std::optional<int>(value[0] - '0')
+               : parseAnswerNumber(value);
+}
+
 class FullRead {
 public:
     FullRead(const ReadOptions& options, std::string_view bytes)
@@ -368,9 +381,16 @@ public:
         base_.questions.setBytes(bytes);
     }
 
+    // The counting read of one part of the lines, from a line start on, as
+    // if nothing stood before it; absorb joins it onto the parts before it.
+    struct Part {};
+    FullRead(const ReadOptions& options, Part) : FullRead(options, std::string_view()) {
+        part_ = true;
+    }
+
     BSE_INLINE void line(std::string_view text, bool marker) {
         ++lineCount_;
-        if (lineCount_ <= first_.size())
+        if (lineCount_ <= first_.size() && !part_)
             keepFirst(text);
         if (marker)
             startQuestion();
@@ -388,6 +408,9 @@ public:
     BSE_INLINE void skip(std::size_t lines) { lineCount_ += lines; }
 
     Result<Base> finish(std::shared_ptr<const void> bytes);
+
+    // Joins the counting read of the part that follows the lines read so far.
+    void absorb(const FullRead& part);
 
     // Keeps copies of the first lines, for a read whose bytes go as it runs;
     // what finish is then given to keep alive is returned here.
@@ -439,14 +462,13 @@ private:
     }
 
     BSE_INLINE void recordLine(Key k, std::string_view value) {
+        if (k == kFlag && part_ && !firstFlag_.line)
+            firstFlag_ = {lineCount_, std::string(value)};
         std::size_t& from = waiting_[k];
         if (from == questionCount_)
             return;
         if (k == kFlag) {
-            // One digit is what the writers write; anything else takes the full rule.
-            const auto number = value.size() == 1 && value[0] >= '0' && value[0] <= '9'
-                                    ? std::optional<int>(value[0] - '0')
-                                    : parseAnswerNumber(value);
+            const auto number = flagNumber(value);
             if (!number && !badFlag_.line)
                 badFlag_ = {lineCount_, std::string(value)};
             if (number && options_.keepQuestions)
@@ -468,6 +490,8 @@ private:
         if (!f.line && questionCount_) {
             f.line = lineCount_;
             f.value.assign(value);
+        } else if (part_ && !questionCount_ && !firstShow_[k - kShowTime].line) {
+            firstShow_[k - kShowTime] = {lineCount_, std::string(value)};
         }
     }
 
@@ -485,7 +509,45 @@ private:
     std::size_t firstFlaglessMarker_ = 0; // marker line of question waiting_[kFlag]
     Found badFlag_;                       // the first "flag=" line that is not a number
     std::array<Found, kShowNum - kShowTime + 1> show_;
+    // A part: its first "flag=" line, and its display lines before its first marker.
+    bool part_ = false;
+    Found firstFlag_;
+    std::array<Found, kShowNum - kShowTime + 1> firstShow_;
 };
+
+void FullRead::absorb(const FullRead& part) {
+    const std::size_t lines = lineCount_;
+    const std::size_t questions = questionCount_;
+    const auto moved = [lines](const Found& f) {
+        return Found{f.line ? lines + f.line : 0, f.value};
+    };
+    // The part's first "flag=" line gives its value to the questions here
+    // that wait for one, wherever in the part it stands.
+    const bool waited = waiting_[kFlag] < questions;
+    if (waited && part.firstFlag_.line) {
+        if (!badFlag_.line && !flagNumber(part.firstFlag_.value))
+            badFlag_ = moved(part.firstFlag_);
+        waiting_[kFlag] = questions;
+    }
+    if (!badFlag_.line && part.badFlag_.line)
+        badFlag_ = moved(part.badFlag_);
+    if (waiting_[kFlag] == questions) { // none waits from before the part
+        waiting_[kFlag] = questions + part.waiting_[kFlag];
+        if (part.waiting_[kFlag] < part.questionCount_)
+            firstFlaglessMarker_ = lines + part.firstFlaglessMarker_;
+    }
+    if (part.questionCount_) {
+        for (std::size_t k = 0; k < show_.size(); ++k)
+            show_[k] = moved(part.show_[k]);
+        lastMarker_ = lines + part.lastMarker_;
+    } else if (questions) {
+        for (std::size_t k = 0; k < show_.size(); ++k)
+            if (!show_[k].line && part.firstShow_[k].line)
+                show_[k] = moved(part.firstShow_[k]);
+    }
+    lineCount_ += part.lineCount_;
+    questionCount_ += part.questionCount_;
+}
 
 Result<Base> FullRead::finish(std::shared_ptr<const void> bytes) {
     if (lineCount_ == 0)
@@ -603,10 +665,7 @@ Result<Base> readWholeFile(FileReader& file, const ReadOptions& options) {
 // The read that keeps no questions goes through the file a block at a time,
 // so the file is never held whole: each block is scanned up to its last line
 // end, and the unfinished line moves to the front of the next.
-template <class Source>
-Result<Base> readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
-    FullRead read(options, {});
-    std::shared_ptr<const void> firstLines = read.ownFirstLines();
+template <class Source> Result<void> streamLines(Source& file, FullRead& read, std::size_t block) {
     std::size_t room = block;
     std::unique_ptr<char[]> buf(new char[room]);
     std::size_t held = 0; // the unfinished line at the front of buf
@@ -644,7 +703,120 @@ Result<Base> readStreamed(Source& file, const ReadOptions& options, std::size_t 
         held = filled - whole;
         std::memmove(buf.get(), buf.get() + whole, held);
     }
+    return {};
+}
+
+template <class Source>
+Result<Base> readStreamed(Source& file, const ReadOptions& options, std::size_t block) {
+    FullRead read(options, std::string_view());
+    std::shared_ptr<const void> firstLines = read.ownFirstLines();
+    if (Result<void> done = streamLines(file, read, block); !done)
+        return done.error();
     return read.finish(std::move(firstLines));
+}
+
+// Reads [at, end) of what readAt reads by place; an end of ~0 reads on to
+// the end of the file, as far as it has grown.
+template <class ReadAt> struct Range {
+    ReadAt& readAt;
+    std::uint64_t at;
+    std::uint64_t end;
+    Result<std::size_t> read(char* data, std::size_t size) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - at));
+        if (n == 0)
+            return std::size_t{0};
+        Result<std::size_t> r = readAt(data, n, at);
+        if (r)
+            at += *r;
+        return r;
+    }
+};
+
+// The counting read in parts that start at starts (line starts, the first 0,
+// each after the first four lines), each part read on a thread of its own
+// and the parts joined in order: a large file is scanned by several cores.
+template <class ReadAt>
+Result<Base> readInParts(ReadAt& readAt, const std::vector<std::uint64_t>& starts,
+                         const ReadOptions& options, std::size_t block) {
+    FullRead whole(options, std::string_view());
+    std::shared_ptr<const void> firstLines = whole.ownFirstLines();
+    std::vector<std::unique_ptr<FullRead>> parts;
+    parts.reserve(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        parts.push_back(k == 0 ? nullptr : std::make_unique<FullRead>(options, FullRead::Part{}));
+    std::vector<std::optional<Result<void>>> done(starts.size());
+    // What a part throws (no room for its buffer) is thrown here once every
+    // thread has ended, as the read in one pass would throw it.
+    std::vector<std::exception_ptr> thrown(starts.size());
+    const auto readPart = [&](std::size_t k) {
+        try {
+            const std::uint64_t end = k + 1 < starts.size() ? starts[k + 1] : ~std::uint64_t{0};
+            Range<ReadAt> range{readAt, starts[k], end};
+            done[k] = streamLines(range, k == 0 ? whole : *parts[k], block);
+        } catch (...) {
+            thrown[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(starts.size());
+    std::size_t inlineFrom = starts.size();
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        try {
+            threads.emplace_back(readPart, k);
+        } catch (const std::system_error&) {
+            inlineFrom = k; // no thread to spare: the rest is read here
+            break;
+        }
+    }
+    readPart(0);
+    for (std::size_t k = inlineFrom; k < starts.size(); ++k)
+        readPart(k);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : thrown)
+        if (e)
+            std::rethrow_exception(e);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        if (!*done[k])
+            return done[k]->error();
+        if (k > 0)
+            whole.absorb(*parts[k]);
+    }
+    return whole.finish(std::move(firstLines));
+}
+
+// Where parts of a file of size bytes may start for a read in parts: line
+// starts near equal shares, past the first four lines, which first (the file's
+// first block) must hold. Nothing when no such places are found.
+template <class ReadAt>
+std::optional<std::vector<std::uint64_t>> partStarts(ReadAt& readAt, std::uint64_t size,
+                                                     std::string_view first, std::size_t parts) {
+    std::size_t fourth = 0;
+    for (int k = 0; k < 4; ++k) {
+        fourth = first.find('\n', fourth);
+        if (fourth == std::string_view::npos)
+            return std::nullopt;
+        ++fourth;
+    }
+    std::vector<std::uint64_t> starts{0};
+    std::vector<char> look(kFirstBlock);
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::uint64_t at = std::max<std::uint64_t>(size / parts * k,
+                                                   std::max<std::uint64_t>(fourth, starts.back()));
+        // The next line start from there, looked for in one block.
+        const Result<std::size_t> n = readAt(look.data(), look.size(), at);
+        if (!n)
+            return std::nullopt;
+        const auto* lf = static_cast<const char*>(std::memchr(look.data(), '\n', *n));
+        if (!lf)
+            continue;
+        at += static_cast<std::uint64_t>(lf - look.data()) + 1;
+        if (at < size && at > starts.back())
+            starts.push_back(at);
+    }
+    if (starts.size() < 2)
+        return std::nullopt;
+    return starts;
 }
 
 } // namespace
@@ -674,8 +846,22 @@ Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
         if (Result<void> fits = file.fitsToHold(); !fits)
             return cannotRead(fits.error());
         constexpr std::size_t kBlock = std::size_t{1} << 20;
-        return options.keepQuestions ? readWholeFile(file, options)
-                                     : readStreamed(file, options, kBlock);
+        if (options.keepQuestions)
+            return readWholeFile(file, options);
+        // A large file is counted in parts, one for each of up to four cores;
+        // a read that calls back for each question stays on its own thread.
+        constexpr std::size_t kPartBytes = std::size_t{32} << 20;
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t parts = std::min<std::size_t>({cores, 4, file.sizeHint() / kPartBytes});
+        if (parts >= 2 && !options.onMarkerLine) {
+            const auto readAt = [&file](char* data, std::size_t size, std::uint64_t at) {
+                return file.readAt(data, size, at);
+            };
+            if (const auto starts = partStarts(readAt, file.sizeHint(),
+                                               {first.get(), std::min(*n, kFirstBlock)}, parts))
+                return readInParts(readAt, *starts, options, kBlock);
+        }
+        return readStreamed(file, options, kBlock);
     }();
     if (!read && read.error().path.empty()) {
         Error e = read.error();
@@ -704,6 +890,19 @@ Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t
     ReadOptions counting = options;
     counting.keepQuestions = false;
     return readStreamed(source, counting, std::max<std::size_t>(block, 1));
+}
+
+Result<Base> readInPartsAt(std::string_view bytes, const std::vector<std::uint64_t>& starts,
+                           std::size_t block, const ReadOptions& options) {
+    if (wrongAtFirstBlock(bytes.substr(0, kFirstBlock), bytes.size() > kFirstBlock))
+        return wrongHeader();
+    const auto readAt = [bytes](char* data, std::size_t size, std::uint64_t at) {
+        const std::string_view rest = bytes.substr(std::min<std::uint64_t>(at, bytes.size()));
+        return Result<std::size_t>(rest.copy(data, size));
+    };
+    ReadOptions counting = options;
+    counting.keepQuestions = false;
+    return readInParts(readAt, starts, counting, std::max<std::size_t>(block, 1));
 }
 
 } // namespace detail

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the full read: it must agree with the literal line-by-line read, and
 // a base it reads must survive a save and a second read unchanged. The read
-// that keeps no questions, over the bytes and block by block, must answer the same.
+// that keeps no questions, over the bytes, block by block and in parts, must
+// answer the same.
 #include "base.h"
 #include "internal.h"
 #include "lines.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,22 @@ void checkPastFirstBlock(std::string_view bytes, char tailByte) {
                        "block-by-block read past the first block answers differently");
 }
 
+// The counting read cut into parts, at every step-th line start after the
+// first four lines (at most eight parts), answers as the read in one pass.
+void checkParts(std::string_view bytes, const bse::Result<bse::Base>& r, std::size_t block,
+                std::uint8_t seed) {
+    const std::size_t step = 1 + seed % 5;
+    std::vector<std::uint64_t> cuts{0};
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos && at + 1 < bytes.size();
+         at = bytes.find('\n', at + 1))
+        if (++lines >= 4 && (lines - 4) % step == 0 && cuts.size() < 8)
+            cuts.push_back(at + 1);
+    if (cuts.size() > 1)
+        requireSameAnswers(bse::detail::readInPartsAt(bytes, cuts, block), r,
+                           "counting read in parts answers differently");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = size > 1 ? 1 + data[1] % 131 : 1;
     requireSameAnswers(bse::detail::readInPieces(bytes, block, piece), r,
                        "block-by-block read answers differently");
+    checkParts(bytes, r, block, size > 3 ? data[3] : 0);
     require(static_cast<bool>(c) == static_cast<bool>(r), "counting read fails differently");
     if (r) {
         require(c->questionCount == r->questionCount && c->questions.empty(),

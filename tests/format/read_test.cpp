@@ -428,3 +428,86 @@ TEST(CountingRead, AnswersAsTheFullRead) {
         EXPECT_EQ(answers(bse::readBaseFile(dir / "b.bse")), full);
     }
 }
+
+namespace {
+
+// The line starts of bytes after the first four lines.
+std::vector<std::uint64_t> laterLineStarts(std::string_view bytes) {
+    std::vector<std::uint64_t> starts;
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos && at + 1 < bytes.size();
+         at = bytes.find('\n', at + 1))
+        if (++lines >= 4)
+            starts.push_back(at + 1);
+    return starts;
+}
+
+} // namespace
+
+// A large file is counted in parts on several threads: wherever the parts
+// are cut, the joined read answers as the read in one pass, down to the line
+// a failure names.
+TEST(CountingRead, AnyCutIntoPartsAnswersAsOnePass) {
+    const std::string flagless = cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "[QUESTION]=b",
+                                              "HELP=x", "[QUESTION]=c", "flag=7", "SHOW_TIME=1"});
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Example", exampleBase()},
+        {"Sample", testfs::sampleBase(40)},
+        {"NoLastLineEnd", exampleBase().substr(0, exampleBase().size() - 2)},
+        // Questions waiting for their "flag=" line across a cut, then a bad one.
+        {"FlagsWaiting", flagless + "flag=x\r\n" + oneQuestion("flag=1")},
+        {"BadFlagWaitedFor", cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "HELP=x",
+                                          "[QUESTION]=b", "ANSWER1=y", "flag=x", "flag=2"}) +
+                                 oneQuestion("flag=1")},
+        {"FlagMissingAtTheEnd", flagless + cp1251Lines({"[QUESTION]=d", "SHOW_NUM=1"})},
+        {"BadFlagLate", testfs::sampleBase(30) + cp1251Lines({"[QUESTION]=z", "flag=x"})},
+        {"DisplayLinesBeforeAndAfterMarkers",
+         oneQuestion("flag=1", "SHOW_NUM=0") + cp1251Lines({"SHOW_NUM=yes", "SHOW_TIME=0"})},
+        {"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes")},
+        {"ShowLinesAfterEachQuestion", oneQuestion("flag=1") + oneQuestion("flag=2", "SHOW_NUM=0")},
+        {"MarkerMidLine",
+         cp1251Lines({kH, "//T", kT3, kT4, "x [QUESTION]=a", "flag=1", "a[QUESTION]", "flag=2",
+                      "SHOW_TIME=1", "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1",
+                      "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1", "SHOW_NUM=1"})},
+        {"NoQuestions", cp1251Lines({kH, "//T", kT3, kT4, "flag=1", "SHOW_NUM=1", "x"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answers full = answers(bse::readBase(c.bytes));
+        const std::vector<std::uint64_t> starts = laterLineStarts(c.bytes);
+        for (const std::uint64_t at : starts) {
+            SCOPED_TRACE(testing::Message() << "one cut at " << at);
+            EXPECT_EQ(answers(bse::detail::readInPartsAt(c.bytes, {0, at}, 5)), full);
+        }
+        for (const std::size_t every : {1, 2, 3, 7}) {
+            SCOPED_TRACE(testing::Message() << "a cut at every " << every << " lines");
+            std::vector<std::uint64_t> cuts{0};
+            for (std::size_t k = 0; k < starts.size() && cuts.size() < 64; k += every)
+                cuts.push_back(starts[k]);
+            for (const std::size_t block : {1, 4096})
+                EXPECT_EQ(answers(bse::detail::readInPartsAt(c.bytes, cuts, block)), full);
+        }
+    }
+}
+
+// A base large enough to be counted in parts, with a bad "flag=" line near
+// its end: the failure names the same line as the read in one pass.
+TEST(CountingRead, ALargeFileCountedInPartsNamesTheSameLine) {
+    std::string bytes = cp1251Lines({kH, "//Большая", kT3, kT4});
+    const std::string question = "[QUESTION]=q\r\nANSWER1=a\r\nHELP=h\r\nflag=1\r\n";
+    bytes.reserve(std::size_t{80} << 20);
+    while (bytes.size() < (std::size_t{72} << 20))
+        bytes += question;
+    bytes += cp1251Lines({"[QUESTION]=last", "flag=300"}) + oneQuestion("flag=1");
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "big.bse", bytes);
+    bse::ReadOptions counting;
+    counting.keepQuestions = false;
+    const Answers full = answers(bse::readBase(bytes));
+    ASSERT_FALSE(full.ok);
+    EXPECT_GT(full.line, 3'000'000u);
+    EXPECT_EQ(answers(bse::readBaseFile(dir / "big.bse", counting)), full);
+}
