@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -377,19 +378,26 @@ Answers answers(const bse::Result<bse::Base>& r) {
 
 } // namespace
 
-// The read that keeps no questions passes over most lines, and from a file it
-// goes through the bytes block by block: neither may change what it answers.
-TEST(CountingRead, AnswersAsTheFullRead) {
+namespace {
+
+struct CountingCase {
+    const char* name;
+    std::string bytes;
+};
+
+// Bases whose counting read must answer as the full read: line ends, long
+// lines, markers inside lines, questions waiting for their "flag=" line, bad
+// and missing values, display lines on both sides of markers.
+std::vector<CountingCase> countingCases() {
     std::string longLines = cp1251Lines({kH, "//Длинная", kT3, kT4});
     for (int i = 0; i < 40; ++i)
         longLines +=
             "[QUESTION]=" + std::string(300, 'q') + "\r\nflag=" + std::to_string(i % 5) + "\r\n";
     longLines += cp1251Lines({"SHOW_TIME=1", "SHOW_QUESTIONTIME=0", "SHOW_QUESTIONTEST=1",
                               "SHOW_FALSEANSWERS=0", "SHOW_TRUEANSWERS=1", "show_num=True"});
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
+    const std::string flagless = cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "[QUESTION]=b",
+                                              "HELP=x", "[QUESTION]=c", "flag=7", "SHOW_TIME=1"});
+    return {
         {"Example", exampleBase()},
         {"Sample", testfs::sampleBase(300)},
         {"NoLastLineEnd", exampleBase().substr(0, exampleBase().size() - 2)},
@@ -403,19 +411,34 @@ TEST(CountingRead, AnswersAsTheFullRead) {
                       "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1", "SHOW_NUM=1"})},
         {"BadFlagLate", testfs::sampleBase(200) + cp1251Lines({"[QUESTION]=z", "flag=x"})},
         {"FlagMissing", oneQuestion("nothing")},
+        {"FlagsWaiting", flagless + "flag=x\r\n" + oneQuestion("flag=1")},
+        {"BadFlagWaitedFor", cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "HELP=x",
+                                          "[QUESTION]=b", "ANSWER1=y", "flag=x", "flag=2"}) +
+                                 oneQuestion("flag=1")},
+        {"FlagMissingAtTheEnd", flagless + cp1251Lines({"[QUESTION]=d", "SHOW_NUM=1"})},
         {"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes")},
+        {"DisplayLinesBeforeAndAfterMarkers",
+         oneQuestion("flag=1", "SHOW_NUM=0") + cp1251Lines({"SHOW_NUM=yes", "SHOW_TIME=0"})},
         {"ShowLinesAfterEachQuestion", oneQuestion("flag=1") + oneQuestion("flag=2", "SHOW_NUM=0")},
+        {"NoQuestions", cp1251Lines({kH, "//T", kT3, kT4, "flag=1", "SHOW_NUM=1", "x"})},
         {"Empty", ""},
         {"OnlyThreeLines", cp1251Lines({"[VarnekonBaseFile.2.0][QUESTION]=", "//T", kT3})},
         {"WrongHeader", cp1251Lines({"[varnekonbasefile.2.0]", "//T", kT3, kT4, "[QUESTION]=q"})},
     };
+}
+
+} // namespace
+
+// The read that keeps no questions passes over most lines, and from a file it
+// goes through the bytes block by block: neither may change what it answers.
+TEST(CountingRead, AnswersAsTheFullRead) {
     const struct {
         std::size_t block, piece;
     } splits[] = {{1, 1}, {3, 7}, {64, 5}, {100, 1000}, {4096, 4096}, {1 << 20, 1 << 20}};
     bse::ReadOptions counting;
     counting.keepQuestions = false;
     testfs::TempDir dir;
-    for (const auto& c : cases) {
+    for (const CountingCase& c : countingCases()) {
         SCOPED_TRACE(c.name);
         const Answers full = answers(bse::readBase(c.bytes));
         EXPECT_EQ(answers(bse::readBase(c.bytes, counting)), full);
@@ -448,33 +471,7 @@ std::vector<std::uint64_t> laterLineStarts(std::string_view bytes) {
 // are cut, the joined read answers as the read in one pass, down to the line
 // a failure names.
 TEST(CountingRead, AnyCutIntoPartsAnswersAsOnePass) {
-    const std::string flagless = cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "[QUESTION]=b",
-                                              "HELP=x", "[QUESTION]=c", "flag=7", "SHOW_TIME=1"});
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"Example", exampleBase()},
-        {"Sample", testfs::sampleBase(40)},
-        {"NoLastLineEnd", exampleBase().substr(0, exampleBase().size() - 2)},
-        // Questions waiting for their "flag=" line across a cut, then a bad one.
-        {"FlagsWaiting", flagless + "flag=x\r\n" + oneQuestion("flag=1")},
-        {"BadFlagWaitedFor", cp1251Lines({kH, "//T", kT3, kT4, "[QUESTION]=a", "HELP=x",
-                                          "[QUESTION]=b", "ANSWER1=y", "flag=x", "flag=2"}) +
-                                 oneQuestion("flag=1")},
-        {"FlagMissingAtTheEnd", flagless + cp1251Lines({"[QUESTION]=d", "SHOW_NUM=1"})},
-        {"BadFlagLate", testfs::sampleBase(30) + cp1251Lines({"[QUESTION]=z", "flag=x"})},
-        {"DisplayLinesBeforeAndAfterMarkers",
-         oneQuestion("flag=1", "SHOW_NUM=0") + cp1251Lines({"SHOW_NUM=yes", "SHOW_TIME=0"})},
-        {"DisplayFlagWord", oneQuestion("flag=1", "SHOW_NUM=yes")},
-        {"ShowLinesAfterEachQuestion", oneQuestion("flag=1") + oneQuestion("flag=2", "SHOW_NUM=0")},
-        {"MarkerMidLine",
-         cp1251Lines({kH, "//T", kT3, kT4, "x [QUESTION]=a", "flag=1", "a[QUESTION]", "flag=2",
-                      "SHOW_TIME=1", "SHOW_QUESTIONTIME=1", "SHOW_QUESTIONTEST=1",
-                      "SHOW_FALSEANSWERS=1", "SHOW_TRUEANSWERS=1", "SHOW_NUM=1"})},
-        {"NoQuestions", cp1251Lines({kH, "//T", kT3, kT4, "flag=1", "SHOW_NUM=1", "x"})},
-    };
-    for (const auto& c : cases) {
+    for (const CountingCase& c : countingCases()) {
         SCOPED_TRACE(c.name);
         const Answers full = answers(bse::readBase(c.bytes));
         const std::vector<std::uint64_t> starts = laterLineStarts(c.bytes);
