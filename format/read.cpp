@@ -358,6 +358,11 @@ bool wrongAtFirstBlock(std::string_view first, bool more) {
     return more && first.substr(0, first.find('\n')).find(kHeader) == std::string_view::npos;
 }
 
+// The same over the whole of a file's bytes.
+bool wrongAtFirstBlock(std::string_view all) {
+    return wrongAtFirstBlock(all.substr(0, kFirstBlock), all.size() > kFirstBlock);
+}
+
 // Copied in for each question: copying a constant compiles to plain stores.
 constexpr Questions::Entry kNoQuestion{};
 
@@ -462,7 +467,7 @@ private:
     }
 
     BSE_INLINE void recordLine(Key k, std::string_view value) {
-        if (k == kFlag && part_ && !firstFlag_.line)
+        if (part_ && k == kFlag && !firstFlag_.line)
             firstFlag_ = {lineCount_, std::string(value)};
         std::size_t& from = waiting_[k];
         if (from == questionCount_)
@@ -624,7 +629,7 @@ void scan(std::string_view bytes, FullRead& read, bool keepQuestions) {
 
 Result<Base> readBytes(std::string_view all, std::shared_ptr<const void> owner,
                        const ReadOptions& options) {
-    if (wrongAtFirstBlock(all.substr(0, kFirstBlock), all.size() > kFirstBlock))
+    if (wrongAtFirstBlock(all))
         return wrongHeader();
     if (all.size() >= kTooLarge)
         return tooLarge();
@@ -841,7 +846,8 @@ Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
         const Result<std::size_t> n = file.readStart(first.get(), kFirstBlock + 1);
         if (!n)
             return cannotRead(n.error());
-        if (wrongAtFirstBlock({first.get(), std::min(*n, kFirstBlock)}, *n > kFirstBlock))
+        const std::string_view firstBlock(first.get(), std::min(*n, kFirstBlock));
+        if (wrongAtFirstBlock(firstBlock, *n > kFirstBlock))
             return wrongHeader();
         if (Result<void> fits = file.fitsToHold(); !fits)
             return cannotRead(fits.error());
@@ -857,8 +863,7 @@ Result<Base> readBaseFile(const fs::path& path, const ReadOptions& options) {
             const auto readAt = [&file](char* data, std::size_t size, std::uint64_t at) {
                 return file.readAt(data, size, at);
             };
-            if (const auto starts = partStarts(readAt, file.sizeHint(),
-                                               {first.get(), std::min(*n, kFirstBlock)}, parts))
+            if (const auto starts = partStarts(readAt, file.sizeHint(), firstBlock, parts))
                 return readInParts(readAt, *starts, options, kBlock);
         }
         return readStreamed(file, options, kBlock);
@@ -885,7 +890,7 @@ Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t
             return n;
         }
     } source{bytes, std::max<std::size_t>(piece, 1)};
-    if (wrongAtFirstBlock(bytes.substr(0, kFirstBlock), bytes.size() > kFirstBlock))
+    if (wrongAtFirstBlock(bytes))
         return wrongHeader();
     ReadOptions counting = options;
     counting.keepQuestions = false;
@@ -894,7 +899,7 @@ Result<Base> readInPieces(std::string_view bytes, std::size_t block, std::size_t
 
 Result<Base> readInPartsAt(std::string_view bytes, const std::vector<std::uint64_t>& starts,
                            std::size_t block, const ReadOptions& options) {
-    if (wrongAtFirstBlock(bytes.substr(0, kFirstBlock), bytes.size() > kFirstBlock))
+    if (wrongAtFirstBlock(bytes))
         return wrongHeader();
     const auto readAt = [bytes](char* data, std::size_t size, std::uint64_t at) {
         const std::string_view rest = bytes.substr(std::min<std::uint64_t>(at, bytes.size()));

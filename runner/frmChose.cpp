@@ -223,7 +223,7 @@ void frmChose::takeCommandLine() {
 void frmChose::listTopics() {
     setCursor(Qt::WaitCursor);
     const std::filesystem::path folder = ui::toFsPath(TestsFolder);
-    // The listing begun at the program's start, where it still tells the
+    // The listing begun as the program started, where it still tells the
     // folder; taken once, so that a window loaded again lists afresh.
     std::optional<TopicEntries> ahead;
     if (const auto early = std::exchange(state_.TopicListingAhead, nullptr))
@@ -233,7 +233,8 @@ void frmChose::listTopics() {
     // stored and announced to the box's views on its own.
     topicList_->setStringList(listing.titles);
     TopicFiles = std::move(listing.files);
-    if (Combo1->count() > 0 && Combo1->currentIndex() < 0)
+    // The first topic is chosen, also when a failure stopped the listing after it.
+    if (Combo1->count() > 0)
         Combo1->setCurrentIndex(0);
     if (const auto& e = listing.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
@@ -243,9 +244,7 @@ void frmChose::listTopics() {
                                         : e->path.filename().string() + ": " + e->detail));
         return;
     }
-    if (Combo1->count() > 0)
-        Combo1->setCurrentIndex(0);
-    else
+    if (Combo1->count() == 0)
         Command1->setEnabled(false);
     unsetCursor();
     Text1->setSelection(0, Text1->text().size());
