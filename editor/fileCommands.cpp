@@ -121,7 +121,7 @@ void frmMain::mnuFileOptions_Click() {
         return;
     // Modal without a nested event loop: the editor window cannot be used
     // until OK, Cancel or the close box.
-    auto* dialog = new frmTestOptions(m_, this);
+    auto* dialog = new frmTestOptions(m_, desktop_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

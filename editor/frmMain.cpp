@@ -212,7 +212,10 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
     box->setObjectName(QString::fromLatin1(name));
     // No limit of its own: a long text from the file is shown whole.
     box->setMaxLength(std::numeric_limits<int>::max());
-    ui::keepCp1251Only(*box);
+    ui::keepBaseTextOnly(*box, [this, box](const QString& reason) {
+        qCWarning(lcEditor).noquote() << box->objectName() << "refused an edit:" << reason;
+        desktop_.message(this, reason, ui::Icon::Warning);
+    });
     place(box, left, top, width, height);
     return box;
 }

@@ -2,6 +2,7 @@
 #include "frmTestOptions.h"
 
 #include "keptText.h"
+#include "log.h"
 #include "placement.h"
 #include "text.h"
 #include "twips.h"
@@ -58,7 +59,8 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, double 
 
 } // namespace
 
-frmTestOptions::frmTestOptions(mdlConst& state, QWidget* parent) : QDialog(parent), state_(state) {
+frmTestOptions::frmTestOptions(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
+    : QDialog(parent), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmTestOptions"));
     setWindowTitle(QStringLiteral("Настройка теста"));
     // A fixed tool window: no minimise or maximise box, no task bar entry.
@@ -83,7 +85,10 @@ void frmTestOptions::createControls() {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(kTitleMaxLength);
-    ui::keepCp1251Only(*Text1);
+    ui::keepBaseTextOnly(*Text1, [this](const QString& reason) {
+        qCWarning(lcEditor).noquote() << "the title refused an edit:" << reason;
+        desktop_.message(this, reason, ui::Icon::Warning);
+    });
     place(Text1, 1560, 120, 2655, 285);
 
     Frame1 = new QGroupBox(QStringLiteral("Время"), this);

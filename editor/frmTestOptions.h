@@ -5,6 +5,8 @@
 // and works on the state only; the next save writes the values.
 #include "mdlConst.h"
 
+#include "desktop.h"
+
 #include <QDialog>
 #include <array>
 
@@ -19,7 +21,7 @@ namespace editor {
 
 class frmTestOptions : public QDialog {
 public:
-    explicit frmTestOptions(mdlConst& state, QWidget* parent = nullptr);
+    frmTestOptions(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
 
     // Fills cmb with the entries of an hour ("H") or minute/second ("M", "S")
     // list, "00" first, and selects "00".
@@ -36,6 +38,7 @@ private:
     std::array<bool*, 6> flags();
 
     mdlConst& state_;
+    ui::Desktop& desktop_;
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
     QGroupBox* Frame1 = nullptr;

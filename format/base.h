@@ -169,7 +169,14 @@ std::string freshBaseBytes();
 // renamed over path. A failure (CannotWrite) leaves the old file untouched.
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// Save and fresh base, both atomic.
+// Whether every text of data can be written: a text holding the question
+// marker would be read back as a question of its own, so the base would grow
+// a question at each save and read. The failure (CannotWrite) names the first
+// such text: "вопрос 2, подсказка".
+Result<void> checkTexts(const BaseData& data);
+
+// Save and fresh base, both atomic. A save refuses data that checkTexts
+// refuses and leaves the file as it was.
 Result<void> saveBase(const std::filesystem::path& path, const BaseData& data);
 Result<void> writeFreshBase(const std::filesystem::path& path);
 

@@ -384,7 +384,47 @@ Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes) {
     return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
 }
 
+namespace {
+
+bool holdsMarker(std::string_view text) {
+    return text.find(kQuestionMarker) != std::string_view::npos;
+}
+
+Error markerIn(const std::string& where) {
+    return Error{Failure::CannotWrite,
+                 0,
+                 {},
+                 where + ": текст содержит \"[QUESTION]\", с которого в базе начинается вопрос",
+                 0};
+}
+
+} // namespace
+
+Result<void> checkTexts(const BaseData& data) {
+    if (holdsMarker(data.title))
+        return markerIn("название базы");
+    static constexpr const char* kAnswerNames[] = {"вариант а)", "вариант б)", "вариант в)",
+                                                   "вариант г)"};
+    for (std::size_t i = 0; i < data.questions.size(); ++i) {
+        const BaseData::Record& q = data.questions[i];
+        const std::string number = "вопрос " + std::to_string(i + 1);
+        if (holdsMarker(q.question))
+            return markerIn(number + ", текст вопроса");
+        for (int k = 0; k < 4; ++k)
+            if (holdsMarker(q.answers[k]))
+                return markerIn(number + ", " + kAnswerNames[k]);
+        if (holdsMarker(q.hint))
+            return markerIn(number + ", подсказка");
+    }
+    return {};
+}
+
 Result<void> saveBase(const fs::path& path, const BaseData& data) {
+    if (Result<void> checked = checkTexts(data); !checked) {
+        Error e = checked.error();
+        e.path = path;
+        return e;
+    }
     return replaceAtomically(path, [&](int fd) {
         return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
     });

@@ -25,27 +25,17 @@ void require(bool ok, const char* what) {
     }
 }
 
-bool holdsMarker(std::string_view s) {
-    return s.find(bse::kQuestionMarker) != std::string_view::npos;
-}
-
 // formatBase writes each text on one line at a fixed place, so the read gives
 // the texts back unless a text holds a question marker (it would start a
-// question of its own) or a time part is not two characters wide.
+// question of its own; a save refuses those) or a time part is not two
+// characters wide.
 bool survivesSave(const bse::BaseData& d) {
-    if (holdsMarker(d.title))
+    if (!bse::checkTexts(d))
         return false;
     for (const bse::TimeParts* t : {&d.testLimit, &d.questionLimit})
         for (const std::string* p : {&t->hours, &t->minutes, &t->seconds})
             if (p->size() != 2)
                 return false;
-    for (const auto& q : d.questions) {
-        if (holdsMarker(q.question) || holdsMarker(q.hint))
-            return false;
-        for (const auto& a : q.answers)
-            if (holdsMarker(a))
-                return false;
-    }
     return true;
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keptText.h"
 
+#include "base.h"
 #include "text.h"
 
 #include <QLineEdit>
-#include <QToolTip>
+#include <QTimer>
 #include <QValidator>
 
 namespace ui {
@@ -26,30 +27,63 @@ QString unkeptReason(const QString& characters) {
         .arg(characters);
 }
 
+QString markerReason() {
+    return QStringLiteral("Текст не может содержать «%1»: с этой метки в базе начинается "
+                          "новый вопрос")
+        .arg(QLatin1String(bse::kQuestionMarker.data(),
+                           static_cast<qsizetype>(bse::kQuestionMarker.size())));
+}
+
+QString refusalReason(const QString& text) {
+    const QString unkept = unkeptCharacters(text);
+    if (!unkept.isEmpty())
+        return unkeptReason(unkept);
+    // The readers find the marker with exact letter case, so only that form is refused.
+    if (text.contains(QLatin1String(bse::kQuestionMarker.data(),
+                                    static_cast<qsizetype>(bse::kQuestionMarker.size()))))
+        return markerReason();
+    return {};
+}
+
 namespace {
 
-class Cp1251Validator : public QValidator {
+class BaseTextValidator : public QValidator {
 public:
-    explicit Cp1251Validator(QLineEdit& box) : QValidator(&box), box_(box) {}
+    BaseTextValidator(QLineEdit& box, RefusalShown shown)
+        : QValidator(&box), box_(box), shown_(std::move(shown)) {}
 
     State validate(QString& input, int&) const override {
-        const QString unkept = unkeptCharacters(input);
-        if (unkept.isEmpty())
+        const QString reason = refusalReason(input);
+        if (reason.isEmpty())
             return Acceptable;
-        const QString reason = unkeptReason(unkept);
         box_.setProperty("refusal", reason);
-        QToolTip::showText(box_.mapToGlobal(QPoint(0, box_.height())), reason, &box_);
+        announce(reason);
         return Invalid;
     }
 
 private:
+    // The box is in the middle of its edit here; a modal message from inside it
+    // would run events under a half-done edit, so it comes right after. One
+    // edit asks validate more than once: the reason is said once.
+    void announce(const QString& reason) const {
+        if (pending_ || !shown_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, &box_, [this, reason] {
+            pending_ = false;
+            shown_(reason);
+        });
+    }
+
     QLineEdit& box_;
+    RefusalShown shown_;
+    mutable bool pending_ = false;
 };
 
 } // namespace
 
-void keepCp1251Only(QLineEdit& box) {
-    box.setValidator(new Cp1251Validator(box));
+void keepBaseTextOnly(QLineEdit& box, RefusalShown shown) {
+    box.setValidator(new BaseTextValidator(box, std::move(shown)));
 }
 
 } // namespace ui

@@ -3,9 +3,13 @@
 // through the readers of both programs.
 #include "editor_fixture.h"
 #include "failure.h"
+#include "keptText.h"
 #include "log_capture.h"
 #include "reference_read.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +87,51 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     EXPECT_TRUE(mark(1)->isChecked());
     EXPECT_EQ(w->Text1->text(), QString());
     EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
+}
+
+// "[QUESTION]" in any text would come back from the file as a question of
+// its own, one more at each save and read. Typed or pasted into any box it
+// is refused with a message, the box keeps its text, and the count holds.
+TEST_F(SaveTest, TheQuestionMarkerIsRefusedInEveryBoxAndTheCountHolds) {
+    openSample(2);
+    for (QLineEdit* box : {w->txtQuestion, w->Text1, w->Text2, w->Text3, w->Text4, w->txtHelp}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString before = box->text();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral(" [QUESTION]="));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), before + QStringLiteral(" [QUESTION="));
+        box->setText(before);
+        QApplication::clipboard()->setText(QStringLiteral("x[QUESTION]y"));
+        box->paste();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), before);
+    }
+    ASSERT_EQ(desktop.messages.size(), 12u);
+    EXPECT_EQ(desktop.messages.front().text, ui::markerReason());
+    EXPECT_EQ(desktop.messages.front().icon, ui::Icon::Warning);
+    desktop.messages.clear();
+    for (int round = 0; round < 2; ++round) {
+        w->mnuFileSave->trigger();
+        EXPECT_TRUE(desktop.messages.empty());
+        ASSERT_EQ(open(savedBytes()), Outcome::Loaded);
+        EXPECT_EQ(m.QuestionCount, 2);
+    }
+}
+
+// A base made by hand can bring the marker in (a hint holding it reads as
+// the hint of one question and the start of another): a save refuses to
+// write it back, names the text, and the file stays as it was.
+TEST_F(SaveTest, AMarkerBroughtInByTheFileIsNotWrittenBack) {
+    const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "h [QUESTION]=x", "1"));
+    ASSERT_EQ(open(bytes), Outcome::Loaded);
+    ASSERT_EQ(m.QuestionCount, 2);
+    w->mnuFileSave->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("вопрос 1, подсказка")))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(savedBytes(), bytes);
 }
 
 TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {

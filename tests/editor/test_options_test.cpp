@@ -2,6 +2,7 @@
 // The test settings dialog over the program-wide state.
 #include "frmTestOptions.h"
 
+#include "scripted_desktop.h"
 #include "testfs.h"
 #include "text.h"
 
@@ -75,7 +76,8 @@ TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
 
 TEST(TestOptions, TheControlsAreThere) {
     mdlConst m = sampleState();
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Настройка теста"));
     EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
               QStringLiteral("Название базы:"));
@@ -111,7 +113,8 @@ TEST(TestOptions, TheControlsAreThere) {
 
 TEST(TestOptions, LoadShowsTheGlobals) {
     mdlConst m = sampleState();
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     EXPECT_EQ(text1(dlg)->text(), QStringLiteral("Физика"));
     const char* parts[6] = {"01", "30", "05", "00", "05", "59"};
     for (int i = 0; i < 6; ++i)
@@ -123,7 +126,8 @@ TEST(TestOptions, LoadShowsTheGlobals) {
 
 TEST(TestOptions, OkCopiesEveryControlIntoTheGlobals) {
     mdlConst m = sampleState();
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     text1(dlg)->setText(QStringLiteral(" Химия "));
     const char* parts[6] = {"23", "00", "59", "02", "10", "00"};
     for (int i = 0; i < 6; ++i)
@@ -145,11 +149,13 @@ TEST(TestOptions, OkCopiesEveryControlIntoTheGlobals) {
 TEST(TestOptions, OkWithoutChangesAndAnEmptyTitle) {
     mdlConst m = sampleState();
     {
-        frmTestOptions dlg(m);
+        testui::ScriptedDesktop desktop;
+        frmTestOptions dlg(m, desktop);
         dlg.cmdOK_Click();
     }
     EXPECT_EQ(settings(m), settings(sampleState()));
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     text1(dlg)->clear();
     dlg.cmdOK_Click();
     EXPECT_EQ(m.BaseTitle, "");
@@ -166,7 +172,8 @@ void changeEverything(frmTestOptions& dlg) {
 TEST(TestOptions, CancelAndTheCloseBoxChangeNothing) {
     for (bool closeBox : {false, true}) {
         mdlConst m = sampleState();
-        frmTestOptions dlg(m);
+        testui::ScriptedDesktop desktop;
+        frmTestOptions dlg(m, desktop);
         dlg.show();
         changeEverything(dlg);
         if (closeBox)
@@ -192,7 +199,8 @@ void typeText(QWidget* w, const QString& text) {
 
 TEST(TestOptions, TheHundredAndFirstCharacterIsRefused) {
     mdlConst m;
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     text1(dlg)->setFocus();
     const QString typed = QString(99, QChar(u'ж')) + QStringLiteral("ab");
     typeText(text1(dlg), typed);
@@ -206,7 +214,8 @@ TEST(TestOptions, AnOddStoredTimePartLeavesItsListEmptyAndIsKept) {
     m.TestHours = "24";
     m.QuestionMinutes = "5";
     m.QuestionSeconds = "";
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     EXPECT_EQ(combo(dlg, 1)->currentIndex(), -1);
     EXPECT_EQ(combo(dlg, 5)->currentIndex(), -1);
     EXPECT_EQ(combo(dlg, 6)->currentIndex(), -1);
@@ -221,7 +230,8 @@ TEST(TestOptions, AnOddStoredTimePartLeavesItsListEmptyAndIsKept) {
 TEST(TestOptions, ALongTitleFromAFileIsShownAndKeptWhole) {
     mdlConst m = sampleState();
     m.BaseTitle = std::string(150, 'x');
-    frmTestOptions dlg(m);
+    testui::ScriptedDesktop desktop;
+    frmTestOptions dlg(m, desktop);
     EXPECT_EQ(text1(dlg)->text().size(), 150);
     dlg.cmdOK_Click();
     EXPECT_EQ(m.BaseTitle, std::string(150, 'x'));

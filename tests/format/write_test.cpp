@@ -82,6 +82,46 @@ TEST(Save, RoundTripsThroughTheFullRead) {
     EXPECT_EQ(bse::formatBase(bse::toData(*r)), bse::formatBase(d));
 }
 
+// A text holding the question marker would come back as a question of its
+// own, and one more at every later save: a save refuses it, names the text
+// and leaves the file as it was.
+TEST(Save, RefusesATextHoldingTheQuestionMarker) {
+    const struct {
+        const char* name;
+        void (*plant)(bse::BaseData&);
+        const char* where;
+    } cases[] = {
+        {"title", [](bse::BaseData& d) { d.title = "[QUESTION]=x"; }, "название базы"},
+        {"question text", [](bse::BaseData& d) { d.questions[1].question = "a [QUESTION] b"; },
+         "вопрос 2, текст вопроса"},
+        {"answer 3", [](bse::BaseData& d) { d.questions[0].answers[2] = "[QUESTION]"; },
+         "вопрос 1, вариант в)"},
+        {"hint", [](bse::BaseData& d) { d.questions[1].hint = "see [QUESTION]="; },
+         "вопрос 2, подсказка"},
+    };
+    testfs::TempDir dir;
+    const fs::path path = dir / "base.bse";
+    bse::BaseData good = oneEmptyQuestion();
+    good.questions.resize(2);
+    ASSERT_TRUE(bse::saveBase(path, good));
+    const std::string before = testfs::readBytes(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bse::BaseData d = good;
+        c.plant(d);
+        const bse::Result<void> saved = bse::saveBase(path, d);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().failure, bse::Failure::CannotWrite);
+        EXPECT_EQ(saved.error().path, path);
+        EXPECT_EQ(saved.error().detail.rfind(c.where, 0), 0u) << saved.error().detail;
+        EXPECT_EQ(testfs::readBytes(path), before);
+        EXPECT_EQ(countEntries(dir.path()), 1u);
+    }
+    // Other letter cases start no question and are written as they stand.
+    good.questions[0].hint = "[question]";
+    EXPECT_TRUE(bse::checkTexts(good));
+}
+
 TEST(FreshBase, HoldsTheSeventeenFixedLines) {
     EXPECT_EQ(bse::freshBaseBytes(),
               cp1251Lines(
