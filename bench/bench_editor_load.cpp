@@ -2,7 +2,7 @@
 // The editor with a base of 100,000 questions: its load against the format
 // library's full read of the same file, and adding and deleting at question 1.
 #include "base.h"
-#include "frmMain.h"
+#include "editorWindow.h"
 #include "gui_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -37,10 +37,10 @@ BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);
 void BM_EditorLoad(benchmark::State& state) {
     QuietDesktop desktop;
     for (auto _ : state) {
-        auto m = std::make_unique<editor::mdlConst>();
+        auto m = std::make_unique<editor::EditorState>();
         m->BasePath = QString::fromStdString(basePath().string());
-        auto w = std::make_unique<editor::frmMain>(*m, desktop);
-        if (w->Form_Load() != editor::frmMain::LoadOutcome::Loaded)
+        auto w = std::make_unique<editor::EditorWindow>(*m, desktop);
+        if (w->Form_Load() != editor::EditorWindow::LoadOutcome::Loaded)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(m->QuestionCount);
         state.PauseTiming(); // closing and freeing are not the load
@@ -56,11 +56,11 @@ BENCHMARK(BM_EditorLoad)->Unit(benchmark::kMillisecond);
 // One window over the large base for the editing benchmarks.
 struct Loaded {
     QuietDesktop desktop;
-    editor::mdlConst m;
-    std::unique_ptr<editor::frmMain> w;
+    editor::EditorState m;
+    std::unique_ptr<editor::EditorWindow> w;
     Loaded() {
         m.BasePath = QString::fromStdString(basePath().string());
-        w = std::make_unique<editor::frmMain>(m, desktop);
+        w = std::make_unique<editor::EditorWindow>(m, desktop);
         w->Form_Load();
     }
 };

@@ -3,9 +3,9 @@
 // full read of the same file: letting pending events run during the read
 // must cost little next to the read itself.
 #include "base.h"
-#include "frmMain.h"
 #include "gui_bench.h"
-#include "mdlConst.h"
+#include "runnerState.h"
+#include "testWindow.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -32,10 +32,10 @@ BENCHMARK(BM_LibraryFullRead)->Unit(benchmark::kMillisecond);
 void BM_TestWindowLoad(benchmark::State& st) {
     QuietDesktop desktop;
     for (auto _ : st) {
-        runner::mdlConst state;
+        runner::RunnerState state;
         state.BasePath = guibench::basePath(kQuestions);
         state.TopicTitle = QStringLiteral("Big");
-        auto* w = new runner::frmMain(state, desktop);
+        auto* w = new runner::TestWindow(state, desktop);
         if (!w->Form_Load() || state.QuestionCount != kQuestions)
             st.SkipWithError("load failed");
         delete w;
@@ -47,8 +47,8 @@ BENCHMARK(BM_TestWindowLoad)->Unit(benchmark::kMillisecond);
 void BM_TestWindowCreate(benchmark::State& st) {
     QuietDesktop desktop;
     for (auto _ : st) {
-        runner::mdlConst state;
-        delete new runner::frmMain(state, desktop);
+        runner::RunnerState state;
+        delete new runner::TestWindow(state, desktop);
     }
 }
 BENCHMARK(BM_TestWindowCreate)->Unit(benchmark::kMillisecond);

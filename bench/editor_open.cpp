@@ -4,8 +4,8 @@
 //
 //   editor_open FILE
 #include "desktop.h"
+#include "editorState.h"
 #include "editorWindows.h"
-#include "mdlConst.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     ui::QtDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     editor::Places places;
     places.programDir = QCoreApplication::applicationDirPath();
     places.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

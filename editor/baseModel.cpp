@@ -29,7 +29,7 @@ const DecimalTexts& decimalTexts() {
     return texts;
 }
 
-template <typename F> void forEachArray(mdlConst& m, F f) {
+template <typename F> void forEachArray(EditorState& m, F f) {
     f(m.Questions);
     f(m.Answer1);
     f(m.Answer2);
@@ -41,7 +41,7 @@ template <typename F> void forEachArray(mdlConst& m, F f) {
 
 } // namespace
 
-void fillFromBase(mdlConst& m, const bse::Base& base) {
+void fillFromBase(EditorState& m, const bse::Base& base) {
     const std::size_t n = base.questions.size();
     // The texts stay views into the base's bytes, which the columns share;
     // bytes the base does not keep alive are copied.
@@ -84,7 +84,7 @@ int rightAnswerNumber(std::string_view text) {
     return v;
 }
 
-bse::BaseData toBaseData(const mdlConst& m) {
+bse::BaseData toBaseData(const EditorState& m) {
     bse::BaseData d;
     d.title = m.BaseTitle;
     d.testLimit = {m.TestHours, m.TestMinutes, m.TestSeconds};
@@ -104,13 +104,13 @@ bse::BaseData toBaseData(const mdlConst& m) {
     return d;
 }
 
-void insertBlankQuestion(mdlConst& m, int at) {
+void insertBlankQuestion(EditorState& m, int at) {
     const auto pos = static_cast<std::size_t>(at - 1);
     forEachArray(m, [pos](TextColumn& a) { a.insert(pos, {}); });
     m.RightAnswer.set(pos, "1");
 }
 
-void removeQuestion(mdlConst& m, int at) {
+void removeQuestion(EditorState& m, int at) {
     const auto pos = static_cast<std::size_t>(at - 1);
     forEachArray(m, [pos](TextColumn& a) { a.erase(pos); });
 }

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editorWindows.h"
 
-#include "frmChose.h"
-#include "frmMain.h"
+#include "baseChooser.h"
+#include "editorWindow.h"
 
 #include <QFileInfo>
 
 namespace editor {
 
-EditorWindows::EditorWindows(mdlConst& state, ui::Desktop& desktop, Places places)
+EditorWindows::EditorWindows(EditorState& state, ui::Desktop& desktop, Places places)
     : state_(state), desktop_(desktop), places_(std::move(places)) {}
 
-frmChose* EditorWindows::showChooser(bool modal) {
-    auto* chooser = new frmChose(state_, desktop_, places_, nullptr, chooserStart_);
+BaseChooser* EditorWindows::showChooser(bool modal) {
+    auto* chooser = new BaseChooser(state_, desktop_, places_, nullptr, chooserStart_);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &frmChose::baseChosen, this, &EditorWindows::showEditor);
+    connect(chooser, &BaseChooser::baseChosen, this, &EditorWindows::showEditor);
     if (modal)
         chooser->setWindowModality(Qt::ApplicationModal);
     chooser_ = chooser;
@@ -22,20 +22,20 @@ frmChose* EditorWindows::showChooser(bool modal) {
     return chooser;
 }
 
-frmMain* EditorWindows::showEditor() {
+EditorWindow* EditorWindows::showEditor() {
     return loadEditor(false);
 }
 
-frmMain* EditorWindows::openBase(const QString& path) {
+EditorWindow* EditorWindows::openBase(const QString& path) {
     // The caption shows the full path, as for a base chosen in the chooser.
     state_.BasePath = QFileInfo(path).absoluteFilePath();
     return loadEditor(true);
 }
 
-frmMain* EditorWindows::loadEditor(bool chooserOnFailure) {
-    auto* window = new frmMain(state_, desktop_);
+EditorWindow* EditorWindows::loadEditor(bool chooserOnFailure) {
+    auto* window = new EditorWindow(state_, desktop_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &frmMain::chooserWanted, this, &EditorWindows::showChooser);
+    connect(window, &EditorWindow::chooserWanted, this, &EditorWindows::showChooser);
     window->chooserOnFailure = chooserOnFailure;
     window->programDir = folder_.isEmpty() ? places_.programDir : folder_;
     editor_ = window;

@@ -2,12 +2,12 @@
 // The editor window's file commands: New, Open, Delete, Options, Exit, and
 // the save prompt whenever the window closes.
 #include "busy.h"
-#include "frmMain.h"
+#include "editorWindow.h"
 #include "path.h"
 
-#include "frmTestOptions.h"
 #include "log.h"
 #include "questionList.h"
+#include "testOptionsDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,7 +34,7 @@ bool deleteBaseFile(const QString& path) {
 
 } // namespace
 
-void frmMain::NewBase() {
+void EditorWindow::NewBase() {
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).assign(1, {});
     m_.Questions.assign(1, {});
@@ -55,7 +55,7 @@ void frmMain::NewBase() {
     Load_question();
 }
 
-bool frmMain::askToSave() {
+bool EditorWindow::askToSave() {
     const ui::Answer answer =
         desktop_.message(this,
                          QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
@@ -78,21 +78,21 @@ bool frmMain::askToSave() {
     return true;
 }
 
-void frmMain::mnuFileNew_Click() {
+void EditorWindow::mnuFileNew_Click() {
     if (desktop_.ending())
         return;
     if (askToSave())
         NewBase();
 }
 
-void frmMain::mnuFileOpen_Click() {
+void EditorWindow::mnuFileOpen_Click() {
     if (desktop_.ending())
         return;
     if (close())
         emit chooserWanted(false);
 }
 
-void frmMain::mnuFileDelete_Click() {
+void EditorWindow::mnuFileDelete_Click() {
     if (desktop_.ending())
         return;
     const ui::Answer answer = desktop_.message(
@@ -116,25 +116,25 @@ void frmMain::mnuFileDelete_Click() {
     emit chooserWanted(false);
 }
 
-void frmMain::mnuFileOptions_Click() {
+void EditorWindow::mnuFileOptions_Click() {
     if (desktop_.ending())
         return;
     // Modal without a nested event loop: the editor window cannot be used
     // until OK, Cancel or the close box.
-    auto* dialog = new frmTestOptions(m_, desktop_, this);
+    auto* dialog = new TestOptionsDialog(m_, desktop_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 }
 
-void frmMain::mnuFileExit_Click() {
+void EditorWindow::mnuFileExit_Click() {
     if (desktop_.ending())
         return;
     if (close())
         desktop_.quit();
 }
 
-bool frmMain::Form_Unload() {
+bool EditorWindow::Form_Unload() {
     if (unloaded_)
         return true;
     if (m_.SkipSavePrompt) {

@@ -3,11 +3,11 @@
 // base named on its command line, and ends when its last window closes.
 #include "commandline.h"
 #include "desktop.h"
+#include "editorState.h"
+#include "editorWindow.h"
 #include "editorWindows.h"
 #include "folder.h"
 #include "fonts.h"
-#include "frmMain.h"
-#include "mdlConst.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     ui::installFontFallbacks();
 
     ui::QtDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     const ui::ProgramFolder folder = ui::findProgramFolder(ui::systemFolderPlaces());
     ui::prepareProgramFolder(folder);
     editor::Places places;

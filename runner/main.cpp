@@ -5,10 +5,10 @@
 #include "folder.h"
 #include "fonts.h"
 #include "frameStyle.h"
-#include "mdlConst.h"
 #include "path.h"
 #include "pictures.h"
 #include "results_server.h"
+#include "runnerState.h"
 #include "runnerWindows.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ui::FrameCaptionStyle);
     QApplication::setWindowIcon(runner::programIcon());
 
-    runner::mdlConst state;
+    runner::RunnerState state;
     ui::prepareProgramFolder(folder);
     state.ProgramDir = folder.path;
     state.TopicListingAhead = std::move(topicsAhead);

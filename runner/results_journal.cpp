@@ -28,7 +28,7 @@ QString journalDate(const QDateTime& moment) {
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-exchange::JournalRecord journalRecord(const mdlConst& state, exchange::Ended ended,
+exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
                                       const QDateTime& moment, const QString& spent,
                                       const QString& host) {
     exchange::JournalRecord r;
@@ -50,7 +50,7 @@ exchange::JournalRecord journalRecord(const mdlConst& state, exchange::Ended end
     return r;
 }
 
-bool writeJournal(const mdlConst& state, ui::Desktop& desktop, QWidget* parent,
+bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
                   exchange::Ended ended, const QString& spent) {
     const QString path = journalPath(state.ProgramDir);
     const auto record =

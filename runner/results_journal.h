@@ -3,7 +3,7 @@
 // The runner's side of the results journal "Results.csv": the record of an
 // ended run and its append, beside the result log and independent of it.
 #include "journal.h"
-#include "mdlConst.h"
+#include "runnerState.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,14 +23,14 @@ QString journalPath(const QString& programDir);
 QString journalDate(const QDateTime& moment);
 
 // The record of the run in state, ended as said, at moment, after spent (H:MM:SS).
-exchange::JournalRecord journalRecord(const mdlConst& state, exchange::Ended ended,
+exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
                                       const QDateTime& moment, const QString& spent,
                                       const QString& host);
 
 // Appends the run's record to the program folder's journal. When it cannot,
 // says so in a warning naming the file and the reason, logs it, and returns
 // false; the run goes on as before either way.
-bool writeJournal(const mdlConst& state, ui::Desktop& desktop, QWidget* parent,
+bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
                   exchange::Ended ended, const QString& spent);
 
 } // namespace runner

@@ -4,7 +4,7 @@
 // topic to a new test window, the test window hands its run to a results
 // window (or, after a refused base, to a new start window). Each window
 // deletes itself when it closes.
-#include "mdlConst.h"
+#include "runnerState.h"
 
 #include <QObject>
 
@@ -17,7 +17,7 @@ namespace runner {
 class RunnerWindows : public QObject {
     Q_OBJECT
 public:
-    RunnerWindows(mdlConst& state, ui::Desktop& desktop);
+    RunnerWindows(RunnerState& state, ui::Desktop& desktop);
 
 public slots:
     // A new start window, loaded; modal over the program when asked.
@@ -28,7 +28,7 @@ public slots:
     void showResults();
 
 private:
-    mdlConst& state_;
+    RunnerState& state_;
     ui::Desktop& desktop_;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The base chooser: lists, Open, Create and the association at load.
-#include "frmChose.h"
+#include "baseChooser.h"
 
 #include "base.h"
 #include "scripted_desktop.h"
@@ -15,7 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using editor::frmChose;
+using editor::BaseChooser;
 
 namespace {
 
@@ -45,25 +45,25 @@ struct Chooser : ::testing::Test {
     QString folder = qpath(dir.path());
     CurrentFolder cwd{folder};
     testui::ScriptedDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     editor::Places places{QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
                           qpath(data.path()), false};
     int editorShown = 0;
     QString pathWhenShown;
 
-    std::unique_ptr<frmChose> make() {
-        auto w = std::make_unique<frmChose>(state, desktop, places);
-        QObject::connect(w.get(), &frmChose::baseChosen, w.get(), [this] {
+    std::unique_ptr<BaseChooser> make() {
+        auto w = std::make_unique<BaseChooser>(state, desktop, places);
+        QObject::connect(w.get(), &BaseChooser::baseChosen, w.get(), [this] {
             ++editorShown;
             pathWhenShown = state.BasePath;
         });
         w->show();
         return w;
     }
-    static QListWidget* files(frmChose& w) {
+    static QListWidget* files(BaseChooser& w) {
         return w.findChild<QListWidget*>(QStringLiteral("File1"));
     }
-    static void click(frmChose& w, const char* button) {
+    static void click(BaseChooser& w, const char* button) {
         QTest::mouseClick(w.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
 };

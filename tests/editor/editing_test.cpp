@@ -7,7 +7,7 @@
 namespace editortest {
 namespace {
 
-using Outcome = editor::frmMain::LoadOutcome;
+using Outcome = editor::EditorWindow::LoadOutcome;
 const QString kOneAnswer = QStringLiteral("Хотябы один из ответов должен быть доступен");
 
 TEST_F(EditorTest, AllFourStoredAsNoneLeavesTheFourthEnabledAndEmpty) {

@@ -4,7 +4,7 @@
 // scripted desktop.
 #include "baseModel.h"
 #include "cp1251.h"
-#include "frmMain.h"
+#include "editorWindow.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
 
@@ -62,33 +62,34 @@ class EditorTest : public testing::Test {
 protected:
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
-    editor::mdlConst m;
-    std::unique_ptr<editor::frmMain> w;
+    editor::EditorState m;
+    std::unique_ptr<editor::EditorWindow> w;
     int chooserCalls = 0;
 
     QString pathOf(std::string_view name) const {
         return QString::fromStdString((dir / name).string());
     }
 
-    editor::frmMain::LoadOutcome open(const std::string& bytes,
-                                      std::string_view name = "base.bse") {
+    editor::EditorWindow::LoadOutcome open(const std::string& bytes,
+                                           std::string_view name = "base.bse") {
         testfs::writeBytes(dir / name, bytes);
         return openPath(pathOf(name));
     }
 
-    editor::frmMain::LoadOutcome openPath(const QString& path) {
+    editor::EditorWindow::LoadOutcome openPath(const QString& path) {
         m.BasePath = path;
-        w = std::make_unique<editor::frmMain>(m, desktop);
-        QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(), [this](bool modal) {
-            if (modal)
-                ++chooserCalls;
-        });
+        w = std::make_unique<editor::EditorWindow>(m, desktop);
+        QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
+                         [this](bool modal) {
+                             if (modal)
+                                 ++chooserCalls;
+                         });
         return w->Form_Load();
     }
 
     // Opens a base of n questions whose texts name their number (Q1, a1, ...).
     void openSample(int n) {
-        ASSERT_EQ(open(testfs::sampleBase(n)), editor::frmMain::LoadOutcome::Loaded);
+        ASSERT_EQ(open(testfs::sampleBase(n)), editor::EditorWindow::LoadOutcome::Loaded);
     }
 
     QCheckBox* mark(int j) const { return w->Check1[static_cast<std::size_t>(j)]; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's file commands and the save prompt on closing.
 #include "editor_fixture.h"
-#include "frmTestOptions.h"
+#include "testOptionsDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +27,13 @@ protected:
     void SetUp() override {
         bytes = baseOf(record("Q1", "a", "b", "c", "d", "h", "2") +
                        record("Q2", "e", "f", "g", "k", "", "4"));
-        ASSERT_EQ(open(bytes), editor::frmMain::LoadOutcome::Loaded);
+        ASSERT_EQ(open(bytes), editor::EditorWindow::LoadOutcome::Loaded);
         base = pathOf("base.bse");
-        QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(), [this](bool modal) {
-            if (!modal)
-                ++opened;
-        });
+        QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
+                         [this](bool modal) {
+                             if (!modal)
+                                 ++opened;
+                         });
     }
     std::filesystem::path file() const { return dir / "base.bse"; }
     // The number of save prompts shown so far.
@@ -107,7 +108,7 @@ TEST_F(FileCommands, ASaveThatFailsFromThePromptSaysTheChangesAreLost) {
 // be written: the author's base is the only copy of the work, so it stays.
 struct FailedSaveCase {
     const char* name;
-    void (*run)(editor::frmMain&);
+    void (*run)(editor::EditorWindow&);
 };
 
 void PrintTo(const FailedSaveCase& c, std::ostream* os) {
@@ -148,10 +149,10 @@ TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailedSaveFromThePrompt,
-    testing::Values(FailedSaveCase{"CloseBox", [](editor::frmMain& w) { w.close(); }},
-                    FailedSaveCase{"Exit", [](editor::frmMain& w) { w.mnuFileExit_Click(); }},
-                    FailedSaveCase{"Open", [](editor::frmMain& w) { w.mnuFileOpen_Click(); }},
-                    FailedSaveCase{"New", [](editor::frmMain& w) { w.mnuFileNew_Click(); }}),
+    testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
+                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.mnuFileExit_Click(); }},
+                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.mnuFileOpen_Click(); }},
+                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.mnuFileNew_Click(); }}),
     [](const testing::TestParamInfo<FailedSaveCase>& info) {
         return std::string(info.param.name);
     });
@@ -188,7 +189,7 @@ TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
     EXPECT_EQ(desktop.unexpected, 0);
 
     // The next base asks again when its window closes.
-    ASSERT_EQ(open(bytes, "next.bse"), editor::frmMain::LoadOutcome::Loaded);
+    ASSERT_EQ(open(bytes, "next.bse"), editor::EditorWindow::LoadOutcome::Loaded);
     desktop.answers.push_back(ui::Answer::No);
     w->close();
     EXPECT_EQ(prompts(), 1);
@@ -305,7 +306,7 @@ TEST_F(FileCommands, TheCloseBoxAsksOnce) {
 
 TEST_F(FileCommands, OpenClosesWithThePromptThenShowsAChooser) {
     // Counted by the fixture; here only when it is asked for.
-    QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(),
+    QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
                      [this] { EXPECT_FALSE(w->isVisible()); });
     desktop.answers.push_back(ui::Answer::No);
     w->Toolbar1_ButtonClick(QStringLiteral("open"));
@@ -314,13 +315,13 @@ TEST_F(FileCommands, OpenClosesWithThePromptThenShowsAChooser) {
     EXPECT_EQ(testfs::readBytes(file()), bytes);
 }
 
-editor::frmTestOptions* optionsDialog(editor::frmMain& w) {
-    return w.findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+editor::TestOptionsDialog* optionsDialog(editor::EditorWindow& w) {
+    return w.findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
 }
 
 TEST_F(FileCommands, OptionsIsModalAndItsOkReachesTheNextSave) {
     w->Toolbar1_ButtonClick(QStringLiteral("options"));
-    editor::frmTestOptions* dlg = optionsDialog(*w);
+    editor::TestOptionsDialog* dlg = optionsDialog(*w);
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowModality(), Qt::ApplicationModal);
@@ -342,7 +343,7 @@ TEST_F(FileCommands, OptionsOnANewBaseShowsItsDefaults) {
     desktop.answers.push_back(ui::Answer::No);
     w->mnuFileNew_Click();
     w->mnuFileOptions_Click();
-    editor::frmTestOptions* dlg = optionsDialog(*w);
+    editor::TestOptionsDialog* dlg = optionsDialog(*w);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
               QStringLiteral("NewBase"));

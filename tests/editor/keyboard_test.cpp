@@ -2,9 +2,9 @@
 // The editor from the keyboard and for a screen reader: F10 and the menus'
 // access letters, Enter in the chooser, names of the controls.
 #include "a11y.h"
+#include "baseChooser.h"
 #include "editor_fixture.h"
-#include "frmChose.h"
-#include "frmTestOptions.h"
+#include "testOptionsDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,7 +69,7 @@ TEST_F(EditorTest, EveryControlOfTheEditorWindowHasAName) {
     EXPECT_EQ(testui::accessibleName(w->Check1[3]), QStringLiteral("Нет ответа: Вариант в)"));
     EXPECT_EQ(w->Label2->buddy(), w->cmbPravOtv);
     w->mnuFileOptions_Click();
-    auto* options = w->findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+    auto* options = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(testui::unnamedControls(options), QStringList());
     // On this desktop a drop-down list is read by its value and the label
@@ -82,7 +82,7 @@ TEST_F(EditorTest, EveryControlOfTheEditorWindowHasAName) {
 TEST_F(EditorTest, TabGoesThroughTheOptionsDialogInReadingOrder) {
     openSample(1);
     w->mnuFileOptions_Click();
-    auto* options = w->findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+    auto* options = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(options, nullptr);
     const auto named = [options](const QString& n) { return options->findChild<QWidget*>(n); };
     std::vector<QWidget*> expected{named(QStringLiteral("Text1"))};
@@ -101,12 +101,12 @@ TEST(EditorChooserKeys, EnterOnAFileOpensItAsADoubleClickDoes) {
     testfs::writeBytes(dir / "a.bse", testfs::sampleBase(1));
     testfs::writeBytes(dir / "b.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     const editor::Places places{QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
                                 qpath(data.path()), false};
-    editor::frmChose chooser(state, desktop, places, nullptr, qpath(dir.path()));
+    editor::BaseChooser chooser(state, desktop, places, nullptr, qpath(dir.path()));
     int opened = 0;
-    QObject::connect(&chooser, &editor::frmChose::baseChosen, [&opened] { ++opened; });
+    QObject::connect(&chooser, &editor::BaseChooser::baseChosen, [&opened] { ++opened; });
     chooser.show();
     EXPECT_EQ(testui::unnamedControls(&chooser), QStringList());
     const auto named = [&chooser](const char* n) {

@@ -11,7 +11,7 @@
 namespace editortest {
 namespace {
 
-using Outcome = editor::frmMain::LoadOutcome;
+using Outcome = editor::EditorWindow::LoadOutcome;
 
 const QString kFormatError =
     QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0");
@@ -100,8 +100,8 @@ TEST_F(EditorTest, TheChooserIsAskedForOnlyOnceTheWindowHasClosed) {
     auto visibleWhenAsked = std::make_shared<bool>(true);
     testfs::writeBytes(dir / "b.bse", baseOf(record("Q", "a", "b", "c", "d", "h", "1"), "nope"));
     m.BasePath = pathOf("b.bse");
-    w = std::make_unique<editor::frmMain>(m, desktop);
-    QObject::connect(w.get(), &editor::frmMain::chooserWanted, w.get(),
+    w = std::make_unique<editor::EditorWindow>(m, desktop);
+    QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
                      [this, visibleWhenAsked] { *visibleWhenAsked = w->isVisible(); });
     EXPECT_EQ(w->Form_Load(), Outcome::ChooserShown);
     EXPECT_FALSE(*visibleWhenAsked);

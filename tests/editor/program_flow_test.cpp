@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's windows together: chooser to editor window and back.
 #include "editorWindows.h"
-#include "frmTestOptions.h"
+#include "testOptionsDialog.h"
 
 #include "base.h"
 #include "scripted_desktop.h"
@@ -30,7 +30,7 @@ protected:
     QString folder = qpath(dir.path());
     QString oldCurrent = QDir::currentPath();
     testui::ScriptedDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     editor::EditorWindows windows{
         state,
         desktop,
@@ -57,14 +57,14 @@ protected:
 };
 
 TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
-    QPointer<editor::frmChose> chooser = windows.showChooser();
+    QPointer<editor::BaseChooser> chooser = windows.showChooser();
     EXPECT_TRUE(QFile::exists(store()));
     desktop.inputs.push_back(QStringLiteral("Physics"));
     chooser->cmdNew_Click();
     flushDeletes();
 
     EXPECT_TRUE(chooser.isNull());
-    editor::frmMain* w = windows.editorWindow();
+    editor::EditorWindow* w = windows.editorWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(state.BasePath, folder + QStringLiteral("/Physics.bse"));
@@ -74,7 +74,7 @@ TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
     EXPECT_TRUE(desktop.messages.empty());
 
     w->mnuFileOptions_Click();
-    auto* dlg = w->findChild<editor::frmTestOptions*>(QStringLiteral("frmTestOptions"));
+    auto* dlg = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
               QStringLiteral("NewBase"));
@@ -90,7 +90,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
     testfs::writeBytes(dir / "a.bse", testfs::sampleBase(2));
     testfs::writeBytes(dir / "b.bse", testfs::sampleBase(3));
     state.BasePath = folder + QStringLiteral("/a.bse");
-    QPointer<editor::frmMain> first = windows.showEditor();
+    QPointer<editor::EditorWindow> first = windows.showEditor();
     ASSERT_EQ(state.QuestionCount, 2);
 
     QFile::remove(store());
@@ -99,7 +99,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
     flushDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(prompts(), 1);
-    QPointer<editor::frmChose> chooser = windows.chooser();
+    QPointer<editor::BaseChooser> chooser = windows.chooser();
     ASSERT_FALSE(chooser.isNull());
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->windowModality(), Qt::NonModal);
@@ -108,7 +108,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
     chooser->Dir1_Change(); // selects a.bse, the first base
     chooser->cmdOpen_Click();
     flushDeletes();
-    QPointer<editor::frmMain> second = windows.editorWindow();
+    QPointer<editor::EditorWindow> second = windows.editorWindow();
     ASSERT_FALSE(second.isNull());
     EXPECT_NE(second.data(), first.data());
     EXPECT_EQ(state.BasePath, folder + QStringLiteral("/a.bse"));
@@ -127,7 +127,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
 TEST_F(ProgramFlow, AWrongHeaderBringsTheChooserBackModally) {
     testfs::writeBytes(dir / "bad.bse", testfs::cp1251Lines({"[other]", "//t", "[QUESTION]=q"}));
     state.BasePath = folder + QStringLiteral("/bad.bse");
-    QPointer<editor::frmMain> w = windows.showEditor();
+    QPointer<editor::EditorWindow> w = windows.showEditor();
     flushDeletes();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неверная кодировка базы!")});
@@ -142,13 +142,13 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
     testfs::writeBytes(program / "AboutTest.txt", testfs::cp1251Lines({"Справка редактора"}));
     testfs::writeBytes(program / "a.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
-    editor::mdlConst state;
+    editor::EditorState state;
     editor::EditorWindows windows{
         state,
         desktop,
         {qpath(program.path()), QStringLiteral("Quizwright"), qpath(data.path()), false}};
     state.BasePath = qpath(program / "a.bse");
-    editor::frmMain* w = windows.showEditor();
+    editor::EditorWindow* w = windows.showEditor();
     ASSERT_NE(w, nullptr);
     QString shown;
     desktop.onModal = [&](QDialog& d) {
@@ -168,7 +168,7 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
 TEST_F(ProgramFlow, ACommandLineBaseOpensWithNoChooserBeforeIt) {
     testfs::writeBytes(dir / "good.bse", testfs::sampleBase(3));
     windows.openBase(QStringLiteral("good.bse")); // relative to the current folder
-    editor::frmMain* w = windows.editorWindow();
+    editor::EditorWindow* w = windows.editorWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(windows.chooser(), nullptr);
@@ -217,7 +217,7 @@ TEST_F(ProgramFlow, TheChooserOpensWhereItIsTold) {
         desktop,
         {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
     told.setFolders(QString(), qpath(tests.path()));
-    QPointer<editor::frmChose> chooser = told.showChooser();
+    QPointer<editor::BaseChooser> chooser = told.showChooser();
     EXPECT_EQ(chooser->dirPath(), qpath(tests.path()));
     delete chooser;
     // Without a place of its own it opens at the current folder.

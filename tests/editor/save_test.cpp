@@ -18,7 +18,7 @@ namespace editortest {
 namespace {
 
 namespace fs = std::filesystem;
-using Outcome = editor::frmMain::LoadOutcome;
+using Outcome = editor::EditorWindow::LoadOutcome;
 
 // What the readers make of a saved file, as a save would write it again.
 bse::BaseData readBack(const fs::path& path) {
@@ -398,7 +398,7 @@ TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
     m.IsUntitled = true;
     m.BasePath = QStringLiteral("Безымянный.bse");
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
-    EXPECT_EQ(w->SaveCommand(), editor::frmMain::SaveOutcome::NotWritten);
+    EXPECT_EQ(w->SaveCommand(), editor::EditorWindow::SaveOutcome::NotWritten);
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));

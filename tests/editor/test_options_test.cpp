@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test settings dialog over the program-wide state.
-#include "frmTestOptions.h"
+#include "testOptionsDialog.h"
 
 #include "scripted_desktop.h"
 #include "testfs.h"
@@ -18,13 +18,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using editor::frmTestOptions;
-using editor::mdlConst;
+using editor::EditorState;
+using editor::TestOptionsDialog;
 
 namespace {
 
-mdlConst sampleState() {
-    mdlConst m;
+EditorState sampleState() {
+    EditorState m;
     m.BaseTitle = ui::toCp1251(QStringLiteral("Физика"));
     m.TestHours = "01";
     m.TestMinutes = "30";
@@ -39,7 +39,7 @@ mdlConst sampleState() {
 }
 
 // The settings the dialog edits, for comparing states.
-auto settings(const mdlConst& m) {
+auto settings(const EditorState& m) {
     return std::make_tuple(m.BaseTitle, m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
                            m.QuestionMinutes, m.QuestionSeconds, m.ShowTime, m.ShowQuestionTime,
                            m.ShowQuestionTest, m.ShowFalseAnswers, m.ShowTrueAnswers, m.ShowNum);
@@ -63,7 +63,7 @@ TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
     } cases[] = {{"H", 24, "23"}, {"M", 60, "59"}, {"S", 60, "59"}, {"h", 0, ""}};
     for (const Case& c : cases) {
         QComboBox box;
-        frmTestOptions::MakeTime(&box, QString::fromLatin1(c.kind));
+        TestOptionsDialog::MakeTime(&box, QString::fromLatin1(c.kind));
         ASSERT_EQ(box.count(), c.count) << c.kind;
         if (c.count == 0)
             continue;
@@ -75,9 +75,9 @@ TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
 }
 
 TEST(TestOptions, TheControlsAreThere) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Настройка теста"));
     EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
               QStringLiteral("Название базы:"));
@@ -112,9 +112,9 @@ TEST(TestOptions, TheControlsAreThere) {
 }
 
 TEST(TestOptions, LoadShowsTheGlobals) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     EXPECT_EQ(text1(dlg)->text(), QStringLiteral("Физика"));
     const char* parts[6] = {"01", "30", "05", "00", "05", "59"};
     for (int i = 0; i < 6; ++i)
@@ -125,9 +125,9 @@ TEST(TestOptions, LoadShowsTheGlobals) {
 }
 
 TEST(TestOptions, OkCopiesEveryControlIntoTheGlobals) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     text1(dlg)->setText(QStringLiteral(" Химия "));
     const char* parts[6] = {"23", "00", "59", "02", "10", "00"};
     for (int i = 0; i < 6; ++i)
@@ -147,21 +147,21 @@ TEST(TestOptions, OkCopiesEveryControlIntoTheGlobals) {
 }
 
 TEST(TestOptions, OkWithoutChangesAndAnEmptyTitle) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     {
         testui::ScriptedDesktop desktop;
-        frmTestOptions dlg(m, desktop);
+        TestOptionsDialog dlg(m, desktop);
         dlg.cmdOK_Click();
     }
     EXPECT_EQ(settings(m), settings(sampleState()));
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     text1(dlg)->clear();
     dlg.cmdOK_Click();
     EXPECT_EQ(m.BaseTitle, "");
 }
 
-void changeEverything(frmTestOptions& dlg) {
+void changeEverything(TestOptionsDialog& dlg) {
     text1(dlg)->setText(QStringLiteral("другое"));
     for (int i = 1; i <= 6; ++i) {
         combo(dlg, i)->setCurrentIndex(11);
@@ -171,9 +171,9 @@ void changeEverything(frmTestOptions& dlg) {
 
 TEST(TestOptions, CancelAndTheCloseBoxChangeNothing) {
     for (bool closeBox : {false, true}) {
-        mdlConst m = sampleState();
+        EditorState m = sampleState();
         testui::ScriptedDesktop desktop;
-        frmTestOptions dlg(m, desktop);
+        TestOptionsDialog dlg(m, desktop);
         dlg.show();
         changeEverything(dlg);
         if (closeBox)
@@ -198,9 +198,9 @@ void typeText(QWidget* w, const QString& text) {
 }
 
 TEST(TestOptions, TheHundredAndFirstCharacterIsRefused) {
-    mdlConst m;
+    EditorState m;
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     text1(dlg)->setFocus();
     const QString typed = QString(99, QChar(u'ж')) + QStringLiteral("ab");
     typeText(text1(dlg), typed);
@@ -210,12 +210,12 @@ TEST(TestOptions, TheHundredAndFirstCharacterIsRefused) {
 }
 
 TEST(TestOptions, AnOddStoredTimePartLeavesItsListEmptyAndIsKept) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     m.TestHours = "24";
     m.QuestionMinutes = "5";
     m.QuestionSeconds = "";
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     EXPECT_EQ(combo(dlg, 1)->currentIndex(), -1);
     EXPECT_EQ(combo(dlg, 5)->currentIndex(), -1);
     EXPECT_EQ(combo(dlg, 6)->currentIndex(), -1);
@@ -228,10 +228,10 @@ TEST(TestOptions, AnOddStoredTimePartLeavesItsListEmptyAndIsKept) {
 }
 
 TEST(TestOptions, ALongTitleFromAFileIsShownAndKeptWhole) {
-    mdlConst m = sampleState();
+    EditorState m = sampleState();
     m.BaseTitle = std::string(150, 'x');
     testui::ScriptedDesktop desktop;
-    frmTestOptions dlg(m, desktop);
+    TestOptionsDialog dlg(m, desktop);
     EXPECT_EQ(text1(dlg)->text().size(), 150);
     dlg.cmdOK_Click();
     EXPECT_EQ(m.BaseTitle, std::string(150, 'x'));

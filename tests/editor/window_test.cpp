@@ -4,7 +4,7 @@
 #include "editor_fixture.h"
 #include "twips.h"
 
-#include "frmAbout.h"
+#include "aboutBox.h"
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -229,14 +229,14 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
     testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"Редактор тестов"}));
     w->programDir = QString::fromStdString(dir.path().string());
     struct Seen {
-        ui::frmAbout::Variant variant;
+        ui::AboutBox::Variant variant;
         Qt::WindowModality modality;
         QString text;
         bool parentIsEditor;
     };
     std::vector<Seen> seen;
     desktop.onModal = [&](QDialog& d) {
-        auto* about = qobject_cast<ui::frmAbout*>(&d);
+        auto* about = qobject_cast<ui::AboutBox*>(&d);
         EXPECT_NE(about, nullptr);
         if (about)
             seen.push_back(
@@ -252,7 +252,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(desktop.modalDialogs, 3);
     for (const Seen& s : seen) {
-        EXPECT_EQ(s.variant, ui::frmAbout::Variant::Editor);
+        EXPECT_EQ(s.variant, ui::AboutBox::Variant::Editor);
         EXPECT_EQ(s.modality, Qt::ApplicationModal);
         EXPECT_EQ(s.text.trimmed(), QStringLiteral("Редактор тестов"));
         EXPECT_TRUE(s.parentIsEditor);

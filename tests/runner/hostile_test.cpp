@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's windows over the one set of hostile files and texts: nothing
 // in a text is followed or loaded, no file blocks, no name forges a log line.
-#include "frmChose.h"
-#include "frmEnd.h"
-#include "frmMain.h"
 #include "hostile.h"
 #include "path.h"
+#include "resultsWindow.h"
 #include "runner_fixture.h"
+#include "startWindow.h"
+#include "testWindow.h"
 
 #include <QComboBox>
 #include <QHelpEvent>
@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 using namespace runnertest;
-using runner::frmChose;
-using runner::frmEnd;
-using runner::frmMain;
+using runner::ResultsWindow;
+using runner::StartWindow;
+using runner::TestWindow;
 
 namespace {
 
@@ -65,10 +65,10 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
     std::filesystem::create_directories(tests());
     for (const hostile::File& f : hostile::files())
         ASSERT_TRUE(hostile::make(tests(), f)) << f.what;
-    frmChose* w = nullptr;
+    StartWindow* w = nullptr;
     {
         windows.showStart();
-        w = window<frmChose>("frmChose");
+        w = window<StartWindow>("frmChose");
     }
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(QLatin1Char('|')).toStdString();
@@ -91,7 +91,7 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
     EXPECT_EQ(w->Combo1->itemText(index), ui::fromCp1251("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF"));
     w->Combo1->setCurrentIndex(index);
     w->Command1->click();
-    auto* test = window<frmMain>("frmMain");
+    auto* test = window<TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(test->windowTitle(),
@@ -112,7 +112,7 @@ TEST_F(HostileWindows, ACommandLineFileThatIsNoRegularFileIsReportedAtOnce) {
         windows.showStart();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
-        EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+        EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(HostileWindows, TheTestWindowShowsEveryTextAsItStandsAndFollowsNothing) {
         state.BasePath = ui::fromFsPath(dir / "base.bse");
         state.TopicTitle = ui::fromCp1251(t.bytes);
         windows.showTest();
-        auto* w = window<frmMain>("frmMain");
+        auto* w = window<TestWindow>("frmMain");
         ASSERT_NE(w, nullptr);
         const QString shown = QString::fromUtf8(t.shownUtf8);
         if (!shown.contains(QLatin1Char('\r'))) {
@@ -165,7 +165,7 @@ TEST_F(HostileWindows, TheResultsWindowShowsTheNameAsTypedAndLogsOneLine) {
         state.RightCount = 1;
         state.ResultTime = QStringLiteral("0:00:01");
         windows.showResults();
-        auto* w = window<frmEnd>("frmEnd");
+        auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->Label5->text(), name);
         EXPECT_EQ(w->Label5->textFormat(), Qt::PlainText);

@@ -2,10 +2,10 @@
 // The runner's results journal: one record per ended run, beside the result
 // log and never in its way.
 #include "failure.h"
-#include "frmEnd.h"
-#include "frmMain.h"
+#include "resultsWindow.h"
 #include "results_journal.h"
 #include "runner_fixture.h"
+#include "testWindow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +14,7 @@
 #include <cstring>
 
 using namespace runnertest;
-using runner::frmMain;
+using runner::TestWindow;
 
 namespace {
 
@@ -27,14 +27,14 @@ protected:
     std::filesystem::path journal() const { return dir / "Results.csv"; }
     std::filesystem::path log() const { return dir / "Result.res"; }
 
-    frmMain* load(std::string_view bytes) {
+    TestWindow* load(std::string_view bytes) {
         const auto path = dir / "Проба.bse";
         testfs::writeBytes(path, bytes);
         state.BasePath = qpath(path);
         state.TopicTitle = QStringLiteral("Журнал; \"проверка\"");
         state.LearnerName = QStringLiteral("=Иванов");
         windows.showTest();
-        return window<frmMain>("frmMain");
+        return window<TestWindow>("frmMain");
     }
     // The journal's bytes for these record lines after the mark and the header.
     static std::string journalWith(std::initializer_list<std::string_view> rows) {
@@ -69,7 +69,7 @@ TEST(JournalDate, LocalTimeWithItsOffsetAlwaysWritten) {
 }
 
 TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
-    frmMain* w = load(baseWith(threeQuestions()));
+    TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
     w->Opt_Click(2);
     w->cmdNext->click(); // right
@@ -78,7 +78,7 @@ TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     w->Label6->setText(QStringLiteral("0:01:07"));
     w->Opt_Click(1);
     w->cmdNext->click(); // right
-    ASSERT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+    ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(testfs::readBytes(journal()),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;2;1;0:01:07;finished;2 4 1;2 3 1;" +
@@ -95,14 +95,14 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
     d.questions = {{"Q1", {"a", "b", "c", "d"}, "", 1},
                    {"Q2", {"a", "b", "c", "d"}, "", 1},
                    {"Q3", {"a", "b", "c", "d"}, "", 4}};
-    frmMain* w = load(bse::formatBase(d));
+    TestWindow* w = load(bse::formatBase(d));
     ASSERT_NE(w, nullptr);
     w->Opt_Click(3);
     w->cmdNext->click();
     desktop.advance(10);
     w->Timer1_Timer();
     w->Timer2_Timer();
-    ASSERT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+    ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(testfs::readBytes(journal()),
               journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;0;3;0:00:10;time;3 0 0;1 1 4;" +
@@ -112,7 +112,7 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
 }
 
 TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
-    frmMain* w = load(baseWith(threeQuestions()));
+    TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
     w->Opt_Click(2);
     w->cmdNext->click();
@@ -120,7 +120,7 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     desktop.answers = {ui::Answer::Yes};
     w->cmdCancel->click();
     EXPECT_EQ(desktop.endCount, 1);
-    EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(log()));
     EXPECT_EQ(testfs::readBytes(journal()),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
@@ -129,12 +129,12 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
 }
 
 TEST_F(Journal, CancelAnsweredNoRecordsNothing) {
-    frmMain* w = load(baseWith(threeQuestions()));
+    TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
     desktop.answers = {ui::Answer::No};
     w->cmdCancel->click();
     EXPECT_FALSE(std::filesystem::exists(journal()));
-    EXPECT_EQ(window<frmMain>("frmMain"), w);
+    EXPECT_EQ(window<TestWindow>("frmMain"), w);
 }
 
 // A journal that cannot be written is told and logged; the run then goes on
@@ -147,7 +147,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
         std::filesystem::remove_all(journal());
         std::filesystem::remove_all(log());
         std::filesystem::create_directory(journal()); // a folder in the journal's place
-        frmMain* w = load(baseWith({question("Q1", 2)}));
+        TestWindow* w = load(baseWith({question("Q1", 2)}));
         ASSERT_NE(w, nullptr);
         w->Opt_Click(2);
         if (end == End::Finished) {
@@ -165,7 +165,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
             << warning.text.toStdString();
         EXPECT_TRUE(std::filesystem::is_empty(journal()));
         if (end == End::Finished) {
-            EXPECT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+            EXPECT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
             EXPECT_EQ(testfs::readBytes(log()),
                       testfs::cp1251Lines({"=Иванов=   2  True= 1  False= 0"}));
             EXPECT_EQ(desktop.endCount, 0);
@@ -178,7 +178,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
 
 TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
     std::filesystem::create_directory(log());
-    frmMain* w = load(baseWith({question("Q1", 2)}));
+    TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
     w->cmdNext->click();
     ASSERT_EQ(desktop.messages.size(), 1u);

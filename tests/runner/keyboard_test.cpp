@@ -2,10 +2,10 @@
 // The test window answered from the keyboard, the focus it shows and the
 // order Tab goes through the controls.
 #include "a11y.h"
-#include "frmChose.h"
-#include "frmEnd.h"
-#include "frmMain.h"
+#include "resultsWindow.h"
 #include "runner_fixture.h"
+#include "startWindow.h"
+#include "testWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,7 +44,7 @@ TEST(VariantKeys, DigitsCyrillicAndLatinLettersNameTheVariants) {
         {Qt::Key_Return, "\r", Qt::NoModifier, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(runner::frmMain::variantForKey(c.key, QString::fromUtf8(c.text), c.modifiers),
+        EXPECT_EQ(runner::TestWindow::variantForKey(c.key, QString::fromUtf8(c.text), c.modifiers),
                   c.variant)
             << c.text;
 }
@@ -56,12 +56,12 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
                          question("Где Эверест?", 3, {"Альпы", "Анды", "Гималаи", "Урал"})},
                         "География"));
     windows.showStart();
-    auto* start = window<runner::frmChose>("frmChose");
+    auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
     typeText(start->Text1, QStringLiteral("Ира"));
     QTest::keyClick(start->Text1, Qt::Key_Return);
 
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     QApplication::setActiveWindow(test);
     // Question 1: "г" names a variant the question does not offer.
@@ -92,8 +92,8 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
     test->Label6->setText(QStringLiteral("0:00:42"));
     QTest::keyClick(test->Opt3, Qt::Key_Return);
 
-    EXPECT_EQ(window<runner::frmMain>("frmMain"), nullptr);
-    ASSERT_NE(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);
+    ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(testfs::readBytes(dir / "Result.res"),
               testfs::cp1251Lines({"Ира=   2  1  3  True= 2  False= 1"}));
     EXPECT_TRUE(desktop.messages.empty());
@@ -103,7 +103,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControl
     writeTopic("a.bse", baseWith({question("Q?", 1, {"x", "none", "y", "z"}, "подсказка")}));
     state.CommandLine = qpath(tests() / "a.bse");
     windows.showStart();
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     // Variant б) is switched off, so its mark and text are passed over.
     const std::vector<QWidget*> expected{test->Text1,   test->Opt1,     test->txtA, test->Opt3,
@@ -116,16 +116,16 @@ TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControl
 TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
     writeTopic("a.bse", baseWith({question("Q?", 1)}));
     windows.showStart();
-    auto* start = window<runner::frmChose>("frmChose");
+    auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
     const std::vector<QWidget*> startChain{start->Text1, start->Combo1, start->Command1,
                                            start->cmdClose};
     EXPECT_EQ(testui::tabChain(start->Text1), startChain);
     QTest::keyClick(start->Text1, Qt::Key_Return);
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     QTest::keyClick(test->Text1, Qt::Key_Return);
-    auto* end = window<runner::frmEnd>("frmEnd");
+    auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
     const std::vector<QWidget*> endChain{end->BtnEnh1, end->Command1};
     EXPECT_EQ(testui::tabChain(end->BtnEnh1), endChain);
@@ -134,7 +134,7 @@ TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
 TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
     writeTopic("a.bse", baseWith({question("Q?", 1, {"x", "none", "y", "z"}, "подсказка")}));
     windows.showStart();
-    auto* start = window<runner::frmChose>("frmChose");
+    auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(testui::unnamedControls(start), QStringList());
     EXPECT_EQ(testui::accessibleName(start->Command1), QStringLiteral("Принять"));
@@ -142,7 +142,7 @@ TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
     EXPECT_EQ(start->Label1_0->buddy(), start->Combo1);
     QTest::keyClick(start->Text1, Qt::Key_Return);
 
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(testui::unnamedControls(test), QStringList());
     // The question and the four variants are read by their names and texts.
@@ -157,7 +157,7 @@ TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
               QStringLiteral("Q?"));
     QTest::keyClick(test->Text1, Qt::Key_Return);
 
-    auto* end = window<runner::frmEnd>("frmEnd");
+    auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(testui::unnamedControls(end), QStringList());
     EXPECT_EQ(testui::accessibleName(end->BtnEnh1), QStringLiteral("О программе"));
@@ -170,7 +170,7 @@ TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
                baseWith({question("Q?", 1)}, "Проба", {false, false, false, false, true, true}));
     state.CommandLine = qpath(tests() / "a.bse");
     windows.showStart();
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     struct Case {
         QLabel* counter;

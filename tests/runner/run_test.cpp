@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmChose.h"
-#include "frmEnd.h"
-#include "frmMain.h"
+#include "resultsWindow.h"
 #include "runner_fixture.h"
+#include "startWindow.h"
+#include "testWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,13 +24,13 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
                        testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0"}));
 
     windows.showStart();
-    auto* start = window<runner::frmChose>("frmChose");
+    auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
     typeText(start->Text1, QStringLiteral("Анна Петрова"));
     start->Combo1->setCurrentIndex(start->Combo1->findText(QStringLiteral("География")));
     QTest::keyClick(start->Text1, Qt::Key_Return);
 
-    auto* test = window<runner::frmMain>("frmMain");
+    auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->windowTitle(), QStringLiteral("География (3)"));
     // Question 1: Париж, right.
@@ -48,8 +48,8 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
     test->Label6->setText(QStringLiteral("0:01:05")); // the elapsed time as last shown
     QTest::mouseClick(test->cmdNext, Qt::LeftButton);
 
-    EXPECT_EQ(window<runner::frmMain>("frmMain"), nullptr);
-    auto* end = window<runner::frmEnd>("frmEnd");
+    EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);
+    auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->Label5->text(), QStringLiteral("Анна Петрова"));
     EXPECT_EQ(end->lblAll->text(), QStringLiteral("3"));

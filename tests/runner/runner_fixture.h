@@ -3,7 +3,7 @@
 // A runner in a temporary program folder with a scripted desktop: its state,
 // its windows found by name, and bases written in the folder.
 #include "base.h"
-#include "mdlConst.h"
+#include "runnerState.h"
 #include "runnerWindows.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
@@ -46,7 +46,7 @@ class RunnerFixture : public ::testing::Test {
 protected:
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
-    runner::mdlConst state;
+    runner::RunnerState state;
     // The program's wiring of its windows, as main() makes it.
     runner::RunnerWindows windows{state, desktop};
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test window's clocks, driven by a scripted clock: each round of ticks
 // runs Timer1, then Timer2 and Timer3, as the intervals order them.
-#include "frmEnd.h"
-#include "frmMain.h"
 #include "layout.h"
+#include "resultsWindow.h"
 #include "runnerWindows.h"
+#include "testWindow.h"
 
 #include "scripted_desktop.h"
 #include "testfs.h"
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-using runner::frmMain;
+using runner::TestWindow;
 
 namespace {
 
@@ -63,9 +63,9 @@ int resultsWindows() {
 struct TestRun {
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
-    runner::mdlConst state;
+    runner::RunnerState state;
     runner::RunnerWindows windows{state, desktop};
-    QPointer<frmMain> window;
+    QPointer<TestWindow> window;
 
     TestRun(const std::string& base, const QDateTime& start) {
         testfs::writeBytes(dir / "clocks.bse", base);
@@ -74,8 +74,8 @@ struct TestRun {
         state.TopicTitle = QStringLiteral("Clocks");
         state.LearnerName = QStringLiteral("L");
         desktop.clock = start;
-        window = new frmMain(state, desktop);
-        QObject::connect(window, &frmMain::resultsWanted, &windows,
+        window = new TestWindow(state, desktop);
+        QObject::connect(window, &TestWindow::resultsWanted, &windows,
                          &runner::RunnerWindows::showResults);
         loaded = window->Form_Load();
         if (loaded) {
@@ -341,7 +341,7 @@ TEST(Timers, NoTickActsOnceTheRunHasEnded) {
     ASSERT_TRUE(run.loaded);
     run.round();
     run.desktop.advance(10);
-    frmMain* w = run.window;
+    TestWindow* w = run.window;
     run.round(); // the test limit ends the run first
     ASSERT_TRUE(run.ended());
     const auto given = run.state.GivenAnswers;
@@ -383,7 +383,7 @@ QRect expected(const runner::TwipsRect& r) {
     return ui::twipsRect(r.left, r.top, r.width, r.height);
 }
 
-void expectLaidOutFor(const frmMain& w, const QSize& client) {
+void expectLaidOutFor(const TestWindow& w, const QSize& client) {
     const auto l = runner::layoutMain(static_cast<float>(client.width() * ui::twipsPerPixelX()),
                                       static_cast<float>(client.height() * ui::twipsPerPixelY()));
     ASSERT_TRUE(l);
@@ -403,7 +403,7 @@ void expectLaidOutFor(const frmMain& w, const QSize& client) {
 TEST(Resize, EveryResizeLaysTheWindowOut) {
     TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
     ASSERT_TRUE(run.loaded);
-    frmMain& w = *run.window;
+    TestWindow& w = *run.window;
     for (const QSize client : {QSize(800, 600), QSize(1000, 600), QSize(800, 900)}) {
         w.resize(client);
         w.Form_Resize();
@@ -415,7 +415,7 @@ TEST(Resize, EveryResizeLaysTheWindowOut) {
 TEST(Resize, TheResizeEventLaysOutAShownWindow) {
     TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
     ASSERT_TRUE(run.loaded);
-    frmMain& w = *run.window;
+    TestWindow& w = *run.window;
     w.show();
     w.resize(900, 700);
     QApplication::processEvents();
@@ -426,7 +426,7 @@ TEST(Resize, TheResizeEventLaysOutAShownWindow) {
 TEST(Resize, MinimisedWindowIsLeftAloneAndRestoringLaysItOut) {
     TestRun run(baseWithLimits(2, "00:00:00", "00:00:00"), kMorning);
     ASSERT_TRUE(run.loaded);
-    frmMain& w = *run.window;
+    TestWindow& w = *run.window;
     w.resize(800, 600);
     w.Form_Resize();
     const QRect frame1 = w.Frame1->geometry();
@@ -446,9 +446,9 @@ TEST(Resize, MinimisedWindowIsLeftAloneAndRestoringLaysItOut) {
 TEST(Design, TheWindowIsBuiltAtItsDesignedPlaces) {
     testfs::TempDir dir;
     testui::ScriptedDesktop desktop;
-    runner::mdlConst state;
+    runner::RunnerState state;
     state.ProgramDir = QFile::decodeName(dir.path().c_str());
-    frmMain w(state, desktop); // not shown: no resize layout has run
+    TestWindow w(state, desktop); // not shown: no resize layout has run
     const auto child = [&w](const char* name) {
         QWidget* c = w.findChild<QWidget*>(QString::fromLatin1(name));
         EXPECT_NE(c, nullptr) << name;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmAbout.h"
+#include "aboutBox.h"
 
 #include "a11y.h"
 
@@ -19,32 +19,32 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using ui::frmAbout;
+using ui::AboutBox;
 
 namespace {
 
-const frmAbout::Variant kVariants[] = {frmAbout::Variant::Runner, frmAbout::Variant::Editor};
+const AboutBox::Variant kVariants[] = {AboutBox::Variant::Runner, AboutBox::Variant::Editor};
 
-const char* name(frmAbout::Variant v) {
-    return v == frmAbout::Variant::Runner ? "runner" : "editor";
+const char* name(AboutBox::Variant v) {
+    return v == AboutBox::Variant::Runner ? "runner" : "editor";
 }
 
 QString folder(const testfs::TempDir& dir) {
     return QString::fromStdString(dir.path().string());
 }
 
-std::unique_ptr<frmAbout> openBox(frmAbout::Variant v, const testfs::TempDir& dir) {
-    auto box = std::make_unique<frmAbout>(v, folder(dir), QIcon());
+std::unique_ptr<AboutBox> openBox(AboutBox::Variant v, const testfs::TempDir& dir) {
+    auto box = std::make_unique<AboutBox>(v, folder(dir), QIcon());
     // Ticks are driven by the tests, never by the real timer.
     box->Timer1.stop();
     return box;
 }
 
-QColor labelColor(const frmAbout& box) {
+QColor labelColor(const AboutBox& box) {
     return box.findChild<QLabel*>("Label1")->palette().color(QPalette::WindowText);
 }
 
-QString shownText(const frmAbout& box) {
+QString shownText(const AboutBox& box) {
     return box.findChild<QPlainTextEdit*>("Text1")->toPlainText();
 }
 
@@ -58,7 +58,7 @@ TEST(About, ShowsTheWholeTextReadOnlyAndTakesOneStepAtLoad) {
     for (const auto v : kVariants) {
         testfs::TempDir dir;
         writeAbout(dir, {"Программа «Тест» — это просто.", "", "Вторая строка: ёЁ №"});
-        frmAbout box(v, folder(dir), QIcon());
+        AboutBox box(v, folder(dir), QIcon());
         EXPECT_EQ(shownText(box),
                   QString::fromUtf8("Программа «Тест» — это просто.\n\nВторая строка: ёЁ №\n"))
             << name(v);
@@ -79,7 +79,7 @@ TEST(About, LongTextScrolls) {
     for (int i = 0; i < 200; ++i)
         bytes += "line " + std::to_string(i) + "\r\n";
     testfs::writeBytes(dir / "AboutTest.txt", bytes);
-    auto box = openBox(frmAbout::Variant::Runner, dir);
+    auto box = openBox(AboutBox::Variant::Runner, dir);
     box->show();
     EXPECT_GT(box->findChild<QPlainTextEdit*>("Text1")->verticalScrollBar()->maximum(), 0);
 }
@@ -109,7 +109,7 @@ TEST(About, MissingOrUnreadableFileGivesEmptyTextAndNoStepAtLoad) {
 TEST(About, ColourStepsRunLightToDarkAndWrapAround) {
     testfs::TempDir dir;
     writeAbout(dir, {"text"});
-    auto box = openBox(frmAbout::Variant::Editor, dir);
+    auto box = openBox(AboutBox::Variant::Editor, dir);
     struct Step {
         int step;
         QColor color;
@@ -148,7 +148,7 @@ TEST(About, ClickOnTheLabelHaltsAndResumesTheCycle) {
 
 TEST(About, TwoClicksInARowLeaveTheCycleRunning) {
     testfs::TempDir dir;
-    auto box = openBox(frmAbout::Variant::Runner, dir);
+    auto box = openBox(AboutBox::Variant::Runner, dir);
     auto* label = box->findChild<QLabel*>("Label1");
     QTest::mouseClick(label, Qt::LeftButton);
     QTest::mouseClick(label, Qt::LeftButton);
@@ -158,16 +158,16 @@ TEST(About, TwoClicksInARowLeaveTheCycleRunning) {
 
 TEST(About, EnterAndEscapePerVariant) {
     struct Case {
-        frmAbout::Variant variant;
+        AboutBox::Variant variant;
         Qt::Key key;
         bool closes;
     };
     const Case cases[] = {
-        {frmAbout::Variant::Runner, Qt::Key_Return, true},
-        {frmAbout::Variant::Runner, Qt::Key_Enter, true},
-        {frmAbout::Variant::Runner, Qt::Key_Escape, false},
-        {frmAbout::Variant::Editor, Qt::Key_Return, true},
-        {frmAbout::Variant::Editor, Qt::Key_Escape, true},
+        {AboutBox::Variant::Runner, Qt::Key_Return, true},
+        {AboutBox::Variant::Runner, Qt::Key_Enter, true},
+        {AboutBox::Variant::Runner, Qt::Key_Escape, false},
+        {AboutBox::Variant::Editor, Qt::Key_Return, true},
+        {AboutBox::Variant::Editor, Qt::Key_Escape, true},
     };
     for (const Case& c : cases) {
         for (const char* focus : {"cmdOK", "Text1"}) {
@@ -189,7 +189,7 @@ TEST(About, EnterAndEscapePerVariant) {
 TEST(About, OkClosesAndStopsTheTimer) {
     for (const auto v : kVariants) {
         testfs::TempDir dir;
-        frmAbout box(v, folder(dir), QIcon());
+        AboutBox box(v, folder(dir), QIcon());
         box.show();
         QTest::mouseClick(box.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
         EXPECT_FALSE(box.isVisible()) << name(v);
@@ -200,7 +200,7 @@ TEST(About, OkClosesAndStopsTheTimer) {
 
 TEST(About, VariantsDifferInFrameCaptionAndButton) {
     testfs::TempDir dir;
-    auto runner = openBox(frmAbout::Variant::Runner, dir);
+    auto runner = openBox(AboutBox::Variant::Runner, dir);
     EXPECT_EQ(runner->windowTitle(), "  About Varnekon Quizwright");
     EXPECT_TRUE(runner->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(runner->palette().color(QPalette::Window), QColor(255, 192, 192));
@@ -210,7 +210,7 @@ TEST(About, VariantsDifferInFrameCaptionAndButton) {
     EXPECT_FALSE(runnerOk->icon().isNull());
     EXPECT_TRUE(runnerOk->isDefault());
 
-    auto editor = openBox(frmAbout::Variant::Editor, dir);
+    auto editor = openBox(AboutBox::Variant::Editor, dir);
     EXPECT_EQ(editor->windowTitle(), "About Varnekon Quizwright");
     EXPECT_FALSE(editor->windowFlags() & Qt::FramelessWindowHint);
     auto* editorOk = editor->findChild<QPushButton*>("cmdOK");
@@ -219,9 +219,9 @@ TEST(About, VariantsDifferInFrameCaptionAndButton) {
 }
 
 TEST(About, PathJoinsTheProgramFolder) {
-    EXPECT_EQ(frmAbout::aboutPath("/opt/quiz"), "/opt/quiz/AboutTest.txt");
-    EXPECT_EQ(frmAbout::aboutPath("/opt/quiz/"), "/opt/quiz/AboutTest.txt");
-    EXPECT_EQ(frmAbout::aboutPath("/"), "/AboutTest.txt");
+    EXPECT_EQ(AboutBox::aboutPath("/opt/quiz"), "/opt/quiz/AboutTest.txt");
+    EXPECT_EQ(AboutBox::aboutPath("/opt/quiz/"), "/opt/quiz/AboutTest.txt");
+    EXPECT_EQ(AboutBox::aboutPath("/"), "/AboutTest.txt");
 }
 
 TEST(About, BrandFamilyPrefersTheDesignedFontThenTheScriptFallback) {
@@ -236,7 +236,7 @@ TEST(About, BrandFamilyPrefersTheDesignedFontThenTheScriptFallback) {
         {{}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(frmAbout::brandFamily(c.installed), c.chosen)
+        EXPECT_EQ(AboutBox::brandFamily(c.installed), c.chosen)
             << c.installed.join(',').toStdString();
 }
 
@@ -249,7 +249,7 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::Mou
 }
 
 // Presses on target at local, moves by delta, releases; where the box ends up.
-QPoint dragBy(frmAbout& box, QWidget* target, QPoint local, QPoint delta) {
+QPoint dragBy(AboutBox& box, QWidget* target, QPoint local, QPoint delta) {
     const QPoint start = target->mapToGlobal(local);
     sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     sendMouse(target, QEvent::MouseMove, start + delta, Qt::NoButton, Qt::LeftButton);
@@ -262,14 +262,14 @@ QPoint dragBy(frmAbout& box, QWidget* target, QPoint local, QPoint delta) {
 
 TEST(About, RunnerBoxIsRoundedAndEditorBoxIsNot) {
     testfs::TempDir dir;
-    auto runner = openBox(frmAbout::Variant::Runner, dir);
+    auto runner = openBox(AboutBox::Variant::Runner, dir);
     const QRegion mask = runner->mask();
     ASSERT_FALSE(mask.isEmpty());
     EXPECT_EQ(mask.boundingRect(), QRect(0, 0, ui::pixelsX(6075), ui::pixelsY(3660)));
     EXPECT_FALSE(mask.contains(QPoint(0, 0))); // the corner is cut
     EXPECT_TRUE(mask.contains(QPoint(ui::pixelsX(3000), ui::pixelsY(1800))));
 
-    auto editor = openBox(frmAbout::Variant::Editor, dir);
+    auto editor = openBox(AboutBox::Variant::Editor, dir);
     EXPECT_TRUE(editor->mask().isEmpty());
 }
 
@@ -287,7 +287,7 @@ TEST(About, RunnerBoxDragsByBackgroundAndBrandLabelOnly) {
     };
     for (const Case& c : cases) {
         testfs::TempDir dir;
-        auto box = openBox(frmAbout::Variant::Runner, dir);
+        auto box = openBox(AboutBox::Variant::Runner, dir);
         box->move(100, 100);
         box->show();
         QWidget* target = c.target ? box->findChild<QWidget*>(c.target) : box.get();
@@ -317,7 +317,7 @@ TEST(About, RunnerBrandLabelClickTogglesAndDragDoesNot) {
         SCOPED_TRACE(c.name);
         testfs::TempDir dir;
         testfs::writeBytes(dir / "AboutTest.txt", "text");
-        auto box = openBox(frmAbout::Variant::Runner, dir);
+        auto box = openBox(AboutBox::Variant::Runner, dir);
         box->move(100, 100);
         box->show();
         const bool pausedBefore = box->colorPaused();
@@ -340,7 +340,7 @@ TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
 
     testfs::TempDir dir;
     testfs::writeBytes(dir / "AboutTest.txt", bytes);
-    auto box = openBox(frmAbout::Variant::Runner, dir);
+    auto box = openBox(AboutBox::Variant::Runner, dir);
     const QString text = shownText(*box);
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("Varnekon Quizwright — набор")))
         << text.left(40).toStdString();
@@ -350,11 +350,11 @@ TEST(About, ShippedTextIsWindows1251WithCrLfAndShowsInTheBox) {
 
 TEST(About, BrandLabelUsesTheChosenFamilyBoldAt24Points) {
     testfs::TempDir dir;
-    auto box = openBox(frmAbout::Variant::Runner, dir);
+    auto box = openBox(AboutBox::Variant::Runner, dir);
     const QFont font = box->findChild<QLabel*>("Label1")->font();
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 24.0);
-    const QString chosen = frmAbout::brandFamily(QFontDatabase::families());
+    const QString chosen = AboutBox::brandFamily(QFontDatabase::families());
     if (!chosen.isEmpty())
         EXPECT_EQ(font.family(), chosen);
     else
@@ -363,7 +363,7 @@ TEST(About, BrandLabelUsesTheChosenFamilyBoldAt24Points) {
 
 TEST(AboutNames, EveryControlOfBothBoxesHasAName) {
     testfs::TempDir dir;
-    for (const frmAbout::Variant v : kVariants) {
+    for (const AboutBox::Variant v : kVariants) {
         auto box = openBox(v, dir);
         box->show();
         EXPECT_EQ(testui::unnamedControls(box.get()), QStringList()) << name(v);

@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace ui {
 
-class frmAbout : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 
 public:
@@ -25,7 +25,7 @@ public:
     // Editor: an ordinary fixed dialog, Enter and Esc both press OK.
     enum class Variant { Runner, Editor };
 
-    frmAbout(Variant variant, const QString& programDir, const QIcon& icon,
+    AboutBox(Variant variant, const QString& programDir, const QIcon& icon,
              QWidget* parent = nullptr);
 
     // Runs from the moment the box loads; every tick is one colour step.

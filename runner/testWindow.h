@@ -2,7 +2,7 @@
 #pragma once
 // The test window: loads the chosen base and takes the learner through its
 // questions one by one.
-#include "mdlConst.h"
+#include "runnerState.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,10 +23,10 @@ namespace runner {
 
 struct TwipsRect;
 
-class frmMain : public QWidget {
+class TestWindow : public QWidget {
     Q_OBJECT
 public:
-    frmMain(mdlConst& state, ui::Desktop& desktop);
+    TestWindow(RunnerState& state, ui::Desktop& desktop);
 
     // Loads the base at state.BasePath and shows the window, centred, when the
     // load succeeds.
@@ -134,7 +134,7 @@ private:
     void connectClocks();
     void restartQuestionClock();
 
-    mdlConst& state_;
+    RunnerState& state_;
     ui::Desktop& desktop_;
     bool loaded_ = false;
     Leaving leaving_ = Leaving::No;

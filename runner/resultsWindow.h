@@ -2,7 +2,7 @@
 #pragma once
 // The results window: the totals of the finished run, and its line appended
 // to the result log before the window shows.
-#include "mdlConst.h"
+#include "runnerState.h"
 
 #include <QWidget>
 #include <optional>
@@ -17,9 +17,9 @@ class Desktop;
 
 namespace runner {
 
-class frmEnd : public QWidget {
+class ResultsWindow : public QWidget {
 public:
-    frmEnd(mdlConst& state, ui::Desktop& desktop);
+    ResultsWindow(RunnerState& state, ui::Desktop& desktop);
 
     // Loads the window and shows it once the log line is written; a window
     // whose load ended the program is let go.
@@ -47,7 +47,7 @@ private:
     void nameForScreenReaders();
     QLabel* createValue(const char* name, int left, int top, int width);
 
-    mdlConst& state_;
+    RunnerState& state_;
     ui::Desktop& desktop_;
 };
 

@@ -3,8 +3,8 @@
 // The base chooser the editor starts with: pick a drive, a folder and a base
 // file to open, or create a fresh base in the folder. It hands the chosen
 // path over in BasePath and asks for the editor window.
-#include "ReestrOptions.h"
-#include "mdlConst.h"
+#include "editorState.h"
+#include "shellAssociation.h"
 
 #include <QWidget>
 
@@ -19,12 +19,12 @@ class Desktop;
 
 namespace editor {
 
-class frmChose : public QWidget {
+class BaseChooser : public QWidget {
     Q_OBJECT
 public:
     // The lists open at startDir, or at the current folder when it is empty.
-    frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent = nullptr,
-             const QString& startDir = QString());
+    BaseChooser(EditorState& state, ui::Desktop& desktop, const Places& places,
+                QWidget* parent = nullptr, const QString& startDir = QString());
 
     void Form_Load();
     void Drive1_Change();
@@ -55,7 +55,7 @@ private:
     void handOver(const QString& path);
     void Dir1_Activated(QListWidgetItem* item);
 
-    mdlConst& state_;
+    EditorState& state_;
     ui::Desktop& desktop_;
     Places places_;
     QString dirPath_;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "failure.h"
-#include "frmChose.h"
-#include "frmEnd.h"
-#include "frmMain.h"
 #include "log_capture.h"
+#include "resultsWindow.h"
 #include "runner_fixture.h"
+#include "startWindow.h"
+#include "testWindow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,26 +15,26 @@
 #include <cstring>
 
 using namespace runnertest;
-using runner::frmMain;
+using runner::TestWindow;
 
 namespace {
 
-class TestWindow : public RunnerFixture {
+class TestWindowTest : public RunnerFixture {
 protected:
     // Loads the test window on a base written with bytes.
-    frmMain* load(std::string_view bytes, const char* title = "Проба") {
+    TestWindow* load(std::string_view bytes, const char* title = "Проба") {
         const auto path = dir / "base.bse";
         testfs::writeBytes(path, bytes);
         state.BasePath = qpath(path);
         state.TopicTitle = QString::fromUtf8(title);
         state.LearnerName = QStringLiteral("Ученик");
         windows.showTest();
-        return window<frmMain>("frmMain");
+        return window<TestWindow>("frmMain");
     }
-    static bool ticked(QLabel* opt, const frmMain& w) {
+    static bool ticked(QLabel* opt, const TestWindow& w) {
         return opt->pixmap().toImage() == w.Image2->pixmap().toImage();
     }
-    static bool empty(QLabel* opt, const frmMain& w) {
+    static bool empty(QLabel* opt, const TestWindow& w) {
         return opt->pixmap().toImage() == w.Image1->pixmap().toImage();
     }
     bool logExists() const { return std::filesystem::exists(dir / "Result.res"); }
@@ -47,7 +47,7 @@ std::string withFirstLine(std::string bytes, std::string_view line1) {
 
 } // namespace
 
-TEST_F(TestWindow, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
+TEST_F(TestWindowTest, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
     const std::string good = baseWith({question("Q", 1)});
     std::string badFlag = good;
     badFlag.replace(badFlag.find("flag=1"), 6, "flag=x");
@@ -75,17 +75,17 @@ TEST_F(TestWindow, LoadFailuresAreReportedAndFollowedAsTheyShouldBe) {
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
         EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::Ok);
         EXPECT_EQ(desktop.endCount, c.backToStart ? 0 : 1);
-        auto* start = window<runner::frmChose>("frmChose");
+        auto* start = window<runner::StartWindow>("frmChose");
         EXPECT_EQ(start != nullptr, c.backToStart);
         if (start) {
             EXPECT_TRUE(start->isModal());
         }
-        EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+        EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
         EXPECT_FALSE(logExists());
     }
 }
 
-TEST_F(TestWindow, AFailedLoadIsLoggedWithItsCausePathAndLine) {
+TEST_F(TestWindowTest, AFailedLoadIsLoggedWithItsCausePathAndLine) {
     std::string badFlag = baseWith({question("Q", 1)});
     badFlag.replace(badFlag.find("flag=1"), 6, "flag=x");
     testui::LogCapture log;
@@ -106,18 +106,18 @@ TEST_F(TestWindow, AFailedLoadIsLoggedWithItsCausePathAndLine) {
               1);
 }
 
-TEST_F(TestWindow, AFileThatCannotBeOpenedEndsTheProgram) {
+TEST_F(TestWindowTest, AFileThatCannotBeOpenedEndsTheProgram) {
     state.BasePath = qpath(dir / "missing.bse");
     windows.showTest();
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(desktop.texts(),
               QStringList{
                   QStringLiteral("Данный файл не соответствует кодировке Varnekon Base File 2.0")});
     EXPECT_EQ(desktop.endCount, 1);
 }
 
-TEST_F(TestWindow, LoadShowsQuestionOneWithVariantOneChosen) {
-    frmMain* w =
+TEST_F(TestWindowTest, LoadShowsQuestionOneWithVariantOneChosen) {
+    TestWindow* w =
         load(baseWith({question("Первый?", 2, {"да", "нет", "может", "никогда"}, "Подумай"),
                        question("Второй?", 1)}));
     ASSERT_NE(w, nullptr);
@@ -153,19 +153,19 @@ TEST_F(TestWindow, LoadShowsQuestionOneWithVariantOneChosen) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(TestWindow, AnEmptyTitleLeavesTheSpaceBeforeTheCount) {
-    frmMain* w = load(baseWith({question("Q1", 1), question("Q2", 1)}, ""), "");
+TEST_F(TestWindowTest, AnEmptyTitleLeavesTheSpaceBeforeTheCount) {
+    TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1)}, ""), "");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral(" (2)"));
 }
 
-TEST_F(TestWindow, LimitTextsComeFromLinesThreeAndFour) {
+TEST_F(TestWindowTest, LimitTextsComeFromLinesThreeAndFour) {
     bse::BaseData d;
     d.title = "T";
     d.testLimit = {"00", "10", "00"};
     d.questionLimit = {"00", "00", "30"};
     d.questions = {question("Q", 1)};
-    frmMain* w = load(bse::formatBase(d));
+    TestWindow* w = load(bse::formatBase(d));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->TestLimitText, QStringLiteral("00:10:00"));
     EXPECT_EQ(w->QuestionLimitText, QStringLiteral("00:00:30"));
@@ -175,14 +175,14 @@ TEST_F(TestWindow, LimitTextsComeFromLinesThreeAndFour) {
     EXPECT_FALSE(state.NoQuestionLimit);
 }
 
-TEST_F(TestWindow, CoversHideTheValuesWhoseFlagIsOff) {
+TEST_F(TestWindowTest, CoversHideTheValuesWhoseFlagIsOff) {
     const bse::Flags cases[] = {
         {false, false, false, false, false, false},
         {true, false, true, false, true, false},
         {false, true, false, true, false, true},
     };
     for (const bse::Flags& f : cases) {
-        frmMain* w = load(baseWith({question("Q", 1)}, "T", f));
+        TestWindow* w = load(baseWith({question("Q", 1)}, "T", f));
         ASSERT_NE(w, nullptr);
         const bool flags[] = {false,
                               f.ShowTime,
@@ -205,8 +205,8 @@ TEST_F(TestWindow, CoversHideTheValuesWhoseFlagIsOff) {
     }
 }
 
-TEST_F(TestWindow, AVariantWithoutAnswerIsBlankAndDisabled) {
-    frmMain* w = load(baseWith({question("Q", 1, {"a", "none", "c", "NoNe"})}));
+TEST_F(TestWindowTest, AVariantWithoutAnswerIsBlankAndDisabled) {
+    TestWindow* w = load(baseWith({question("Q", 1, {"a", "none", "c", "NoNe"})}));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->txtA->isEnabled() && w->Opt1->isEnabled());
     EXPECT_FALSE(w->txtB->isEnabled());
@@ -219,8 +219,8 @@ TEST_F(TestWindow, AVariantWithoutAnswerIsBlankAndDisabled) {
     EXPECT_FALSE(state.Chosen2);
 }
 
-TEST_F(TestWindow, AClickOnTheMarkOrTheTextChoosesTheVariant) {
-    frmMain* w = load(baseWith({question("Q", 1)}));
+TEST_F(TestWindowTest, AClickOnTheMarkOrTheTextChoosesTheVariant) {
+    TestWindow* w = load(baseWith({question("Q", 1)}));
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->Opt3, Qt::LeftButton);
     EXPECT_TRUE(state.Chosen3 && !state.Chosen1);
@@ -235,9 +235,9 @@ TEST_F(TestWindow, AClickOnTheMarkOrTheTextChoosesTheVariant) {
     EXPECT_TRUE(ticked(w->Opt2, *w));
 }
 
-TEST_F(TestWindow, TheChoiceCarriesOverToTheNextQuestion) {
-    frmMain* w = load(baseWith({question("Q1", 3), question("Q2", 1),
-                                question("Q3", 1, {"a", "b", "none", "d"}), question("Q4", 3)}));
+TEST_F(TestWindowTest, TheChoiceCarriesOverToTheNextQuestion) {
+    TestWindow* w = load(baseWith({question("Q1", 3), question("Q2", 1),
+                                   question("Q3", 1, {"a", "b", "none", "d"}), question("Q4", 3)}));
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->Opt3, Qt::LeftButton);
     w->cmdNext->click();
@@ -257,9 +257,9 @@ TEST_F(TestWindow, TheChoiceCarriesOverToTheNextQuestion) {
     EXPECT_EQ(w->lblFalse->text(), QStringLiteral("2"));
 }
 
-TEST_F(TestWindow, ACorrectAnswerOutsideOneToFourNeverScores) {
+TEST_F(TestWindowTest, ACorrectAnswerOutsideOneToFourNeverScores) {
     for (int right : {0, 5, 255}) {
-        frmMain* w = load(baseWith({question("Q1", right), question("Q2", 1)}));
+        TestWindow* w = load(baseWith({question("Q1", right), question("Q2", 1)}));
         ASSERT_NE(w, nullptr);
         for (int k = 1; k <= 4; ++k) {
             w->Opt_Click(k);
@@ -274,9 +274,9 @@ TEST_F(TestWindow, ACorrectAnswerOutsideOneToFourNeverScores) {
     }
 }
 
-TEST_F(TestWindow, EnterPressesNextWhereverTheFocusIs) {
-    frmMain* w = load(baseWith({question("Q1", 1), question("Q2", 1), question("Q3", 1),
-                                question("Q4", 1), question("Q5", 1)}));
+TEST_F(TestWindowTest, EnterPressesNextWhereverTheFocusIs) {
+    TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1), question("Q3", 1),
+                                   question("Q4", 1), question("Q5", 1)}));
     ASSERT_NE(w, nullptr);
     QWidget* const targets[] = {w->txtA, w->Text1, w->cmdCancel, w};
     int expected = 1;
@@ -285,11 +285,11 @@ TEST_F(TestWindow, EnterPressesNextWhereverTheFocusIs) {
         EXPECT_EQ(state.CurrentQuestion, ++expected) << target->objectName().toStdString();
     }
     QTest::keyClick(w->txtD, Qt::Key_Enter); // the keypad's Enter as well
-    EXPECT_EQ(window<runner::frmEnd>("frmEnd") != nullptr, true);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd") != nullptr, true);
 }
 
-TEST_F(TestWindow, CancelAsksAndStopsOnlyOnYes) {
-    frmMain* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
+TEST_F(TestWindowTest, CancelAsksAndStopsOnlyOnYes) {
+    TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
     ASSERT_NE(w, nullptr);
     desktop.answers = {ui::Answer::No};
     w->cmdCancel->click();
@@ -298,15 +298,15 @@ TEST_F(TestWindow, CancelAsksAndStopsOnlyOnYes) {
               QStringLiteral("Вы уверены, что хотите прекратить тестирование?"));
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Information);
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
-    EXPECT_EQ(window<frmMain>("frmMain"), w);
+    EXPECT_EQ(window<TestWindow>("frmMain"), w);
     EXPECT_EQ(desktop.endCount, 0);
     w->cmdNext->click();
     EXPECT_EQ(state.CurrentQuestion, 2); // the run goes on
 
     desktop.answers = {ui::Answer::Yes};
     w->cmdCancel->click();
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
-    EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_FALSE(logExists());
     EXPECT_EQ(desktop.unexpected, 0);
@@ -318,7 +318,7 @@ TEST_F(TestWindow, CancelAsksAndStopsOnlyOnYes) {
 TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     testfs::TempDir dir;
     LoopingDesktop desktop;
-    runner::mdlConst state;
+    runner::RunnerState state;
     state.ProgramDir = QFile::decodeName(dir.path().c_str());
     bse::BaseData d;
     d.title = "T";
@@ -328,9 +328,9 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     state.BasePath = QFile::decodeName((dir / "t.bse").c_str());
     runner::RunnerWindows windows(state, desktop);
     windows.showTest();
-    QPointer<frmMain> w;
+    QPointer<TestWindow> w;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* m = dynamic_cast<frmMain*>(top))
+        if (auto* m = dynamic_cast<TestWindow*>(top))
             w = m;
     ASSERT_TRUE(w);
 
@@ -358,18 +358,18 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(TestWindow, TheCloseBoxEndsTheProgramWithoutResults) {
-    frmMain* w = load(baseWith({question("Q1", 1)}));
+TEST_F(TestWindowTest, TheCloseBoxEndsTheProgramWithoutResults) {
+    TestWindow* w = load(baseWith({question("Q1", 1)}));
     ASSERT_NE(w, nullptr);
     w->close();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_TRUE(desktop.messages.empty());
-    EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(logExists());
 }
 
-TEST_F(TestWindow, NoHandlerRunsOnceTheProgramEnds) {
-    frmMain* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
+TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
+    TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
     ASSERT_NE(w, nullptr);
     desktop.quit();
     w->cmdNext_Click();
@@ -379,27 +379,27 @@ TEST_F(TestWindow, NoHandlerRunsOnceTheProgramEnds) {
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_TRUE(desktop.messages.empty());
-    EXPECT_EQ(window<runner::frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(w->running());
 }
 
-TEST_F(TestWindow, TheLastQuestionEndsTheRunWithTheShownTime) {
-    frmMain* w = load(baseWith({question("Q1", 2)}));
+TEST_F(TestWindowTest, TheLastQuestionEndsTheRunWithTheShownTime) {
+    TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
     w->Label6->setText(QStringLiteral("0:00:07")); // as the clock last showed it
     w->Opt_Click(2);
     w->cmdNext->click();
     EXPECT_EQ(state.ResultTime, QStringLiteral("0:00:07"));
     EXPECT_EQ(state.RightCount, 1);
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
-    auto* end = window<runner::frmEnd>("frmEnd");
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
+    auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->lblAll->text(), QStringLiteral("1"));
     EXPECT_EQ(desktop.endCount, 0);
 }
 
-TEST_F(TestWindow, LoadHoldsTheMinimumOuterSize) {
-    frmMain* w = load(baseWith({question("Q1", 1)}));
+TEST_F(TestWindowTest, LoadHoldsTheMinimumOuterSize) {
+    TestWindow* w = load(baseWith({question("Q1", 1)}));
     ASSERT_NE(w, nullptr);
     const QSize margins = w->frameGeometry().size() - w->size();
     EXPECT_EQ(w->minimumSize() + margins, QSize(641, 489));

@@ -2,7 +2,7 @@
 #pragma once
 // The start window: the learner's name and the choice of a topic from Tests/,
 // or straight on to the test window with a base path from the command line.
-#include "mdlConst.h"
+#include "runnerState.h"
 
 #include <QWidget>
 #include <string>
@@ -21,10 +21,10 @@ class Desktop;
 
 namespace runner {
 
-class frmChose : public QWidget {
+class StartWindow : public QWidget {
     Q_OBJECT
 public:
-    frmChose(mdlConst& state, ui::Desktop& desktop);
+    StartWindow(RunnerState& state, ui::Desktop& desktop);
 
     // Loads the window and shows it unless its Load handed over or ended the
     // program; a window that ends the program is let go.
@@ -69,7 +69,7 @@ private:
     void fail(const QString& description);
     void handOver();
 
-    mdlConst& state_;
+    RunnerState& state_;
     ui::Desktop& desktop_;
     bool handingOver_ = false;
     QStringListModel* topicList_ = nullptr; // the titles of Combo1

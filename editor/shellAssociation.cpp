@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReestrOptions.h"
+#include "shellAssociation.h"
 
 #include "base.h"
 #include "desktop.h"

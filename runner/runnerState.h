@@ -19,7 +19,7 @@ class Courier;
 
 namespace runner {
 
-struct mdlConst {
+struct RunnerState {
     // Where the program lies and what it was started with.
     QString ProgramDir;  // without a trailing "/" unless it is the root
     QString CommandLine; // the arguments after the program name, joined by single spaces

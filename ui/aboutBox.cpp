@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmAbout.h"
+#include "aboutBox.h"
 
 #include "forms.h"
 #include "placement.h"
@@ -44,7 +44,7 @@ QPixmap acceptPicture(int side) {
 }
 
 QFont brandFont() {
-    const QString family = frmAbout::brandFamily(QFontDatabase::families());
+    const QString family = AboutBox::brandFamily(QFontDatabase::families());
     QFont font = family.isEmpty() ? QFont() : QFont(family);
     font.setPointSizeF(24);
     font.setBold(true);
@@ -53,7 +53,7 @@ QFont brandFont() {
 
 } // namespace
 
-frmAbout::frmAbout(Variant variant, const QString& programDir, const QIcon& icon, QWidget* parent)
+AboutBox::AboutBox(Variant variant, const QString& programDir, const QIcon& icon, QWidget* parent)
     : QDialog(parent), variant_(variant) {
     initAboutResources();
     createControls(icon);
@@ -66,11 +66,11 @@ frmAbout::frmAbout(Variant variant, const QString& programDir, const QIcon& icon
     Label1->installEventFilter(this);
     Form_Load(programDir);
     Timer1.setInterval(200);
-    connect(&Timer1, &QTimer::timeout, this, &frmAbout::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &AboutBox::Timer1_Timer);
     Timer1.start();
 }
 
-void frmAbout::createControls(const QIcon& icon) {
+void AboutBox::createControls(const QIcon& icon) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowIcon(icon);
     setFixedSize(twipsSize(6075, 3660));
@@ -102,7 +102,7 @@ void frmAbout::createControls(const QIcon& icon) {
     cmdOK = new QPushButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
 
     picIcon->setAccessibleName(QStringLiteral("Значок программы"));
     Text1->setAccessibleName(QStringLiteral("О программе"));
@@ -111,7 +111,7 @@ void frmAbout::createControls(const QIcon& icon) {
     cmdOK->setAccessibleDescription(QStringLiteral("Закрыть окно"));
 }
 
-void frmAbout::placeRunner() {
+void AboutBox::placeRunner() {
     setWindowTitle(QStringLiteral("  About Varnekon Quizwright"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
@@ -134,7 +134,7 @@ void frmAbout::placeRunner() {
     centreWindow(*this, parentWidget());
 }
 
-void frmAbout::placeEditor() {
+void AboutBox::placeEditor() {
     setWindowTitle(QStringLiteral("About Varnekon Quizwright"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -143,7 +143,7 @@ void frmAbout::placeEditor() {
     centreWindow(*this);
 }
 
-void frmAbout::Form_Load(const QString& programDir) {
+void AboutBox::Form_Load(const QString& programDir) {
     const QString path = aboutPath(programDir);
     if (!QFileInfo::exists(path))
         return;
@@ -164,7 +164,7 @@ void frmAbout::Form_Load(const QString& programDir) {
     Timer1_Timer();
 }
 
-void frmAbout::Timer1_Timer() {
+void AboutBox::Timer1_Timer() {
     if (ColorPaused)
         return;
     ++ColorStep;
@@ -173,16 +173,16 @@ void frmAbout::Timer1_Timer() {
     setLabelColor(stepColor(ColorStep));
 }
 
-void frmAbout::Label1_Click() {
+void AboutBox::Label1_Click() {
     ColorPaused = !ColorPaused;
 }
 
-void frmAbout::cmdOK_Click() {
+void AboutBox::cmdOK_Click() {
     Timer1.stop();
     accept();
 }
 
-QColor frmAbout::stepColor(int step) {
+QColor AboutBox::stepColor(int step) {
     static const QColor colors[] = {
         {192, 192, 255}, {128, 128, 255}, {0, 0, 255}, {0, 0, 192}, {0, 0, 128}};
     if (step < 1 || step > 5)
@@ -190,12 +190,12 @@ QColor frmAbout::stepColor(int step) {
     return colors[step - 1];
 }
 
-QString frmAbout::aboutPath(const QString& dir) {
+QString AboutBox::aboutPath(const QString& dir) {
     const QString name = QStringLiteral("AboutTest.txt");
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-QString frmAbout::brandFamily(const QStringList& installed) {
+QString AboutBox::brandFamily(const QStringList& installed) {
     for (const char* wanted : {kDesignedFamily, kScriptFamily}) {
         QString family = QString::fromLatin1(wanted);
         if (installed.contains(family, Qt::CaseInsensitive))
@@ -204,13 +204,13 @@ QString frmAbout::brandFamily(const QStringList& installed) {
     return {};
 }
 
-void frmAbout::setLabelColor(const QColor& color) {
+void AboutBox::setLabelColor(const QColor& color) {
     QPalette p = Label1->palette();
     p.setColor(QPalette::WindowText, color);
     Label1->setPalette(p);
 }
 
-void frmAbout::keyPressEvent(QKeyEvent* event) {
+void AboutBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // The runner's box closes by its OK button only.
         if (variant_ == Variant::Editor)
@@ -221,7 +221,7 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Label1)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
@@ -242,7 +242,7 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::paintEvent(QPaintEvent* event) {
+void AboutBox::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     // Two lines, grey over white, draw an etched rule above the brand label.
     QPainter painter(this);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmEnd.h"
+#include "resultsWindow.h"
 #include "runner_fixture.h"
 
 #include <QGroupBox>
@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 using namespace runnertest;
-using runner::frmEnd;
+using runner::ResultsWindow;
 
 namespace {
 
-class ResultsWindow : public RunnerFixture {
+class ResultsWindowTest : public RunnerFixture {
 protected:
     std::filesystem::path log() const { return dir / "Result.res"; }
 
@@ -71,10 +71,10 @@ TEST(ResultLine, PiecesInOrder) {
             << c.what;
 }
 
-TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
+TEST_F(ResultsWindowTest, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     finished(QStringLiteral("Пётр"), {2, 4, 1, 0}, 2);
     windows.showResults();
-    auto* w = window<frmEnd>("frmEnd");
+    auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("  Результаты"));
     EXPECT_EQ(w->lblAll->text(), QStringLiteral("4"));
@@ -91,10 +91,10 @@ TEST_F(ResultsWindow, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(ResultsWindow, IsDraggedByItsBackgroundFrameAndNameLabels) {
+TEST_F(ResultsWindowTest, IsDraggedByItsBackgroundFrameAndNameLabels) {
     finished(QStringLiteral("Ира"), {1}, 1);
     windows.showResults();
-    auto* w = window<frmEnd>("frmEnd");
+    auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(dragsWindow(w, w->Frame1));
     EXPECT_TRUE(dragsWindow(w, w->Label4));
@@ -106,7 +106,7 @@ TEST_F(ResultsWindow, IsDraggedByItsBackgroundFrameAndNameLabels) {
     EXPECT_FALSE(dragsWindow(w, w->Command1));
 }
 
-TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
+TEST_F(ResultsWindowTest, TheLogKeepsAtMostOneHundredLines) {
     struct Case {
         const char* what;
         std::optional<std::string> before; // nullopt: no log yet
@@ -129,14 +129,14 @@ TEST_F(ResultsWindow, TheLogKeepsAtMostOneHundredLines) {
             testfs::writeBytes(log(), *c.before);
         finished(QStringLiteral("Ира"), {1}, 1);
         windows.showResults();
-        EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
+        EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
         EXPECT_EQ(testfs::readBytes(log()), c.after);
         closeAll();
     }
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
+TEST_F(ResultsWindowTest, ALogThatCannotBeWrittenStillShowsTheScore) {
     struct Case {
         const char* what;
         std::function<void()> spoil;
@@ -152,7 +152,7 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
         c.spoil();
         finished(QStringLiteral("Ира"), {1, 2}, 1);
         windows.showResults();
-        auto* w = window<frmEnd>("frmEnd");
+        auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->lblAll->text(), QStringLiteral("2"));
@@ -174,11 +174,11 @@ TEST_F(ResultsWindow, ALogThatCannotBeWrittenStillShowsTheScore) {
     }
 }
 
-TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
+TEST_F(ResultsWindowTest, EnterOpensTheAboutBoxModalAndExitEnds) {
     testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"О программе"}));
     finished(QStringLiteral("Ира"), {1}, 1);
     windows.showResults();
-    auto* w = window<frmEnd>("frmEnd");
+    auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Command1)}) {
         QTest::keyClick(target, Qt::Key_Return);
@@ -195,7 +195,7 @@ TEST_F(ResultsWindow, EnterOpensTheAboutBoxModalAndExitEnds) {
     }
     w->Command1->click();
     EXPECT_EQ(desktop.endCount, 1);
-    EXPECT_EQ(window<frmEnd>("frmEnd"), nullptr);
+    EXPECT_EQ(window<ResultsWindow>("frmEnd"), nullptr);
 }
 
 namespace {
@@ -224,7 +224,7 @@ private:
 
 } // namespace
 
-TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
+TEST_F(ResultsWindowTest, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
     struct Case {
         const char* what;
         std::string before;
@@ -245,7 +245,7 @@ TEST_F(ResultsWindow, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
             windows.showResults();
         }
         // The score stays on screen all the same.
-        EXPECT_NE(window<frmEnd>("frmEnd"), nullptr);
+        EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
         // The results journal, written first, does not fit either: it is
         // told, and the log's failure follows as ever.
         const QStringList texts = desktop.texts();

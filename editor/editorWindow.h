@@ -3,7 +3,7 @@
 // The editor window: one question of the base at a time, the question list,
 // the File and Help menus and the toolbar.
 #include "desktop.h"
-#include "mdlConst.h"
+#include "editorState.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -27,11 +27,11 @@ class QuestionList;
 inline constexpr char kProgramTitle[] = "Quizwright";
 inline constexpr char kCaptionSuffix[] = " - Varnekon Test";
 
-class frmMain : public QMainWindow {
+class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
-    frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
-    ~frmMain() override;
+    EditorWindow(EditorState& state, ui::Desktop& desktop, QWidget* parent = nullptr);
+    ~EditorWindow() override;
 
     // The program's folder, where the About box finds "AboutTest.txt".
     QString programDir;
@@ -92,7 +92,7 @@ public:
     // open with the base.
     bool Form_Unload();
 
-    mdlConst& state() { return m_; }
+    EditorState& state() { return m_; }
     ui::Desktop& desktop() { return desktop_; }
     QuestionList* questionList() const { return listModel_; }
 
@@ -119,7 +119,7 @@ private:
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
     QLineEdit* answerBox(int j) const;
 
-    mdlConst& m_;
+    EditorState& m_;
     ui::Desktop& desktop_;
 
 public:

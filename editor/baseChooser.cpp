@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmChose.h"
+#include "baseChooser.h"
 
 #include "base.h"
 #include "desktop.h"
@@ -68,8 +68,8 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, QWidget* parent,
-                   const QString& startDir)
+BaseChooser::BaseChooser(EditorState& state, ui::Desktop& desktop, const Places& places,
+                         QWidget* parent, const QString& startDir)
     : QWidget(parent), state_(state), desktop_(desktop), places_(places) {
     setObjectName(QStringLiteral("frmChose"));
     setWindowTitle(QStringLiteral("Выбор базы"));
@@ -93,7 +93,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop, const Places& places, 
     Form_Load();
 }
 
-void frmChose::createControls() {
+void BaseChooser::createControls() {
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     place(Drive1, 120, 120, 4935, 315);
@@ -117,16 +117,16 @@ void frmChose::createControls() {
     cmdOpen->setAccessibleName(QStringLiteral("Открыть"));
     cmdNew->setAccessibleName(QStringLiteral("Создать"));
 
-    connect(Drive1, &QComboBox::activated, this, &frmChose::Drive1_Change);
-    connect(Dir1, &QListWidget::itemActivated, this, &frmChose::Dir1_Activated);
-    connect(File1, &QListWidget::itemDoubleClicked, this, &frmChose::File1_DblClick);
+    connect(Drive1, &QComboBox::activated, this, &BaseChooser::Drive1_Change);
+    connect(Dir1, &QListWidget::itemActivated, this, &BaseChooser::Dir1_Activated);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &BaseChooser::File1_DblClick);
     // Enter on a file opens it as a double click does.
     File1->installEventFilter(this);
-    connect(cmdOpen, &QPushButton::clicked, this, &frmChose::cmdOpen_Click);
-    connect(cmdNew, &QPushButton::clicked, this, &frmChose::cmdNew_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &BaseChooser::cmdOpen_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &BaseChooser::cmdNew_Click);
 }
 
-bool frmChose::eventFilter(QObject* watched, QEvent* event) {
+bool BaseChooser::eventFilter(QObject* watched, QEvent* event) {
     if (watched == File1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && File1->currentItem()) {
@@ -137,18 +137,18 @@ bool frmChose::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmChose::Form_Load() {
+void BaseChooser::Form_Load() {
     WriteShellAssociation(desktop_, this, places_);
 }
 
-void frmChose::fillDrives() {
+void BaseChooser::fillDrives() {
     Drive1->clear();
     for (const QString& root : volumeRoots())
         Drive1->addItem(root, root);
     selectDrive(QStorageInfo(dirPath_).rootPath());
 }
 
-void frmChose::selectDrive(const QString& root) {
+void BaseChooser::selectDrive(const QString& root) {
     int i = Drive1->findData(root);
     if (i < 0) {
         Drive1->addItem(root, root);
@@ -159,7 +159,7 @@ void frmChose::selectDrive(const QString& root) {
 
 // The folder list: the folders on the way down from the root, each
 // indented one step more, the open one selected, then its subfolders.
-void frmChose::fillDirs() {
+void BaseChooser::fillDirs() {
     Dir1->clear();
     QStringList way;
     for (QDir d(dirPath_);;) {
@@ -182,7 +182,7 @@ void frmChose::fillDirs() {
     }
 }
 
-void frmChose::fillFiles() {
+void BaseChooser::fillFiles() {
     File1->clear();
     const auto names = bse::baseFileNames(ui::toFsPath(filePath_));
     if (!names)
@@ -191,7 +191,7 @@ void frmChose::fillFiles() {
         File1->addItem(ui::fromFsBytes(n));
 }
 
-bool frmChose::setDirPath(const QString& path) {
+bool BaseChooser::setDirPath(const QString& path) {
     if (!readableFolder(path))
         return false;
     dirPath_ = QDir(path).absolutePath();
@@ -200,12 +200,12 @@ bool frmChose::setDirPath(const QString& path) {
     return true;
 }
 
-void frmChose::Dir1_Activated(QListWidgetItem* item) {
+void BaseChooser::Dir1_Activated(QListWidgetItem* item) {
     if (item)
         setDirPath(item->data(Qt::UserRole).toString());
 }
 
-void frmChose::Drive1_Change() {
+void BaseChooser::Drive1_Change() {
     if (setDirPath(Drive1->currentData().toString()))
         return;
     qCWarning(lcEditor).noquote() << "the drive cannot be listed:"
@@ -215,18 +215,18 @@ void frmChose::Drive1_Change() {
     selectDrive(kRoot);
 }
 
-void frmChose::Dir1_Change() {
+void BaseChooser::Dir1_Change() {
     filePath_ = dirPath_;
     fillFiles();
     if (File1->count() > 0)
         File1->setCurrentRow(0);
 }
 
-void frmChose::File1_DblClick() {
+void BaseChooser::File1_DblClick() {
     cmdOpen_Click();
 }
 
-void frmChose::cmdOpen_Click() {
+void BaseChooser::cmdOpen_Click() {
     const QList<QListWidgetItem*> chosen = File1->selectedItems();
     if (chosen.isEmpty()) {
         desktop_.message(this, QStringLiteral("Выберите файл"), ui::Icon::Critical);
@@ -235,7 +235,7 @@ void frmChose::cmdOpen_Click() {
     handOver(joinPath(filePath_, chosen.first()->text()));
 }
 
-void frmChose::cmdNew_Click() {
+void BaseChooser::cmdNew_Click() {
     const QString name =
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
     // Cancel, or no name at all, creates nothing: a base named ".bse" is
@@ -267,7 +267,7 @@ void frmChose::cmdNew_Click() {
     handOver(path);
 }
 
-void frmChose::handOver(const QString& path) {
+void BaseChooser::handOver(const QString& path) {
     state_.BasePath = path;
     emit baseChosen();
     close();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmTestOptions.h"
+#include "testOptionsDialog.h"
 
 #include "keptText.h"
 #include "log.h"
@@ -59,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, double 
 
 } // namespace
 
-frmTestOptions::frmTestOptions(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
+TestOptionsDialog::TestOptionsDialog(EditorState& state, ui::Desktop& desktop, QWidget* parent)
     : QDialog(parent), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmTestOptions"));
     setWindowTitle(QStringLiteral("Настройка теста"));
@@ -78,7 +78,7 @@ frmTestOptions::frmTestOptions(mdlConst& state, ui::Desktop& desktop, QWidget* p
     Form_Load();
 }
 
-void frmTestOptions::createControls() {
+void TestOptionsDialog::createControls() {
     Label2 = new QLabel(QStringLiteral("Название базы:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     place(Label2, 120, 120, 1335, 255);
@@ -136,11 +136,11 @@ void frmTestOptions::createControls() {
     cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     place(cmdCancel, 3360, 5160, 1095, 375);
-    connect(cmdOK, &QPushButton::clicked, this, &frmTestOptions::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmTestOptions::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &TestOptionsDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &TestOptionsDialog::cmdCancel_Click);
 }
 
-void frmTestOptions::nameForScreenReaders() {
+void TestOptionsDialog::nameForScreenReaders() {
     Label2->setBuddy(Text1);
     Text1->setAccessibleName(QStringLiteral("Название базы"));
     const QList<QLabel*> labels = Frame1->findChildren<QLabel*>(QStringLiteral("Label1"));
@@ -155,7 +155,7 @@ void frmTestOptions::nameForScreenReaders() {
     cmdCancel->setAccessibleName(QStringLiteral("Отмена"));
 }
 
-void frmTestOptions::MakeTime(QComboBox* cmb, const QString& val) {
+void TestOptionsDialog::MakeTime(QComboBox* cmb, const QString& val) {
     int count = 0;
     if (val == QLatin1String("H"))
         count = 24;
@@ -166,17 +166,17 @@ void frmTestOptions::MakeTime(QComboBox* cmb, const QString& val) {
     cmb->setCurrentIndex(cmb->findText(QStringLiteral("00")));
 }
 
-std::array<std::string*, 6> frmTestOptions::timeParts() {
+std::array<std::string*, 6> TestOptionsDialog::timeParts() {
     return {&state_.TestHours,     &state_.TestMinutes,     &state_.TestSeconds,
             &state_.QuestionHours, &state_.QuestionMinutes, &state_.QuestionSeconds};
 }
 
-std::array<bool*, 6> frmTestOptions::flags() {
+std::array<bool*, 6> TestOptionsDialog::flags() {
     return {&state_.ShowTime,         &state_.ShowQuestionTime, &state_.ShowQuestionTest,
             &state_.ShowFalseAnswers, &state_.ShowTrueAnswers,  &state_.ShowNum};
 }
 
-void frmTestOptions::Form_Load() {
+void TestOptionsDialog::Form_Load() {
     for (int i = 0; i < 6; ++i)
         MakeTime(combos_[i], QString::fromLatin1(kListKinds[i]));
     // A stored part that is no entry of its list (a hand-edited base) leaves
@@ -193,7 +193,7 @@ void frmTestOptions::Form_Load() {
         checks_[i]->setChecked(*f[i]);
 }
 
-void frmTestOptions::cmdOK_Click() {
+void TestOptionsDialog::cmdOK_Click() {
     const auto f = flags();
     for (int i = 0; i < 6; ++i)
         *f[i] = checks_[i]->checkState() == Qt::Checked;
@@ -207,7 +207,7 @@ void frmTestOptions::cmdOK_Click() {
     accept();
 }
 
-void frmTestOptions::cmdCancel_Click() {
+void TestOptionsDialog::cmdCancel_Click() {
     reject();
 }
 

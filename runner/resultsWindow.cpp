@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmEnd.h"
+#include "resultsWindow.h"
 
+#include "aboutBox.h"
 #include "desktop.h"
 #include "filelock.h"
 #include "forms.h"
-#include "frmAbout.h"
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
@@ -142,7 +142,7 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     }
 }
 
-void frmEnd::showLoaded() {
+void ResultsWindow::showLoaded() {
     if (!Form_Load()) {
         deleteLater(); // never shown: the program is ending
         return;
@@ -151,7 +151,7 @@ void frmEnd::showLoaded() {
     BtnEnh1->setFocus();
 }
 
-frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
+ResultsWindow::ResultsWindow(RunnerState& state, ui::Desktop& desktop)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmEnd"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,7 +166,7 @@ frmEnd::frmEnd(mdlConst& state, ui::Desktop& desktop)
     ui::centreWindow(*this);
 }
 
-void frmEnd::nameForScreenReaders() {
+void ResultsWindow::nameForScreenReaders() {
     BtnEnh1->setAccessibleName(QStringLiteral("О программе"));
     Command1->setAccessibleName(QStringLiteral("Выход"));
     // Each value is named by the caption in front of it, without the colon.
@@ -182,7 +182,7 @@ void frmEnd::nameForScreenReaders() {
     }
 }
 
-QLabel* frmEnd::createValue(const char* name, int left, int top, int width) {
+QLabel* ResultsWindow::createValue(const char* name, int left, int top, int width) {
     auto* label = new QLabel(Frame1);
     label->setObjectName(QString::fromLatin1(name));
     styleValue(*label);
@@ -190,7 +190,7 @@ QLabel* frmEnd::createValue(const char* name, int left, int top, int width) {
     return label;
 }
 
-void frmEnd::createControls() {
+void ResultsWindow::createControls() {
     Label4 = new QLabel(QStringLiteral("Тестируемый:"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     setTextColour(*Label4, Qt::black);
@@ -238,7 +238,7 @@ void frmEnd::createControls() {
     BtnEnh1->setIconSize(QSize(24, 24));
     BtnEnh1->setDefault(true);
     BtnEnh1->setGeometry(ui::twipsRect(240, 2640, 1335, 495));
-    connect(BtnEnh1, &QPushButton::clicked, this, &frmEnd::BtnEnh1_Click);
+    connect(BtnEnh1, &QPushButton::clicked, this, &ResultsWindow::BtnEnh1_Click);
 
     Command1 = new QPushButton(this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -246,12 +246,12 @@ void frmEnd::createControls() {
     Command1->setIcon(pictureIcon(QStringLiteral("exit")));
     Command1->setIconSize(QSize(24, 24));
     Command1->setGeometry(ui::twipsRect(4080, 2640, 1335, 495));
-    connect(Command1, &QPushButton::clicked, this, &frmEnd::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &ResultsWindow::Command1_Click);
 
     ui::dragFrom(*this, {this, Frame1, Label4, Label5});
 }
 
-bool frmEnd::Form_Load() {
+bool ResultsWindow::Form_Load() {
     if (desktop_.ending())
         return false;
     ui::MakeWindowShape(0, 0, 3285, 5565, 50, 50, *this);
@@ -277,31 +277,31 @@ bool frmEnd::Form_Load() {
     return true;
 }
 
-std::optional<QString> frmEnd::SaveResult() {
+std::optional<QString> ResultsWindow::SaveResult() {
     return appendResult(resultLogPath(state_.ProgramDir),
                         resultLine(state_.LearnerName, state_.GivenAnswers, state_.QuestionCount,
                                    state_.RightCount));
 }
 
-void frmEnd::BtnEnh1_Click() {
+void ResultsWindow::BtnEnh1_Click() {
     if (desktop_.ending())
         return;
     // Modal over the program without a nested event loop: the results
     // window takes no input until the box is closed.
     auto* about =
-        new ui::frmAbout(ui::frmAbout::Variant::Runner, state_.ProgramDir, programIcon(), this);
+        new ui::AboutBox(ui::AboutBox::Variant::Runner, state_.ProgramDir, programIcon(), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowModality(Qt::ApplicationModal);
     about->show();
 }
 
-void frmEnd::Command1_Click() {
+void ResultsWindow::Command1_Click() {
     if (desktop_.ending())
         return;
     close();
 }
 
-void frmEnd::closeEvent(QCloseEvent* event) {
+void ResultsWindow::closeEvent(QCloseEvent* event) {
     // The last window of the run: closing it ends the program.
     desktop_.quit(0);
     event->accept();

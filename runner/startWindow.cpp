@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmChose.h"
+#include "startWindow.h"
 
 #include "desktop.h"
 #include "elidedCombo.h"
@@ -37,8 +37,8 @@ const QColor kPurple(128, 0, 128);
 
 } // namespace
 
-void frmChose::showLoaded() {
-    const QPointer<frmChose> self(this);
+void StartWindow::showLoaded() {
+    const QPointer<StartWindow> self(this);
     const bool shown = Form_Load();
     if (!self)
         return; // handed over, and already deleted while the test window loaded
@@ -50,7 +50,7 @@ void frmChose::showLoaded() {
     }
 }
 
-frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
+StartWindow::StartWindow(RunnerState& state, ui::Desktop& desktop)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmChose"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -64,7 +64,7 @@ frmChose::frmChose(mdlConst& state, ui::Desktop& desktop)
     ui::centreWindow(*this);
 }
 
-void frmChose::createControls() {
+void StartWindow::createControls() {
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setBackground(*Frame1, kPurple);
@@ -87,7 +87,7 @@ void frmChose::createControls() {
     Text1->setFont(designFont("Comic Sans MS", 11.25, true));
     Text1->setGeometry(ui::twipsRect(120, 1200, 6135, 375));
     Text1->installEventFilter(this);
-    connect(Text1, &QLineEdit::textChanged, this, &frmChose::Text1_Change);
+    connect(Text1, &QLineEdit::textChanged, this, &StartWindow::Text1_Change);
 
     Label1_0 = new QLabel(QStringLiteral("Выберите желаемую тему для тестирования"), Frame1);
     Label1_0->setObjectName(QStringLiteral("Label1(0)"));
@@ -111,7 +111,7 @@ void frmChose::createControls() {
     Command1->setIcon(pictureIcon(QStringLiteral("accept")));
     Command1->setIconSize(QSize(24, 24));
     Command1->setGeometry(ui::twipsRect(3840, 2640, 1335, 495));
-    connect(Command1, &QPushButton::clicked, this, &frmChose::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &StartWindow::Command1_Click);
 
     cmdClose = new QPushButton(this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
@@ -119,12 +119,12 @@ void frmChose::createControls() {
     cmdClose->setIcon(pictureIcon(QStringLiteral("exit")));
     cmdClose->setIconSize(QSize(24, 24));
     cmdClose->setGeometry(ui::twipsRect(5160, 2640, 1335, 495));
-    connect(cmdClose, &QPushButton::clicked, this, &frmChose::cmdClose_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &StartWindow::cmdClose_Click);
 
     ui::dragFrom(*this, {this, Frame1, Label1_0, Label1_1});
 }
 
-void frmChose::nameForScreenReaders() {
+void StartWindow::nameForScreenReaders() {
     Label1_1->setBuddy(Text1);
     Label1_0->setBuddy(Combo1);
     Text1->setAccessibleName(QStringLiteral("Ваше имя"));
@@ -135,7 +135,7 @@ void frmChose::nameForScreenReaders() {
     cmdClose->setAccessibleName(QStringLiteral("Выход"));
 }
 
-QString frmChose::instanceLockPath(const QString& programDir) {
+QString StartWindow::instanceLockPath(const QString& programDir) {
     const QByteArray key =
         QCryptographicHash::hash(QDir(programDir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
@@ -151,7 +151,7 @@ QString frmChose::instanceLockPath(const QString& programDir) {
         QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
 }
 
-bool frmChose::Form_Load() {
+bool StartWindow::Form_Load() {
     if (desktop_.ending())
         return false;
     TestsFolder = joinPath(state_.ProgramDir, QStringLiteral("Tests/"));
@@ -178,7 +178,7 @@ bool frmChose::Form_Load() {
         // Before the program's event loop runs, the test window's load (its
         // messages, its read of a long base) can run the deletion of this
         // window, closed by the hand-over.
-        const QPointer<frmChose> self(this);
+        const QPointer<StartWindow> self(this);
         takeCommandLine();
         return self && !handingOver_ && !desktop_.ending();
     }
@@ -186,7 +186,7 @@ bool frmChose::Form_Load() {
     return !desktop_.ending();
 }
 
-bool frmChose::acquireInstance() {
+bool StartWindow::acquireInstance() {
     if (state_.InstanceLock && state_.InstanceLock->isLocked())
         return true; // this copy holds it already: the window loaded again
     auto lock = std::make_unique<QLockFile>(instanceLockPath(state_.ProgramDir));
@@ -199,7 +199,7 @@ bool frmChose::acquireInstance() {
     return true;
 }
 
-void frmChose::takeCommandLine() {
+void StartWindow::takeCommandLine() {
     const auto lines = bse::readLeadingLines(ui::toFsPath(state_.CommandLine), 2);
     if (!lines) {
         qCWarning(lcRunner).noquote()
@@ -220,7 +220,7 @@ void frmChose::takeCommandLine() {
     handOver();
 }
 
-void frmChose::listTopics() {
+void StartWindow::listTopics() {
     setCursor(Qt::WaitCursor);
     const std::filesystem::path folder = ui::toFsPath(TestsFolder);
     // The listing begun as the program started, where it still tells the
@@ -250,13 +250,13 @@ void frmChose::listTopics() {
     Text1->setSelection(0, Text1->text().size());
 }
 
-void frmChose::fail(const QString& description) {
+void StartWindow::fail(const QString& description) {
     desktop_.message(this, description, ui::Icon::Critical);
     unsetCursor();
     Command1->setEnabled(false);
 }
 
-void frmChose::Command1_Click() {
+void StartWindow::Command1_Click() {
     if (desktop_.ending() || handingOver_)
         return;
     const int i = Combo1->currentIndex();
@@ -268,13 +268,13 @@ void frmChose::Command1_Click() {
     handOver();
 }
 
-void frmChose::cmdClose_Click() {
+void StartWindow::cmdClose_Click() {
     if (desktop_.ending())
         return;
     close();
 }
 
-void frmChose::Text1_Change(const QString& text) {
+void StartWindow::Text1_Change(const QString& text) {
     // The name goes into one line of the result log: a pasted line break or
     // tab becomes a space, so that no name can forge a second line.
     const QString line = ui::singleLine(text);
@@ -286,14 +286,14 @@ void frmChose::Text1_Change(const QString& text) {
     Text1->setCursorPosition(std::max(0, cursor - removed));
 }
 
-void frmChose::Text1_KeyPress(int KeyAscii) {
+void StartWindow::Text1_KeyPress(int KeyAscii) {
     if (desktop_.ending())
         return;
     if (KeyAscii == 13 && Command1->isEnabled())
         Command1_Click();
 }
 
-bool frmChose::eventFilter(QObject* watched, QEvent* event) {
+bool StartWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -304,13 +304,13 @@ bool frmChose::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmChose::handOver() {
+void StartWindow::handOver() {
     handingOver_ = true;
     close();
     emit topicChosen();
 }
 
-void frmChose::closeEvent(QCloseEvent* event) {
+void StartWindow::closeEvent(QCloseEvent* event) {
     // Closed without handing over: no window is left, so the program ends.
     if (!handingOver_)
         desktop_.quit(0);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "elidedCombo.h"
-#include "frmChose.h"
-#include "frmMain.h"
 #include "path.h"
 #include "runner_fixture.h"
+#include "startWindow.h"
+#include "testWindow.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 using namespace runnertest;
-using runner::frmChose;
-using runner::frmMain;
+using runner::StartWindow;
+using runner::TestWindow;
 
 namespace {
 
@@ -33,13 +33,13 @@ std::string lines(std::initializer_list<std::string_view> l) {
     return testfs::cp1251Lines(l);
 }
 
-class StartWindow : public RunnerFixture {
+class StartWindowTest : public RunnerFixture {
 protected:
-    frmChose* load() {
+    StartWindow* load() {
         windows.showStart();
-        return window<frmChose>("frmChose");
+        return window<StartWindow>("frmChose");
     }
-    QStringList topics(frmChose* w) const {
+    QStringList topics(StartWindow* w) const {
         QStringList out;
         for (int i = 0; i < w->Combo1->count(); ++i)
             out << w->Combo1->itemText(i);
@@ -49,8 +49,8 @@ protected:
 
 } // namespace
 
-TEST_F(StartWindow, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
-    frmChose* w = load();
+TEST_F(StartWindowTest, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(tests()));
     EXPECT_EQ(w->Combo1->count(), 0);
@@ -58,14 +58,14 @@ TEST_F(StartWindow, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
     EXPECT_TRUE(desktop.messages.empty());
 
     QTest::keyClick(w->Text1, Qt::Key_Return); // Enter does nothing with Accept disabled
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(desktop.endCount, 0);
 
     w->cmdClose->click();
     EXPECT_EQ(desktop.endCount, 1);
 }
 
-TEST_F(StartWindow, ATopicFolderThatCannotBeMadeEndsTheProgram) {
+TEST_F(StartWindowTest, ATopicFolderThatCannotBeMadeEndsTheProgram) {
     testfs::writeBytes(tests(), "a file where the folder should be");
     EXPECT_EQ(load(), nullptr);
     ASSERT_EQ(desktop.messages.size(), 1u);
@@ -74,8 +74,8 @@ TEST_F(StartWindow, ATopicFolderThatCannotBeMadeEndsTheProgram) {
     EXPECT_FALSE(anyWindowOpen());
 }
 
-TEST_F(StartWindow, IsDraggedByItsBackgroundFrameAndLabels) {
-    frmChose* w = load();
+TEST_F(StartWindowTest, IsDraggedByItsBackgroundFrameAndLabels) {
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(dragsWindow(w, w->Frame1));
     EXPECT_TRUE(dragsWindow(w, w->Label1_0));
@@ -85,8 +85,8 @@ TEST_F(StartWindow, IsDraggedByItsBackgroundFrameAndLabels) {
     EXPECT_FALSE(dragsWindow(w, w->Command1));
 }
 
-TEST_F(StartWindow, ShowsTheDesignedControls) {
-    frmChose* w = load();
+TEST_F(StartWindowTest, ShowsTheDesignedControls) {
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("   Выбор темы для тестирования"));
     EXPECT_EQ(w->Text1->text(), QStringLiteral("Тестируемый"));
@@ -104,7 +104,7 @@ TEST_F(StartWindow, ShowsTheDesignedControls) {
     EXPECT_FALSE(w->mask().contains(QPoint(0, 0))); // a rounded corner
 }
 
-TEST_F(StartWindow, ListsTopicsByTheirHeaderAndTitle) {
+TEST_F(StartWindowTest, ListsTopicsByTheirHeaderAndTitle) {
     struct File {
         const char* name;
         std::string bytes;
@@ -130,7 +130,7 @@ TEST_F(StartWindow, ListsTopicsByTheirHeaderAndTitle) {
             expectedFiles << QString::fromLatin1(f.name);
         }
     }
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(topics(w), expectedTitles);
     QStringList files_;
@@ -142,10 +142,10 @@ TEST_F(StartWindow, ListsTopicsByTheirHeaderAndTitle) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(StartWindow, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
+TEST_F(StartWindowTest, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
     writeTopic("one.bse", baseWith({question("Q", 1)}, "Тема"));
     writeTopic("two.bse", baseWith({question("Q", 1), question("Q", 1)}, "Тема"));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     w->Combo1->setCurrentIndex(1);
     typeText(w->Text1, QStringLiteral("Иван"));
@@ -153,27 +153,27 @@ TEST_F(StartWindow, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
     EXPECT_EQ(state.BasePath, qpath(tests() / "two.bse"));
     EXPECT_EQ(state.TopicTitle, QStringLiteral("Тема"));
     EXPECT_EQ(state.LearnerName, QStringLiteral("Иван")); // typing replaced the selected name
-    EXPECT_EQ(window<frmChose>("frmChose"), nullptr);
-    auto* m = window<frmMain>("frmMain");
+    EXPECT_EQ(window<StartWindow>("frmChose"), nullptr);
+    auto* m = window<TestWindow>("frmMain");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("Тема (2)"));
 }
 
-TEST_F(StartWindow, AnEmptyNameIsPassedOn) {
+TEST_F(StartWindowTest, AnEmptyNameIsPassedOn) {
     writeTopic("one.bse", baseWith({question("Q", 1)}));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     w->Text1->clear();
     w->Command1->click();
     EXPECT_EQ(state.LearnerName, QString());
-    EXPECT_NE(window<frmMain>("frmMain"), nullptr);
+    EXPECT_NE(window<TestWindow>("frmMain"), nullptr);
 }
 
-TEST_F(StartWindow, AHeaderWithNothingAfterItStopsTheListing) {
+TEST_F(StartWindowTest, AHeaderWithNothingAfterItStopsTheListing) {
     writeTopic("a.bse", baseWith({question("Q", 1)}, "Первая"));
     writeTopic("b.bse", kHeader); // no line end, no line 2
     writeTopic("c.bse", baseWith({question("Q", 1)}, "Третья"));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(topics(w), QStringList{QStringLiteral("Первая")});
     ASSERT_EQ(desktop.messages.size(), 1u);
@@ -181,11 +181,11 @@ TEST_F(StartWindow, AHeaderWithNothingAfterItStopsTheListing) {
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("b.bse")));
     EXPECT_FALSE(w->Command1->isEnabled());
     QTest::keyClick(w->Text1, Qt::Key_Return);
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(desktop.endCount, 0);
 }
 
-TEST_F(StartWindow, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
+TEST_F(StartWindowTest, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
     const std::string one = baseWith({question("Q", 1)}, "Первая");
     const std::string two = baseWith({question("Q", 1)}, "Вторая");
     struct Case {
@@ -232,7 +232,7 @@ TEST_F(StartWindow, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
         state.TopicListingAhead = std::make_unique<runner::TopicsAhead>(ui::toFsPath(folder));
         state.TopicListingAhead->wait();
         c.after();
-        frmChose* w = load();
+        StartWindow* w = load();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(topics(w), c.titles);
         // Each title keeps its own file, the listing ahead's or the window's.
@@ -244,11 +244,11 @@ TEST_F(StartWindow, AListingMadeAheadIsTakenOnlyWhereItStillTellsTheFolder) {
     }
 }
 
-TEST_F(StartWindow, AStartWindowLoadedAgainListsTheFolderAfresh) {
+TEST_F(StartWindowTest, AStartWindowLoadedAgainListsTheFolderAfresh) {
     writeTopic("a.bse", baseWith({question("Q", 1)}, "Первая"));
     state.TopicListingAhead = std::make_unique<runner::TopicsAhead>(
         ui::toFsPath(runner::joinPath(state.ProgramDir, QStringLiteral("Tests/"))));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(topics(w), QStringList{QStringLiteral("Первая")});
     closeAll();
@@ -258,23 +258,23 @@ TEST_F(StartWindow, AStartWindowLoadedAgainListsTheFolderAfresh) {
     EXPECT_EQ(topics(w), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
 }
 
-TEST_F(StartWindow, CommandLinePathGoesStraightToTheTestWindow) {
+TEST_F(StartWindowTest, CommandLinePathGoesStraightToTheTestWindow) {
     std::filesystem::create_directories(dir / "my bases");
     const auto path = dir / "my bases" / "geo base.bse";
     testfs::writeBytes(
         path, baseWith({question("Q", 1), question("Q", 2), question("Q", 3)}, "География"));
     state.CommandLine = qpath(path);
     windows.showStart();
-    EXPECT_EQ(window<frmChose>("frmChose"), nullptr); // never shown
+    EXPECT_EQ(window<StartWindow>("frmChose"), nullptr); // never shown
     EXPECT_EQ(state.BasePath, qpath(path));
     EXPECT_EQ(state.TopicTitle, QStringLiteral("География"));
     EXPECT_EQ(state.LearnerName, QStringLiteral("Тестируемый"));
-    auto* m = window<frmMain>("frmMain");
+    auto* m = window<TestWindow>("frmMain");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("География (3)"));
 }
 
-TEST_F(StartWindow, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
+TEST_F(StartWindowTest, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
     writeTopic("listed.bse", baseWith({question("Q", 1)}));
     testfs::writeBytes(dir / "one_line.bse", lines({kHeader}));
     struct Case {
@@ -292,18 +292,18 @@ TEST_F(StartWindow, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
         state.CommandLine = c.commandLine;
         state.CommandLineTaken = false;
         windows.showStart();
-        auto* w = window<frmChose>("frmChose");
+        auto* w = window<StartWindow>("frmChose");
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
         EXPECT_EQ(w->Combo1->count(), 0); // the topics are not listed
         EXPECT_FALSE(w->Command1->isEnabled());
-        EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+        EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
         EXPECT_EQ(desktop.endCount, 0);
     }
 }
 
-TEST_F(StartWindow, ARejectedCommandLineBaseLeadsToTheTopicList) {
+TEST_F(StartWindowTest, ARejectedCommandLineBaseLeadsToTheTopicList) {
     writeTopic("listed.bse", baseWith({question("Q", 1)}, "Из папки"));
     const auto path = dir / "lower.bse";
     std::string bytes = baseWith({question("Q", 1)}, "Со строки");
@@ -313,8 +313,8 @@ TEST_F(StartWindow, ARejectedCommandLineBaseLeadsToTheTopicList) {
 
     windows.showStart();
     EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неверная кодировка базы!")});
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
-    auto* w = window<frmChose>("frmChose");
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
+    auto* w = window<StartWindow>("frmChose");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isModal());
     EXPECT_EQ(topics(w), QStringList{QStringLiteral("Из папки")});
@@ -323,18 +323,18 @@ TEST_F(StartWindow, ARejectedCommandLineBaseLeadsToTheTopicList) {
     EXPECT_EQ(desktop.endCount, 0);
 
     w->Command1->click();
-    auto* m = window<frmMain>("frmMain");
+    auto* m = window<TestWindow>("frmMain");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("Из папки (1)"));
 }
 
-TEST_F(StartWindow, ASecondCopyIsRefusedBeforeAnyWindowShows) {
+TEST_F(StartWindowTest, ASecondCopyIsRefusedBeforeAnyWindowShows) {
     writeTopic("listed.bse", baseWith({question("Q", 1)}));
-    QLockFile running(frmChose::instanceLockPath(state.ProgramDir));
+    QLockFile running(StartWindow::instanceLockPath(state.ProgramDir));
     ASSERT_TRUE(running.tryLock(0));
     for (const QString& commandLine : {QString(), qpath(tests() / "listed.bse")}) {
         freshProgram();
-        runner::mdlConst second;
+        runner::RunnerState second;
         second.ProgramDir = state.ProgramDir;
         second.CommandLine = commandLine;
         runner::RunnerWindows secondCopy(second, desktop);
@@ -349,8 +349,8 @@ TEST_F(StartWindow, ASecondCopyIsRefusedBeforeAnyWindowShows) {
     }
 }
 
-TEST_F(StartWindow, TheLockOfAKilledCopyDoesNotBlock) {
-    const QString lockPath = frmChose::instanceLockPath(state.ProgramDir);
+TEST_F(StartWindowTest, TheLockOfAKilledCopyDoesNotBlock) {
+    const QString lockPath = StartWindow::instanceLockPath(state.ProgramDir);
     // A lock file left by a process that is gone.
     const pid_t child = fork();
     if (child == 0)
@@ -363,28 +363,28 @@ TEST_F(StartWindow, TheLockOfAKilledCopyDoesNotBlock) {
                 "\n");
     stale.close();
 
-    frmChose* w = load();
+    StartWindow* w = load();
     EXPECT_NE(w, nullptr);
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(desktop.endCount, 0);
 }
 
-TEST_F(StartWindow, TheRunningCopyKeepsItsLock) {
-    frmChose* w = load();
+TEST_F(StartWindowTest, TheRunningCopyKeepsItsLock) {
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(state.InstanceLock && state.InstanceLock->isLocked());
-    QLockFile other(frmChose::instanceLockPath(state.ProgramDir));
+    QLockFile other(StartWindow::instanceLockPath(state.ProgramDir));
     EXPECT_FALSE(other.tryLock(0));
 }
 
-TEST_F(StartWindow, NoHandlerRunsOnceTheProgramEnds) {
+TEST_F(StartWindowTest, NoHandlerRunsOnceTheProgramEnds) {
     writeTopic("listed.bse", baseWith({question("Q", 1)}));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     desktop.quit();
     w->Command1_Click();
     w->Text1_KeyPress(13);
-    EXPECT_EQ(window<frmMain>("frmMain"), nullptr);
+    EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_TRUE(state.BasePath.isEmpty());
 }
 
@@ -415,7 +415,7 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
         testfs::TempDir dir;
         testfs::writeBytes(dir / "shell.bse", c.bytes);
         runnertest::LoopingDesktop desktop;
-        runner::mdlConst state;
+        runner::RunnerState state;
         state.ProgramDir = QFile::decodeName(dir.path().c_str());
         state.CommandLine = QFile::decodeName((dir / "shell.bse").c_str());
         runner::RunnerWindows windows(state, desktop);
@@ -430,7 +430,7 @@ TEST(StartUp, ACommandLineBaseThatFailsToLoadOutlivesItsStartWindow) {
     }
 }
 
-TEST_F(StartWindow, APastedNameBecomesOneLine) {
+TEST_F(StartWindowTest, APastedNameBecomesOneLine) {
     struct Case {
         const char* what;
         QString pasted, name;
@@ -446,7 +446,7 @@ TEST_F(StartWindow, APastedNameBecomesOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshProgram();
-        frmChose* w = load();
+        StartWindow* w = load();
         ASSERT_NE(w, nullptr);
         QGuiApplication::clipboard()->setText(c.pasted);
         w->Text1->selectAll();
@@ -458,15 +458,15 @@ TEST_F(StartWindow, APastedNameBecomesOneLine) {
     }
 }
 
-TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
+TEST_F(StartWindowTest, EachUserHasOneCopyWithALockOfTheirOwn) {
     testfs::TempDir alice, bob;
     ::chmod(alice.path().c_str(), 0700);
     ::chmod(bob.path().c_str(), 0700);
     const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(qpath(alice.path())));
-    const QString aliceLock = frmChose::instanceLockPath(state.ProgramDir);
+    const QString aliceLock = StartWindow::instanceLockPath(state.ProgramDir);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(qpath(bob.path())));
-    const QString bobLock = frmChose::instanceLockPath(state.ProgramDir);
+    const QString bobLock = StartWindow::instanceLockPath(state.ProgramDir);
     qputenv("XDG_RUNTIME_DIR", old);
     if (old.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
@@ -481,7 +481,7 @@ TEST_F(StartWindow, EachUserHasOneCopyWithALockOfTheirOwn) {
     EXPECT_TRUE(second.tryLock(0));
 }
 
-TEST_F(StartWindow, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) {
+TEST_F(StartWindowTest, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) {
     const QString stem =
         QStringLiteral("Контрольная работа по истории России девятнадцатого века, ");
     struct Case {
@@ -495,7 +495,7 @@ TEST_F(StartWindow, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) {
     };
     for (const Case& c : cases)
         writeTopic(c.file, baseWith({question("Q", 1)}, c.title.toStdString()));
-    frmChose* w = load();
+    StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     auto* box = dynamic_cast<ui::ElidedComboBox*>(w->Combo1);
     ASSERT_NE(box, nullptr);

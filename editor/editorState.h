@@ -17,7 +17,7 @@
 
 namespace editor {
 
-struct mdlConst {
+struct EditorState {
     QString BasePath; // full path of the base's file; "Безымянный.bse" for a new base
     std::string BaseTitle;   // line 2 from its third character
     int QuestionCount = 0;   // questions held (at least 1 once loaded)
@@ -47,7 +47,7 @@ struct mdlConst {
 };
 
 // The answer array of variant j (1 to 4).
-inline TextColumn& answers(mdlConst& m, int j) {
+inline TextColumn& answers(EditorState& m, int j) {
     switch (j) {
     case 1:
         return m.Answer1;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store, the six association rows and the desktop's files.
-#include "ReestrOptions.h"
+#include "shellAssociation.h"
 
 #include "scripted_desktop.h"
 #include "testfs.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmMain.h"
+#include "testWindow.h"
 
 #include "StopResize.h"
 #include "clock.h"
@@ -51,14 +51,14 @@ void place(QWidget* w, const TwipsRect& r) {
 
 } // namespace
 
-void frmMain::showLoaded() {
+void TestWindow::showLoaded() {
     if (!Form_Load())
         return; // the window closed itself, or the program is ending
     ui::centreWindow(*this);
     show();
 }
 
-frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
+TestWindow::TestWindow(RunnerState& state, ui::Desktop& desktop)
     : QWidget(nullptr, Qt::Window), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -78,7 +78,7 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop)
         child->installEventFilter(this);
 }
 
-void frmMain::nameForScreenReaders() {
+void TestWindow::nameForScreenReaders() {
     Text1->setAccessibleName(QStringLiteral("Вопрос"));
     Text1->setTabChangesFocus(true);
     const QString letters[] = {QStringLiteral("а)"), QStringLiteral("б)"), QStringLiteral("в)"),
@@ -110,20 +110,20 @@ void frmMain::nameForScreenReaders() {
     describeMarks();
 }
 
-void frmMain::setTabChain() {
+void TestWindow::setTabChain() {
     QWidget* const chain[] = {Text1, Opt1, txtA, Opt2,   txtB,    Opt3,
                               txtC,  Opt4, txtD, Image3, cmdNext, cmdCancel};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-void frmMain::describeMarks() {
+void TestWindow::describeMarks() {
     for (int k = 1; k <= 4; ++k)
         optImage(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
                                                                : QStringLiteral("не выбран"));
 }
 
-int frmMain::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+int TestWindow::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return 0;
     static const QString keys[] = {QStringLiteral("1аa"), QStringLiteral("2бb"),
@@ -139,14 +139,14 @@ int frmMain::variantForKey(int key, const QString& text, Qt::KeyboardModifiers m
     return 0;
 }
 
-void frmMain::chooseFromKeyboard(int k) {
+void TestWindow::chooseFromKeyboard(int k) {
     if (!running() || !optImage(k)->isEnabled())
         return;
     Opt_Click(k);
     optImage(k)->setFocus(Qt::ShortcutFocusReason);
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+bool TestWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         if (const int k = variantForKey(e->key(), e->text(), e->modifiers())) {
@@ -157,7 +157,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmMain::createControls() {
+void TestWindow::createControls() {
     const MainLayout& design = kMainDesign.layout;
     const QFont frameCaption = designFont("Times New Roman", 15.75, true);
 
@@ -234,7 +234,7 @@ void frmMain::createControls() {
     cmdNext->setDefault(true);
     cmdNext->setToolTip(QStringLiteral("Следующий вопрос"));
     place(cmdNext, design.cmdNext);
-    connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &TestWindow::cmdNext_Click);
 
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -244,7 +244,7 @@ void frmMain::createControls() {
     cmdCancel->setAutoDefault(false);
     cmdCancel->setToolTip(QStringLiteral("Выход из теста"));
     place(cmdCancel, design.cmdCancel);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &TestWindow::cmdCancel_Click);
 
     Image3 = new QLabel(this);
     Image3->setObjectName(QStringLiteral("Image3"));
@@ -283,8 +283,8 @@ void frmMain::createControls() {
     Timer3 = timer("Timer3", 300);
 }
 
-void frmMain::createVariant(int k, const char* frameName, const QString& caption,
-                            const char* optName, const char* textName, const QString& tip) {
+void TestWindow::createVariant(int k, const char* frameName, const QString& caption,
+                               const char* optName, const char* textName, const QString& tip) {
     const MainLayout& design = kMainDesign.layout;
     const TwipsRect* const frames[] = {&design.Frame3, &design.Frame4, &design.Frame5,
                                        &design.Frame6};
@@ -320,8 +320,8 @@ void frmMain::createVariant(int k, const char* frameName, const QString& caption
     *textMembers[k - 1] = text;
 }
 
-QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
-                                       const TwipsRect& where) {
+QGroupBox* TestWindow::createCounterFrame(const char* name, const QString& caption,
+                                          const TwipsRect& where) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setFont(designFont("Times New Roman", 9.75, false));
@@ -330,8 +330,8 @@ QGroupBox* frmMain::createCounterFrame(const char* name, const QString& caption,
     return frame;
 }
 
-QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
-                                    const TwipsRect& where, const QString& tip) {
+QLabel* TestWindow::createCounterLabel(QGroupBox* frame, const char* name, const QString& text,
+                                       const TwipsRect& where, const QString& tip) {
     auto* label = new QLabel(frame);
     makeCoverable(*label);
     label->setText(text);
@@ -345,24 +345,24 @@ QLabel* frmMain::createCounterLabel(QGroupBox* frame, const char* name, const QS
     return label;
 }
 
-QGroupBox* frmMain::variantFrame(int k) const {
+QGroupBox* TestWindow::variantFrame(int k) const {
     QGroupBox* const frames[] = {Frame3, Frame4, Frame5, Frame6};
     return frames[k - 1];
 }
-QLabel* frmMain::optImage(int k) const {
+QLabel* TestWindow::optImage(int k) const {
     QLabel* const opts[] = {Opt1, Opt2, Opt3, Opt4};
     return opts[k - 1];
 }
-QTextEdit* frmMain::variantText(int k) const {
+QTextEdit* TestWindow::variantText(int k) const {
     QTextEdit* const texts[] = {txtA, txtB, txtC, txtD};
     return texts[k - 1];
 }
 
-bool frmMain::running() const {
+bool TestWindow::running() const {
     return loaded_ && leaving_ == Leaving::No && !desktop_.ending();
 }
 
-void frmMain::restartQuestionClock() {
+void TestWindow::restartQuestionClock() {
     QuestionStartMoment = desktop_.now();
     QuestionStartSteady = desktop_.steadyMs();
     QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
@@ -371,7 +371,7 @@ void frmMain::restartQuestionClock() {
     LabelD->setText(formatDuration(0));
 }
 
-bool frmMain::Form_Load() {
+bool TestWindow::Form_Load() {
     if (desktop_.ending())
         return false;
     Timer1->start();
@@ -419,7 +419,7 @@ bool frmMain::Form_Load() {
 
 // Reads the whole base into the state, letting pending events run now and
 // then; false after a failure was reported.
-bool frmMain::readBase() {
+bool TestWindow::readBase() {
     state_.QuestionCount = 0;
     state_.Base = {};
     LineCount = 0;
@@ -452,7 +452,7 @@ bool frmMain::readBase() {
     return true;
 }
 
-void frmMain::failLoad(const bse::Error& error) {
+void TestWindow::failLoad(const bse::Error& error) {
     qCWarning(lcRunner).noquote() << "cannot load the base:" << ui::logText(error);
     desktop_.message(this, QString::fromUtf8(bse::message(error.failure)), ui::Icon::Critical);
     if (error.failure == bse::Failure::WrongHeader) {
@@ -466,14 +466,14 @@ void frmMain::failLoad(const bse::Error& error) {
     close();
 }
 
-void frmMain::OptionsCls() {
+void TestWindow::OptionsCls() {
     for (int k = 1; k <= 4; ++k) {
         optImage(k)->setPixmap(Image1->pixmap());
         state_.Chosen(k) = false;
     }
 }
 
-void frmMain::SetPicture() {
+void TestWindow::SetPicture() {
     describeMarks();
     for (int k = 1; k <= 4; ++k) {
         if (state_.Chosen(k)) {
@@ -483,7 +483,7 @@ void frmMain::SetPicture() {
     }
 }
 
-void frmMain::ShowQuestion(int q) {
+void TestWindow::ShowQuestion(int q) {
     for (int k = 1; k <= 4; ++k) {
         variantText(k)->setEnabled(true);
         optImage(k)->setEnabled(true);
@@ -506,7 +506,7 @@ void frmMain::ShowQuestion(int q) {
     Label5->setText(number(q));
 }
 
-void frmMain::Opt_Click(int Index) {
+void TestWindow::Opt_Click(int Index) {
     if (desktop_.ending() || leaving_ != Leaving::No)
         return;
     if (state_.Chosen(Index))
@@ -516,15 +516,15 @@ void frmMain::Opt_Click(int Index) {
     SetPicture();
 }
 
-void frmMain::txt_Click(int Index) {
+void TestWindow::txt_Click(int Index) {
     Opt_Click(Index);
 }
 
-void frmMain::cmdNext_Click() {
+void TestWindow::cmdNext_Click() {
     LeaveQuestion();
 }
 
-void frmMain::LeaveQuestion() {
+void TestWindow::LeaveQuestion() {
     if (!running())
         return;
     const int q = state_.CurrentQuestion;
@@ -553,7 +553,7 @@ void frmMain::LeaveQuestion() {
             Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMain::EndWithResults(exchange::Ended how) {
+void TestWindow::EndWithResults(exchange::Ended how) {
     if (!running())
         return;
     state_.ResultTime = Label6->text();
@@ -567,7 +567,7 @@ void frmMain::EndWithResults(exchange::Ended how) {
     emit resultsWanted();
 }
 
-void frmMain::cmdCancel_Click() {
+void TestWindow::cmdCancel_Click() {
     if (!running())
         return;
     // The clocks run on while the box is open and may end the run, closing
@@ -595,13 +595,13 @@ void frmMain::cmdCancel_Click() {
     }
 }
 
-void frmMain::connectClocks() {
-    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
-    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
-    connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
+void TestWindow::connectClocks() {
+    connect(Timer1, &QTimer::timeout, this, &TestWindow::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &TestWindow::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &TestWindow::Timer3_Timer);
 }
 
-void frmMain::Timer1_Timer() {
+void TestWindow::Timer1_Timer() {
     // Runs while the base is read too; the start moments are set by then.
     if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
         return;
@@ -612,7 +612,7 @@ void frmMain::Timer1_Timer() {
 
 // The countdowns read the times as shown: a text that is not a time (the
 // design text "Time", a malformed limit) makes the tick change nothing.
-void frmMain::Timer2_Timer() {
+void TestWindow::Timer2_Timer() {
     if (!running() || state_.NoTestLimit)
         return;
     const auto remaining = remainingSeconds(TestLimitText, Label6->text());
@@ -623,7 +623,7 @@ void frmMain::Timer2_Timer() {
         EndWithResults(exchange::Ended::Time);
 }
 
-void frmMain::Timer3_Timer() {
+void TestWindow::Timer3_Timer() {
     if (!running() || state_.NoQuestionLimit)
         return;
     const auto remaining = remainingSeconds(QuestionLimitText, LabelD->text());
@@ -634,7 +634,7 @@ void frmMain::Timer3_Timer() {
         LeaveQuestion();
 }
 
-void frmMain::Form_Resize() {
+void TestWindow::Form_Resize() {
     if (isMinimized())
         return;
     const auto l = layoutMain(static_cast<float>(width() * ui::twipsPerPixelX()),
@@ -663,12 +663,12 @@ void frmMain::Form_Resize() {
     place(Image3, l->Image3);
 }
 
-void frmMain::resizeEvent(QResizeEvent* event) {
+void TestWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void TestWindow::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmMain.h"
+#include "editorWindow.h"
 
+#include "aboutBox.h"
 #include "baseModel.h"
 #include "busy.h"
-#include "frmAbout.h"
 #include "keptText.h"
 #include "log.h"
 #include "path.h"
@@ -76,7 +76,7 @@ QString lowerCaseFileName(const QString& path) {
     return path.left(cut) + path.mid(cut).toLower();
 }
 
-frmMain::frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
+EditorWindow::EditorWindow(EditorState& state, ui::Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), m_(state), desktop_(desktop) {
     initEditorResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -106,11 +106,11 @@ frmMain::frmMain(mdlConst& state, ui::Desktop& desktop, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-frmMain::~frmMain() = default;
+EditorWindow::~EditorWindow() = default;
 
-void frmMain::createMenus() {
+void EditorWindow::createMenus() {
     auto item = [this](QMenu* menu, QAction*& action, const char* name, const QString& caption,
-                       const QKeySequence& shortcut, void (frmMain::*handler)()) {
+                       const QKeySequence& shortcut, void (EditorWindow::*handler)()) {
         action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);
@@ -126,29 +126,29 @@ void frmMain::createMenus() {
     mnuFile = file->menuAction();
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     item(file, mnuFileNew, "mnuFileNew", QStringLiteral("&Создать"),
-         QKeySequence(Qt::CTRL | Qt::Key_N), &frmMain::mnuFileNew_Click);
+         QKeySequence(Qt::CTRL | Qt::Key_N), &EditorWindow::mnuFileNew_Click);
     item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Открыть"),
-         QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
+         QKeySequence(Qt::CTRL | Qt::Key_O), &EditorWindow::mnuFileOpen_Click);
     separator(file, mnuFileSep3, "mnuFileSep3");
     item(file, mnuFileSave, "mnuFileSave", QStringLiteral("Со&хранить"),
-         QKeySequence(Qt::CTRL | Qt::Key_S), &frmMain::mnuFileSave_Click);
+         QKeySequence(Qt::CTRL | Qt::Key_S), &EditorWindow::mnuFileSave_Click);
     item(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("Сохранить &как..."), QKeySequence(),
-         &frmMain::mnuFileSaveAs_Click);
+         &EditorWindow::mnuFileSaveAs_Click);
     item(file, mnuFileDelete, "mnuFileDelete", QStringLiteral("&Удалить"),
-         QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuFileDelete_Click);
+         QKeySequence(Qt::CTRL | Qt::Key_D), &EditorWindow::mnuFileDelete_Click);
     separator(file, mnuFileSep1, "mnuFileSep1");
     item(file, mnuFileOptions, "mnuFileOptions", QStringLiteral("&Настройка теста"),
-         QKeySequence(Qt::Key_F5), &frmMain::mnuFileOptions_Click);
+         QKeySequence(Qt::Key_F5), &EditorWindow::mnuFileOptions_Click);
     separator(file, mnuFileSep2, "mnuFileSep2");
     item(file, mnuFileExit, "mnuFileExit", QStringLiteral("&Выход"), QKeySequence(Qt::Key_F12),
-         &frmMain::mnuFileExit_Click);
+         &EditorWindow::mnuFileExit_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     mnuHelp = help->menuAction();
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     item(help, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("&О программе"),
-         QKeySequence(Qt::CTRL | Qt::Key_H), &frmMain::mnuHelpAbout_Click);
+         QKeySequence(Qt::CTRL | Qt::Key_H), &EditorWindow::mnuHelpAbout_Click);
 
     // F10 opens the menu, as on other desktops' windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -156,7 +156,7 @@ void frmMain::createMenus() {
     connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuFile); });
 }
 
-void frmMain::nameForScreenReaders() {
+void EditorWindow::nameForScreenReaders() {
     txtQuestion->setAccessibleName(QStringLiteral("Вопрос"));
     const char* const letters[] = {"а)", "б)", "в)", "г)"};
     for (int j = 1; j <= 4; ++j) {
@@ -177,7 +177,7 @@ void frmMain::nameForScreenReaders() {
     Toolbar1->setAccessibleName(QStringLiteral("Панель инструментов"));
 }
 
-void frmMain::createToolBar() {
+void EditorWindow::createToolBar() {
     // Docked along the top of the client area over its full width.
     Toolbar1 = new QToolBar(centralWidget());
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -206,8 +206,8 @@ void frmMain::createToolBar() {
     Toolbar1->setGeometry(0, 0, centralWidget()->width(), Toolbar1->sizeHint().height());
 }
 
-QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, double top,
-                               double width, double height) {
+QLineEdit* EditorWindow::addTextBox(QWidget* parent, const char* name, double left, double top,
+                                    double width, double height) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     // No limit of its own: a long text from the file is shown whole.
@@ -220,7 +220,7 @@ QLineEdit* frmMain::addTextBox(QWidget* parent, const char* name, double left, d
     return box;
 }
 
-void frmMain::createQuestionArea(QWidget* client) {
+void EditorWindow::createQuestionArea(QWidget* client) {
     // A named control with a caption, placed in twips.
     auto make = []<class Control>(Control* c, const char* name, double left, double top,
                                   double width, double height) {
@@ -284,8 +284,8 @@ void frmMain::createQuestionArea(QWidget* client) {
 
     cmdBack = button(Frame1, "cmdBack", QStringLiteral("<"), 7320, 5040, 375, 375);
     cmdNext = button(Frame1, "cmdNext", QStringLiteral(">"), 7680, 5040, 375, 375);
-    connect(cmdBack, &QPushButton::clicked, this, &frmMain::cmdBack_Click);
-    connect(cmdNext, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &EditorWindow::cmdBack_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &EditorWindow::cmdNext_Click);
 
     listModel_ = new QuestionList(this);
     // A one-column table rather than a list view: with fixed row heights it
@@ -307,16 +307,16 @@ void frmMain::createQuestionArea(QWidget* client) {
     List1->setModel(listModel_);
     place(List1, 8160, 1680, 1455, 3765);
     connect(List1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &frmMain::List1_Click);
+            &EditorWindow::List1_Click);
 
     cmdNew = button(client, "cmdNew", QStringLiteral("Добавить"), 7680, 6360, 1095, 375);
     cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
-    connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
-    connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &EditorWindow::cmdNew_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &EditorWindow::cmdDelete_Click);
     setTabOrder();
 }
 
-void frmMain::setTabOrder() {
+void EditorWindow::setTabOrder() {
     // The variants in their letters' order (а, б, в, г), not in the order of
     // their places on the screen, so that an author types four answers with
     // Tab; then the marks in the same order, then the rest.
@@ -327,7 +327,7 @@ void frmMain::setTabOrder() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-QLineEdit* frmMain::answerBox(int j) const {
+QLineEdit* EditorWindow::answerBox(int j) const {
     switch (j) {
     case 1:
         return Text1;
@@ -340,17 +340,17 @@ QLineEdit* frmMain::answerBox(int j) const {
     }
 }
 
-void frmMain::showError(const QString& text, const QString& title) {
+void EditorWindow::showError(const QString& text, const QString& title) {
     desktop_.message(this, text, ui::Icon::Critical, ui::Buttons::Ok, title);
 }
 
-void frmMain::setCaptionFromPath() {
+void EditorWindow::setCaptionFromPath() {
     setWindowTitle(m_.BasePath + QString::fromLatin1(kCaptionSuffix));
 }
 
 // ---- The load ----
 
-frmMain::LoadOutcome frmMain::Form_Load() {
+EditorWindow::LoadOutcome EditorWindow::Form_Load() {
     layout()->activate(); // the fixed size, before centring
     ui::centreWindow(*this);
     show();
@@ -421,7 +421,7 @@ frmMain::LoadOutcome frmMain::Form_Load() {
 
 // ---- One question between the controls and the model ----
 
-void frmMain::Load_question() {
+void EditorWindow::Load_question() {
     for (int j = 1; j <= 4; ++j)
         Check1[static_cast<std::size_t>(j)]->setChecked(false);
     cmdNext->setEnabled(true);
@@ -454,7 +454,7 @@ void frmMain::Load_question() {
     selectListEntry(m_.CurrentQuestion);
 }
 
-void frmMain::Save_question() {
+void EditorWindow::Save_question() {
     for (int j = 1; j <= 4; ++j)
         if (Check1[static_cast<std::size_t>(j)]->isChecked())
             answerBox(j)->setText(QString::fromLatin1(
@@ -470,7 +470,7 @@ void frmMain::Save_question() {
 
 // The program's own selection: the guard keeps List1_Click from acting on
 // it, and is lowered afterwards in case the list reported no change.
-void frmMain::selectListEntry(int number) {
+void EditorWindow::selectListEntry(int number) {
     m_.ListClickGuard = true;
     const QModelIndex index = listModel_->index(number - 1);
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -478,7 +478,7 @@ void frmMain::selectListEntry(int number) {
     m_.ListClickGuard = false;
 }
 
-void frmMain::editList(const std::function<void()>& change) {
+void EditorWindow::editList(const std::function<void()>& change) {
     m_.ListClickGuard = true;
     change();
     m_.ListClickGuard = false;
@@ -486,7 +486,7 @@ void frmMain::editList(const std::function<void()>& change) {
 
 // ---- Browsing, the marks, add and delete ----
 
-void frmMain::cmdBack_Click() {
+void EditorWindow::cmdBack_Click() {
     if (desktop_.ending() || m_.CurrentQuestion <= 1)
         return;
     Save_question();
@@ -494,7 +494,7 @@ void frmMain::cmdBack_Click() {
     Load_question();
 }
 
-void frmMain::cmdNext_Click() {
+void EditorWindow::cmdNext_Click() {
     if (desktop_.ending() || m_.CurrentQuestion >= m_.QuestionCount)
         return;
     Save_question();
@@ -502,7 +502,7 @@ void frmMain::cmdNext_Click() {
     Load_question();
 }
 
-void frmMain::List1_Click() {
+void EditorWindow::List1_Click() {
     if (m_.ListClickGuard) {
         m_.ListClickGuard = false;
         return;
@@ -515,7 +515,7 @@ void frmMain::List1_Click() {
     Load_question();
 }
 
-void frmMain::Check1_Click(int index) {
+void EditorWindow::Check1_Click(int index) {
     for (int j = 1; j <= 4; ++j)
         if (!Check1[static_cast<std::size_t>(j)]->isChecked())
             return;
@@ -523,7 +523,7 @@ void frmMain::Check1_Click(int index) {
     Check1[static_cast<std::size_t>(index)]->setChecked(false);
 }
 
-void frmMain::cmdNew_Click() {
+void EditorWindow::cmdNew_Click() {
     if (desktop_.ending())
         return;
     ++m_.QuestionCount;
@@ -534,7 +534,7 @@ void frmMain::cmdNew_Click() {
     Load_question();
 }
 
-void frmMain::cmdDelete_Click() {
+void EditorWindow::cmdDelete_Click() {
     if (desktop_.ending())
         return;
     ui::BusyPointer busy;
@@ -552,7 +552,7 @@ void frmMain::cmdDelete_Click() {
 
 // ---- Saving ----
 
-bool frmMain::Save_Base() {
+bool EditorWindow::Save_Base() {
     Save_question();
     const bse::Result<void> saved = bse::saveBase(ui::toFsPath(m_.BasePath), toBaseData(m_));
     if (!saved) {
@@ -568,7 +568,7 @@ bool frmMain::Save_Base() {
     return true;
 }
 
-frmMain::SaveOutcome frmMain::SaveCommand() {
+EditorWindow::SaveOutcome EditorWindow::SaveCommand() {
     if (m_.IsUntitled)
         return SaveAsCommand();
     return Save_Base() ? SaveOutcome::Saved : SaveOutcome::NotWritten;
@@ -576,7 +576,7 @@ frmMain::SaveOutcome frmMain::SaveCommand() {
 
 // The dialog has asked about replacing the name as chosen; its lower-cased
 // form can name another, existing file, which is replaced only on Yes.
-bool frmMain::mayReplaceLowerCased(const QString& chosen, const QString& path) {
+bool EditorWindow::mayReplaceLowerCased(const QString& chosen, const QString& path) {
     const QFileInfo target(path);
     if (path == chosen || !(target.exists() || target.isSymLink()))
         return true;
@@ -589,7 +589,7 @@ bool frmMain::mayReplaceLowerCased(const QString& chosen, const QString& path) {
                             ui::Icon::Information, ui::Buttons::YesNo) == ui::Answer::Yes;
 }
 
-frmMain::SaveOutcome frmMain::SaveAsCommand() {
+EditorWindow::SaveOutcome EditorWindow::SaveAsCommand() {
     const std::optional<QString> chosen = desktop_.saveFileName(
         this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
     if (!chosen || chosen->isEmpty())
@@ -619,12 +619,12 @@ frmMain::SaveOutcome frmMain::SaveAsCommand() {
 
 // ---- Menus and toolbar ----
 
-void frmMain::mnuFileSave_Click() {
+void EditorWindow::mnuFileSave_Click() {
     if (!desktop_.ending())
         SaveCommand();
 }
 
-void frmMain::mnuFileSaveAs_Click() {
+void EditorWindow::mnuFileSaveAs_Click() {
     if (!desktop_.ending())
         SaveAsCommand();
 }
@@ -632,15 +632,15 @@ void frmMain::mnuFileSaveAs_Click() {
 // New, Open, Delete, Options and Exit are the file-management commands
 // (fileCommands.cpp).
 
-void frmMain::mnuHelpAbout_Click() {
+void EditorWindow::mnuHelpAbout_Click() {
     if (desktop_.ending())
         return;
-    ui::frmAbout about(ui::frmAbout::Variant::Editor, programDir, windowIcon(), this);
+    ui::AboutBox about(ui::AboutBox::Variant::Editor, programDir, windowIcon(), this);
     about.setWindowModality(Qt::ApplicationModal);
     desktop_.runModal(about);
 }
 
-void frmMain::Toolbar1_ButtonClick(const QString& key) {
+void EditorWindow::Toolbar1_ButtonClick(const QString& key) {
     if (key == QLatin1String("new"))
         mnuFileNew_Click();
     else if (key == QLatin1String("open"))
@@ -657,7 +657,7 @@ void frmMain::Toolbar1_ButtonClick(const QString& key) {
 
 // ---- Closing ----
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event) {
     // The base is not whole while it is being read.
     if (loading_) {
         event->ignore();

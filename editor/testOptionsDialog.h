@@ -3,7 +3,7 @@
 // The test settings dialog: the title, both time limits and the six display
 // flags of the base, edited on the program-wide state. It is shown modally
 // and works on the state only; the next save writes the values.
-#include "mdlConst.h"
+#include "editorState.h"
 
 #include "desktop.h"
 
@@ -19,9 +19,9 @@ class QPushButton;
 
 namespace editor {
 
-class frmTestOptions : public QDialog {
+class TestOptionsDialog : public QDialog {
 public:
-    frmTestOptions(mdlConst& state, ui::Desktop& desktop, QWidget* parent = nullptr);
+    TestOptionsDialog(EditorState& state, ui::Desktop& desktop, QWidget* parent = nullptr);
 
     // Fills cmb with the entries of an hour ("H") or minute/second ("M", "S")
     // list, "00" first, and selects "00".
@@ -37,7 +37,7 @@ private:
     std::array<std::string*, 6> timeParts();
     std::array<bool*, 6> flags();
 
-    mdlConst& state_;
+    EditorState& state_;
     ui::Desktop& desktop_;
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
