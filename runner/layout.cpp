@@ -7,41 +7,41 @@ namespace {
 
 // The question area on top and the answer area under it share the height.
 void layoutAreas(MainLayout& l, float W, float H) {
-    l.Frame1.width = W - 240;
-    l.Frame1.height = H / 4.6f;
-    l.Frame2.width = l.Frame1.width;
-    l.Frame2.top = l.Frame1.top + l.Frame1.height;
-    l.Frame2.height = H - l.Frame1.height - 1500;
-    l.Text1.width = l.Frame1.width - 480;
-    l.Text1.height = l.Frame1.height - 540;
+    l.questionFrame.width = W - 240;
+    l.questionFrame.height = H / 4.6f;
+    l.variantsFrame.width = l.questionFrame.width;
+    l.variantsFrame.top = l.questionFrame.top + l.questionFrame.height;
+    l.variantsFrame.height = H - l.questionFrame.height - 1500;
+    l.questionText.width = l.questionFrame.width - 480;
+    l.questionText.height = l.questionFrame.height - 540;
 }
 
 // Counters and buttons in two rows under the answers, buttons at the right.
 void layoutCounterRow(MainLayout& l, float W) {
-    l.FramePos.top = l.Frame2.top + l.Frame2.height;
-    l.FrameTime.top = l.FramePos.top + 720;
-    l.FrameTestTime.top = l.FrameTrue.top = l.FramePos.top;
-    l.FrameQuestTime.top = l.FrameFalse.top = l.FrameTime.top;
-    l.cmdNext.left = W - l.cmdNext.width - 120;
-    l.cmdNext.top = l.FramePos.top + 100;
-    l.cmdCancel.left = l.cmdNext.left;
-    l.cmdCancel.top = l.cmdNext.top + l.cmdNext.height;
-    l.Image3.top = l.FramePos.top + 120;
-    l.Image3.left = l.FrameTrue.left + l.FrameTrue.width + 120;
+    l.numberFrame.top = l.variantsFrame.top + l.variantsFrame.height;
+    l.elapsedFrame.top = l.numberFrame.top + 720;
+    l.testTimeFrame.top = l.rightFrame.top = l.numberFrame.top;
+    l.questionTimeFrame.top = l.wrongFrame.top = l.elapsedFrame.top;
+    l.nextButton.left = W - l.nextButton.width - 120;
+    l.nextButton.top = l.numberFrame.top + 100;
+    l.cancelButton.left = l.nextButton.left;
+    l.cancelButton.top = l.nextButton.top + l.nextButton.height;
+    l.hintIcon.top = l.numberFrame.top + 120;
+    l.hintIcon.left = l.rightFrame.left + l.rightFrame.width + 120;
 }
 
 // The four variant frames share the answer area, 60 twips apart.
 void layoutVariants(MainLayout& l) {
-    const float width = l.Frame2.width - 240;
-    const float height = (l.Frame2.height - 700) / 4;
-    TwipsRect* frames[] = {&l.Frame3, &l.Frame4, &l.Frame5, &l.Frame6};
+    const float width = l.variantsFrame.width - 240;
+    const float height = (l.variantsFrame.height - 700) / 4;
+    TwipsRect* frames[] = {&l.variantFrameA, &l.variantFrameB, &l.variantFrameC, &l.variantFrameD};
     for (TwipsRect* f : frames) {
         f->width = width;
         f->height = height;
     }
     for (int i = 1; i < 4; ++i)
         frames[i]->top = frames[i - 1]->top + frames[i - 1]->height + 60;
-    for (TwipsRect* t : {&l.txtA, &l.txtB, &l.txtC, &l.txtD}) {
+    for (TwipsRect* t : {&l.variantTextA, &l.variantTextB, &l.variantTextC, &l.variantTextD}) {
         t->width = width - 600;
         t->height = height - 360;
     }

@@ -11,14 +11,14 @@ struct TwipsRect {
 };
 
 // The controls that move or grow with the window. Frames, buttons and the
-// hint icon are placed in the window; Frame3..Frame6 in Frame2; Text1 in
-// Frame1; txtA..txtD in their variant frames.
+// hint icon are placed in the window; variantFrameA..variantFrameD in variantsFrame; questionText
+// in questionFrame; variantTextA..variantTextD in their variant frames.
 struct MainLayout {
-    TwipsRect Frame1, Frame2, Text1;
-    TwipsRect FramePos, FrameTime, FrameTestTime, FrameQuestTime, FrameTrue, FrameFalse;
-    TwipsRect cmdNext, cmdCancel, Image3;
-    TwipsRect Frame3, Frame4, Frame5, Frame6;
-    TwipsRect txtA, txtB, txtC, txtD;
+    TwipsRect questionFrame, variantsFrame, questionText;
+    TwipsRect numberFrame, elapsedFrame, testTimeFrame, questionTimeFrame, rightFrame, wrongFrame;
+    TwipsRect nextButton, cancelButton, hintIcon;
+    TwipsRect variantFrameA, variantFrameB, variantFrameC, variantFrameD;
+    TwipsRect variantTextA, variantTextB, variantTextC, variantTextD;
 };
 
 // The test window as designed, in twips: the one table the window is built
@@ -26,10 +26,11 @@ struct MainLayout {
 struct MainDesign {
     float clientWidth = 0, clientHeight = 0;
     MainLayout layout; // as built, before any resize
-    TwipsRect Opt;     // Opt1..Opt4, each in its variant frame
+    TwipsRect mark;    // Opt1..Opt4, each in its variant frame
     TwipsRect cover;   // Label1(1)..Label1(6), each in its counter frame
-    TwipsRect Label5, Label6, Label10, Label11, lblTrue, lblFalse; // in their counter frames
-    TwipsRect Image1, Image2, LabelD;                              // in the window, hidden
+    TwipsRect numberLabel, elapsedLabel, testTimeLabel, questionTimeLabel, rightLabel,
+        wrongLabel;                                      // in their counter frames
+    TwipsRect emptyMark, tickMark, questionElapsedLabel; // in the window, hidden
 };
 
 inline constexpr MainDesign kMainDesign = {
@@ -37,38 +38,38 @@ inline constexpr MainDesign kMainDesign = {
     .clientHeight = 6900,
     .layout =
         {
-            .Frame1 = {120, 0, 9255, 1455},
-            .Frame2 = {120, 1560, 9255, 3855},
-            .Text1 = {240, 360, 8775, 975},
-            .FramePos = {120, 5520, 2175, 615},
-            .FrameTime = {120, 6240, 2175, 615},
-            .FrameTestTime = {2400, 5520, 2175, 615},
-            .FrameQuestTime = {2400, 6240, 2175, 615},
-            .FrameTrue = {4680, 5520, 2175, 615},
-            .FrameFalse = {4680, 6240, 2175, 615},
-            .cmdNext = {7920, 5520, 1455, 495},
-            .cmdCancel = {7920, 6000, 1455, 495},
-            .Image3 = {7080, 5640, 360, 360},
-            .Frame3 = {120, 360, 9015, 735},
-            .Frame4 = {120, 1320, 9015, 735},
-            .Frame5 = {120, 2160, 9015, 735},
-            .Frame6 = {120, 3000, 9015, 735},
-            .txtA = {480, 240, 8415, 375},
-            .txtB = {480, 240, 8415, 375},
-            .txtC = {480, 240, 8415, 375},
-            .txtD = {480, 240, 8415, 375},
+            .questionFrame = {120, 0, 9255, 1455},
+            .variantsFrame = {120, 1560, 9255, 3855},
+            .questionText = {240, 360, 8775, 975},
+            .numberFrame = {120, 5520, 2175, 615},
+            .elapsedFrame = {120, 6240, 2175, 615},
+            .testTimeFrame = {2400, 5520, 2175, 615},
+            .questionTimeFrame = {2400, 6240, 2175, 615},
+            .rightFrame = {4680, 5520, 2175, 615},
+            .wrongFrame = {4680, 6240, 2175, 615},
+            .nextButton = {7920, 5520, 1455, 495},
+            .cancelButton = {7920, 6000, 1455, 495},
+            .hintIcon = {7080, 5640, 360, 360},
+            .variantFrameA = {120, 360, 9015, 735},
+            .variantFrameB = {120, 1320, 9015, 735},
+            .variantFrameC = {120, 2160, 9015, 735},
+            .variantFrameD = {120, 3000, 9015, 735},
+            .variantTextA = {480, 240, 8415, 375},
+            .variantTextB = {480, 240, 8415, 375},
+            .variantTextC = {480, 240, 8415, 375},
+            .variantTextD = {480, 240, 8415, 375},
         },
-    .Opt = {120, 240, 315, 315},
+    .mark = {120, 240, 315, 315},
     .cover = {120, 240, 1935, 300},
-    .Label5 = {120, 240, 1935, 300},
-    .Label6 = {120, 240, 1935, 300},
-    .Label10 = {120, 240, 1980, 300},
-    .Label11 = {120, 240, 1935, 300},
-    .lblTrue = {120, 240, 1935, 300},
-    .lblFalse = {120, 240, 1935, 300},
-    .Image1 = {9120, 6600, 315, 315},
-    .Image2 = {8760, 6600, 315, 315},
-    .LabelD = {6960, 6000, 735, 375},
+    .numberLabel = {120, 240, 1935, 300},
+    .elapsedLabel = {120, 240, 1935, 300},
+    .testTimeLabel = {120, 240, 1980, 300},
+    .questionTimeLabel = {120, 240, 1935, 300},
+    .rightLabel = {120, 240, 1935, 300},
+    .wrongLabel = {120, 240, 1935, 300},
+    .emptyMark = {9120, 6600, 315, 315},
+    .tickMark = {8760, 6600, 315, 315},
+    .questionElapsedLabel = {6960, 6000, 735, 375},
 };
 
 // The layout for a client area of W x H twips; nothing for a minimised

@@ -143,12 +143,12 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
 }
 
 void ResultsWindow::showLoaded() {
-    if (!Form_Load()) {
+    if (!load()) {
         deleteLater(); // never shown: the program is ending
         return;
     }
     show();
-    BtnEnh1->setFocus();
+    aboutButton_->setFocus();
 }
 
 ResultsWindow::ResultsWindow(RunnerState& state, ui::Desktop& desktop)
@@ -162,19 +162,19 @@ ResultsWindow::ResultsWindow(RunnerState& state, ui::Desktop& desktop)
     resize(ui::twipsSize(5565, 3285));
     createControls();
     nameForScreenReaders();
-    pressOnEnter(*this, *BtnEnh1);
+    pressOnEnter(*this, *aboutButton_);
     ui::centreWindow(*this);
 }
 
 void ResultsWindow::nameForScreenReaders() {
-    BtnEnh1->setAccessibleName(QStringLiteral("О программе"));
-    Command1->setAccessibleName(QStringLiteral("Выход"));
+    aboutButton_->setAccessibleName(QStringLiteral("О программе"));
+    exitButton_->setAccessibleName(QStringLiteral("Выход"));
     // Each value is named by the caption in front of it, without the colon.
-    const std::pair<QLabel*, QLabel*> values[] = {{Label5, Label4},
-                                                  {lblAll, Label1},
-                                                  {lblTrue, Label2},
-                                                  {lblFalse, Label3},
-                                                  {lblTime, Label6}};
+    const std::pair<QLabel*, QLabel*> values[] = {{learnerLabel_, learnerCaption_},
+                                                  {questionsLabel_, questionsCaption_},
+                                                  {rightLabel_, rightCaption_},
+                                                  {wrongLabel_, wrongCaption_},
+                                                  {timeLabel_, timeCaption_}};
     for (const auto& [value, caption] : values) {
         QString name = caption->text();
         name.chop(name.endsWith(QLatin1Char(':')) ? 1 : 0);
@@ -183,7 +183,7 @@ void ResultsWindow::nameForScreenReaders() {
 }
 
 QLabel* ResultsWindow::createValue(const char* name, int left, int top, int width) {
-    auto* label = new QLabel(Frame1);
+    auto* label = new QLabel(resultsFrame_);
     label->setObjectName(QString::fromLatin1(name));
     styleValue(*label);
     label->setGeometry(ui::twipsRect(left, top, width, 255));
@@ -191,81 +191,81 @@ QLabel* ResultsWindow::createValue(const char* name, int left, int top, int widt
 }
 
 void ResultsWindow::createControls() {
-    Label4 = new QLabel(QStringLiteral("Тестируемый:"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    setTextColour(*Label4, Qt::black);
-    Label4->move(ui::pixelsX(240), ui::pixelsY(120));
-    Label4->adjustSize();
+    learnerCaption_ = new QLabel(QStringLiteral("Тестируемый:"), this);
+    learnerCaption_->setObjectName(QStringLiteral("Label4"));
+    setTextColour(*learnerCaption_, Qt::black);
+    learnerCaption_->move(ui::pixelsX(240), ui::pixelsY(120));
+    learnerCaption_->adjustSize();
 
-    Label5 = new QLabel(QStringLiteral("Тестируемый"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    styleValue(*Label5);
-    Label5->setGeometry(ui::twipsRect(1680, 120, 3495, 255));
+    learnerLabel_ = new QLabel(QStringLiteral("Тестируемый"), this);
+    learnerLabel_->setObjectName(QStringLiteral("Label5"));
+    styleValue(*learnerLabel_);
+    learnerLabel_->setGeometry(ui::twipsRect(1680, 120, 3495, 255));
 
-    Frame1 = new QGroupBox(QStringLiteral("Результаты тестирования"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    setBackground(*Frame1, kLilac);
-    setTextColour(*Frame1, Qt::black);
-    Frame1->setGeometry(ui::twipsRect(240, 600, 5175, 1935));
+    resultsFrame_ = new QGroupBox(QStringLiteral("Результаты тестирования"), this);
+    resultsFrame_->setObjectName(QStringLiteral("Frame1"));
+    setBackground(*resultsFrame_, kLilac);
+    setTextColour(*resultsFrame_, Qt::black);
+    resultsFrame_->setGeometry(ui::twipsRect(240, 600, 5175, 1935));
 
     const auto caption = [this](const char* name, const QString& text, int top) {
-        auto* label = new QLabel(text, Frame1);
+        auto* label = new QLabel(text, resultsFrame_);
         label->setObjectName(QString::fromLatin1(name));
         label->move(ui::pixelsX(120), ui::pixelsY(top));
         label->adjustSize();
         return label;
     };
-    Label1 = caption("Label1", QStringLiteral("Всего вопросов:"), 360);
-    lblAll = createValue("lblAll", 2520, 360, 2415);
-    Label2 = caption("Label2", QStringLiteral("Правильных ответов:"), 840);
-    lblTrue = createValue("lblTrue", 2520, 840, 2415);
-    Label3 = caption("Label3", QStringLiteral("Неправильных ответов:"), 1200);
-    lblFalse = createValue("lblFalse", 2520, 1200, 2415);
-    Label6 = caption("Label6", QStringLiteral("Затрачено времени:"), 1560);
-    Label6->resize(ui::twipsSize(1815, 255));
-    lblTime = createValue("lblTime", 2520, 1560, 2415);
+    questionsCaption_ = caption("Label1", QStringLiteral("Всего вопросов:"), 360);
+    questionsLabel_ = createValue("lblAll", 2520, 360, 2415);
+    rightCaption_ = caption("Label2", QStringLiteral("Правильных ответов:"), 840);
+    rightLabel_ = createValue("lblTrue", 2520, 840, 2415);
+    wrongCaption_ = caption("Label3", QStringLiteral("Неправильных ответов:"), 1200);
+    wrongLabel_ = createValue("lblFalse", 2520, 1200, 2415);
+    timeCaption_ = caption("Label6", QStringLiteral("Затрачено времени:"), 1560);
+    timeCaption_->resize(ui::twipsSize(1815, 255));
+    timeLabel_ = createValue("lblTime", 2520, 1560, 2415);
 
-    auto* line2 = new LineControl(Frame1, QPoint(ui::pixelsX(2280), ui::pixelsY(240)),
+    auto* line2 = new LineControl(resultsFrame_, QPoint(ui::pixelsX(2280), ui::pixelsY(240)),
                                   QPoint(ui::pixelsX(2280), ui::pixelsY(1800)), QColor(0, 0, 128));
     line2->setObjectName(QStringLiteral("Line2"));
-    auto* line1 = new LineControl(Frame1, QPoint(ui::pixelsX(120), ui::pixelsY(700)),
+    auto* line1 = new LineControl(resultsFrame_, QPoint(ui::pixelsX(120), ui::pixelsY(700)),
                                   QPoint(ui::pixelsX(5070), ui::pixelsY(700)), QColor(0, 0, 192));
     line1->setObjectName(QStringLiteral("Line1(1)"));
 
-    BtnEnh1 = new QPushButton(this);
-    BtnEnh1->setObjectName(QStringLiteral("BtnEnh1"));
-    BtnEnh1->setIcon(pictureIcon(QStringLiteral("about")));
-    BtnEnh1->setIconSize(QSize(24, 24));
-    BtnEnh1->setDefault(true);
-    BtnEnh1->setGeometry(ui::twipsRect(240, 2640, 1335, 495));
-    connect(BtnEnh1, &QPushButton::clicked, this, &ResultsWindow::BtnEnh1_Click);
+    aboutButton_ = new QPushButton(this);
+    aboutButton_->setObjectName(QStringLiteral("BtnEnh1"));
+    aboutButton_->setIcon(pictureIcon(QStringLiteral("about")));
+    aboutButton_->setIconSize(QSize(24, 24));
+    aboutButton_->setDefault(true);
+    aboutButton_->setGeometry(ui::twipsRect(240, 2640, 1335, 495));
+    connect(aboutButton_, &QPushButton::clicked, this, &ResultsWindow::onAboutClicked);
 
-    Command1 = new QPushButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setToolTip(QStringLiteral("Выход"));
-    Command1->setIcon(pictureIcon(QStringLiteral("exit")));
-    Command1->setIconSize(QSize(24, 24));
-    Command1->setGeometry(ui::twipsRect(4080, 2640, 1335, 495));
-    connect(Command1, &QPushButton::clicked, this, &ResultsWindow::Command1_Click);
+    exitButton_ = new QPushButton(this);
+    exitButton_->setObjectName(QStringLiteral("Command1"));
+    exitButton_->setToolTip(QStringLiteral("Выход"));
+    exitButton_->setIcon(pictureIcon(QStringLiteral("exit")));
+    exitButton_->setIconSize(QSize(24, 24));
+    exitButton_->setGeometry(ui::twipsRect(4080, 2640, 1335, 495));
+    connect(exitButton_, &QPushButton::clicked, this, &ResultsWindow::onExitClicked);
 
-    ui::dragFrom(*this, {this, Frame1, Label4, Label5});
+    ui::dragFrom(*this, {this, resultsFrame_, learnerCaption_, learnerLabel_});
 }
 
-bool ResultsWindow::Form_Load() {
+bool ResultsWindow::load() {
     if (desktop_.ending())
         return false;
     ui::MakeWindowShape(0, 0, 3285, 5565, 50, 50, *this);
-    lblAll->setText(QString::number(state_.QuestionCount));
-    lblTrue->setText(QString::number(state_.RightCount));
-    lblFalse->setText(QString::number(state_.QuestionCount - state_.RightCount));
-    Label5->setText(state_.LearnerName);
-    lblTime->setText(state_.ResultTime);
+    questionsLabel_->setText(QString::number(state_.QuestionCount));
+    rightLabel_->setText(QString::number(state_.RightCount));
+    wrongLabel_->setText(QString::number(state_.QuestionCount - state_.RightCount));
+    learnerLabel_->setText(state_.LearnerName);
+    timeLabel_->setText(state_.ResultTime);
     // The journal is written beside the result log and never decides its
     // fate: a journal that fails is told, and the log goes on as ever.
     writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
     if (desktop_.ending())
         return false;
-    if (const std::optional<QString> reason = SaveResult()) {
+    if (const std::optional<QString> reason = saveResult()) {
         // The score is shown all the same: the learner and the teacher can
         // still read it off the screen when the log cannot take it.
         qCWarning(lcRunner).noquote()
@@ -277,13 +277,13 @@ bool ResultsWindow::Form_Load() {
     return true;
 }
 
-std::optional<QString> ResultsWindow::SaveResult() {
+std::optional<QString> ResultsWindow::saveResult() {
     return appendResult(resultLogPath(state_.ProgramDir),
                         resultLine(state_.LearnerName, state_.GivenAnswers, state_.QuestionCount,
                                    state_.RightCount));
 }
 
-void ResultsWindow::BtnEnh1_Click() {
+void ResultsWindow::onAboutClicked() {
     if (desktop_.ending())
         return;
     // Modal over the program without a nested event loop: the results
@@ -295,7 +295,7 @@ void ResultsWindow::BtnEnh1_Click() {
     about->show();
 }
 
-void ResultsWindow::Command1_Click() {
+void ResultsWindow::onExitClicked() {
     if (desktop_.ending())
         return;
     close();

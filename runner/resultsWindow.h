@@ -25,19 +25,20 @@ public:
     // whose load ended the program is let go.
     void showLoaded();
 
-    bool Form_Load(); // true when the window is to be shown
-    void BtnEnh1_Click();
-    void Command1_Click();
+    bool load(); // true when the window is to be shown
+    void onAboutClicked();
+    void onExitClicked();
 
     // Appends the run's line to the log; the reason when it could not.
-    std::optional<QString> SaveResult();
+    std::optional<QString> saveResult();
 
-    QLabel* Label4;
-    QLabel* Label5;
-    QGroupBox* Frame1;
-    QLabel *Label1, *lblAll, *Label2, *lblTrue, *Label3, *lblFalse, *Label6, *lblTime;
-    QPushButton* BtnEnh1;
-    QPushButton* Command1;
+    QLabel* learnerCaption_;
+    QLabel* learnerLabel_;
+    QGroupBox* resultsFrame_;
+    QLabel *questionsCaption_, *questionsLabel_, *rightCaption_, *rightLabel_, *wrongCaption_,
+        *wrongLabel_, *timeCaption_, *timeLabel_;
+    QPushButton* aboutButton_;
+    QPushButton* exitButton_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -41,10 +41,6 @@ struct RunnerState {
     int QuestionCount = 0;
     QString Questions(int q) const { return ui::fromCp1251(question(q).text); }
     QString Answer(int k, int q) const { return ui::fromCp1251(question(q).answers[k - 1]); }
-    QString Answer1(int q) const { return Answer(1, q); }
-    QString Answer2(int q) const { return Answer(2, q); }
-    QString Answer3(int q) const { return Answer(3, q); }
-    QString Answer4(int q) const { return Answer(4, q); }
     QString Hints(int q) const { return ui::fromCp1251(question(q).hint); }
     int RightAnswer(int q) const { return question(q).rightAnswer; }
 

@@ -39,12 +39,12 @@ const QColor kPurple(128, 0, 128);
 
 void StartWindow::showLoaded() {
     const QPointer<StartWindow> self(this);
-    const bool shown = Form_Load();
+    const bool shown = load();
     if (!self)
         return; // handed over, and already deleted while the test window loaded
     if (shown) {
         show();
-        Text1->setFocus();
+        nameBox_->setFocus();
     } else if (!handingOver_) {
         deleteLater(); // the program is ending
     }
@@ -65,74 +65,74 @@ StartWindow::StartWindow(RunnerState& state, ui::Desktop& desktop)
 }
 
 void StartWindow::createControls() {
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    setBackground(*Frame1, kPurple);
-    Frame1->setGeometry(ui::twipsRect(120, 0, 6375, 2535));
+    frame_ = new QGroupBox(this);
+    frame_->setObjectName(QStringLiteral("Frame1"));
+    setBackground(*frame_, kPurple);
+    frame_->setGeometry(ui::twipsRect(120, 0, 6375, 2535));
 
-    Label1_1 = new QLabel(
-        QStringLiteral("Добро пожаловать в программу Test. Пожалуйста введите Ваше имя."), Frame1);
-    Label1_1->setObjectName(QStringLiteral("Label1(1)"));
-    Label1_1->setAlignment(Qt::AlignCenter);
-    Label1_1->setWordWrap(true);
-    setTextColour(*Label1_1, QColor(192, 255, 192));
-    Label1_1->setFont(designFont("Times New Roman", 14.25, true));
-    Label1_1->setGeometry(ui::twipsRect(0, 240, 6375, 735));
+    nameCaption_ = new QLabel(
+        QStringLiteral("Добро пожаловать в программу Test. Пожалуйста введите Ваше имя."), frame_);
+    nameCaption_->setObjectName(QStringLiteral("Label1(1)"));
+    nameCaption_->setAlignment(Qt::AlignCenter);
+    nameCaption_->setWordWrap(true);
+    setTextColour(*nameCaption_, QColor(192, 255, 192));
+    nameCaption_->setFont(designFont("Times New Roman", 14.25, true));
+    nameCaption_->setGeometry(ui::twipsRect(0, 240, 6375, 735));
 
-    Text1 = new QLineEdit(QStringLiteral("Тестируемый"), Frame1);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAlignment(Qt::AlignCenter);
-    Text1->setMaxLength(100);
-    setBaseColour(*Text1, Qt::white);
-    Text1->setFont(designFont("Comic Sans MS", 11.25, true));
-    Text1->setGeometry(ui::twipsRect(120, 1200, 6135, 375));
-    Text1->installEventFilter(this);
-    connect(Text1, &QLineEdit::textChanged, this, &StartWindow::Text1_Change);
+    nameBox_ = new QLineEdit(QStringLiteral("Тестируемый"), frame_);
+    nameBox_->setObjectName(QStringLiteral("Text1"));
+    nameBox_->setAlignment(Qt::AlignCenter);
+    nameBox_->setMaxLength(100);
+    setBaseColour(*nameBox_, Qt::white);
+    nameBox_->setFont(designFont("Comic Sans MS", 11.25, true));
+    nameBox_->setGeometry(ui::twipsRect(120, 1200, 6135, 375));
+    nameBox_->installEventFilter(this);
+    connect(nameBox_, &QLineEdit::textChanged, this, &StartWindow::onNameChanged);
 
-    Label1_0 = new QLabel(QStringLiteral("Выберите желаемую тему для тестирования"), Frame1);
-    Label1_0->setObjectName(QStringLiteral("Label1(0)"));
-    Label1_0->setAlignment(Qt::AlignCenter);
-    setTextColour(*Label1_0, Qt::white);
-    Label1_0->setFont(designFont("MS Sans Serif", 8.25, true));
-    Label1_0->setGeometry(ui::twipsRect(120, 1680, 6135, 255));
+    topicCaption_ = new QLabel(QStringLiteral("Выберите желаемую тему для тестирования"), frame_);
+    topicCaption_->setObjectName(QStringLiteral("Label1(0)"));
+    topicCaption_->setAlignment(Qt::AlignCenter);
+    setTextColour(*topicCaption_, Qt::white);
+    topicCaption_->setFont(designFont("MS Sans Serif", 8.25, true));
+    topicCaption_->setGeometry(ui::twipsRect(120, 1680, 6135, 255));
 
     // Two long titles that differ at their ends must not look alike.
-    Combo1 = new ui::ElidedComboBox(Frame1);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(false);
-    topicList_ = new QStringListModel(Combo1);
-    Combo1->setModel(topicList_);
-    setBaseColour(*Combo1, QColor(255, 192, 192));
-    Combo1->setGeometry(ui::twipsRect(120, 2040, 6135, 315));
+    topicBox_ = new ui::ElidedComboBox(frame_);
+    topicBox_->setObjectName(QStringLiteral("Combo1"));
+    topicBox_->setEditable(false);
+    topicList_ = new QStringListModel(topicBox_);
+    topicBox_->setModel(topicList_);
+    setBaseColour(*topicBox_, QColor(255, 192, 192));
+    topicBox_->setGeometry(ui::twipsRect(120, 2040, 6135, 315));
 
-    Command1 = new QPushButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setToolTip(QStringLiteral("Принять"));
-    Command1->setIcon(pictureIcon(QStringLiteral("accept")));
-    Command1->setIconSize(QSize(24, 24));
-    Command1->setGeometry(ui::twipsRect(3840, 2640, 1335, 495));
-    connect(Command1, &QPushButton::clicked, this, &StartWindow::Command1_Click);
+    acceptButton_ = new QPushButton(this);
+    acceptButton_->setObjectName(QStringLiteral("Command1"));
+    acceptButton_->setToolTip(QStringLiteral("Принять"));
+    acceptButton_->setIcon(pictureIcon(QStringLiteral("accept")));
+    acceptButton_->setIconSize(QSize(24, 24));
+    acceptButton_->setGeometry(ui::twipsRect(3840, 2640, 1335, 495));
+    connect(acceptButton_, &QPushButton::clicked, this, &StartWindow::onAcceptClicked);
 
-    cmdClose = new QPushButton(this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setToolTip(QStringLiteral("Выход"));
-    cmdClose->setIcon(pictureIcon(QStringLiteral("exit")));
-    cmdClose->setIconSize(QSize(24, 24));
-    cmdClose->setGeometry(ui::twipsRect(5160, 2640, 1335, 495));
-    connect(cmdClose, &QPushButton::clicked, this, &StartWindow::cmdClose_Click);
+    closeButton_ = new QPushButton(this);
+    closeButton_->setObjectName(QStringLiteral("cmdClose"));
+    closeButton_->setToolTip(QStringLiteral("Выход"));
+    closeButton_->setIcon(pictureIcon(QStringLiteral("exit")));
+    closeButton_->setIconSize(QSize(24, 24));
+    closeButton_->setGeometry(ui::twipsRect(5160, 2640, 1335, 495));
+    connect(closeButton_, &QPushButton::clicked, this, &StartWindow::onCloseClicked);
 
-    ui::dragFrom(*this, {this, Frame1, Label1_0, Label1_1});
+    ui::dragFrom(*this, {this, frame_, topicCaption_, nameCaption_});
 }
 
 void StartWindow::nameForScreenReaders() {
-    Label1_1->setBuddy(Text1);
-    Label1_0->setBuddy(Combo1);
-    Text1->setAccessibleName(QStringLiteral("Ваше имя"));
-    Text1->setAccessibleDescription(Label1_1->text());
-    Combo1->setAccessibleName(QStringLiteral("Тема для тестирования"));
-    Command1->setAccessibleName(QStringLiteral("Принять"));
-    Command1->setAccessibleDescription(QStringLiteral("Начать тест по выбранной теме"));
-    cmdClose->setAccessibleName(QStringLiteral("Выход"));
+    nameCaption_->setBuddy(nameBox_);
+    topicCaption_->setBuddy(topicBox_);
+    nameBox_->setAccessibleName(QStringLiteral("Ваше имя"));
+    nameBox_->setAccessibleDescription(nameCaption_->text());
+    topicBox_->setAccessibleName(QStringLiteral("Тема для тестирования"));
+    acceptButton_->setAccessibleName(QStringLiteral("Принять"));
+    acceptButton_->setAccessibleDescription(QStringLiteral("Начать тест по выбранной теме"));
+    closeButton_->setAccessibleName(QStringLiteral("Выход"));
 }
 
 QString StartWindow::instanceLockPath(const QString& programDir) {
@@ -151,7 +151,7 @@ QString StartWindow::instanceLockPath(const QString& programDir) {
         QStringLiteral("varnekon-test-%1.lock").arg(QString::fromLatin1(key)));
 }
 
-bool StartWindow::Form_Load() {
+bool StartWindow::load() {
     if (desktop_.ending())
         return false;
     TestsFolder = joinPath(state_.ProgramDir, QStringLiteral("Tests/"));
@@ -216,7 +216,7 @@ void StartWindow::takeCommandLine() {
     const std::string& line2 = (*lines)[1];
     state_.TopicTitle = ui::fromCp1251(line2.size() > 2 ? std::string_view(line2).substr(2) : "");
     state_.BasePath = state_.CommandLine;
-    state_.LearnerName = Text1->text();
+    state_.LearnerName = nameBox_->text();
     handOver();
 }
 
@@ -234,8 +234,8 @@ void StartWindow::listTopics() {
     topicList_->setStringList(listing.titles);
     TopicFiles = std::move(listing.files);
     // The first topic is chosen, also when a failure stopped the listing after it.
-    if (Combo1->count() > 0)
-        Combo1->setCurrentIndex(0);
+    if (topicBox_->count() > 0)
+        topicBox_->setCurrentIndex(0);
     if (const auto& e = listing.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.
@@ -244,60 +244,60 @@ void StartWindow::listTopics() {
                                         : e->path.filename().string() + ": " + e->detail));
         return;
     }
-    if (Combo1->count() == 0)
-        Command1->setEnabled(false);
+    if (topicBox_->count() == 0)
+        acceptButton_->setEnabled(false);
     unsetCursor();
-    Text1->setSelection(0, Text1->text().size());
+    nameBox_->setSelection(0, nameBox_->text().size());
 }
 
 void StartWindow::fail(const QString& description) {
     desktop_.message(this, description, ui::Icon::Critical);
     unsetCursor();
-    Command1->setEnabled(false);
+    acceptButton_->setEnabled(false);
 }
 
-void StartWindow::Command1_Click() {
+void StartWindow::onAcceptClicked() {
     if (desktop_.ending() || handingOver_)
         return;
-    const int i = Combo1->currentIndex();
+    const int i = topicBox_->currentIndex();
     if (i < 0)
         return;
-    state_.TopicTitle = Combo1->itemText(i);
+    state_.TopicTitle = topicBox_->itemText(i);
     state_.BasePath = TestsFolder + TopicFiles[static_cast<std::size_t>(i)];
-    state_.LearnerName = Text1->text();
+    state_.LearnerName = nameBox_->text();
     handOver();
 }
 
-void StartWindow::cmdClose_Click() {
+void StartWindow::onCloseClicked() {
     if (desktop_.ending())
         return;
     close();
 }
 
-void StartWindow::Text1_Change(const QString& text) {
+void StartWindow::onNameChanged(const QString& text) {
     // The name goes into one line of the result log: a pasted line break or
     // tab becomes a space, so that no name can forge a second line.
     const QString line = ui::singleLine(text);
     if (line == text)
         return;
-    const int cursor = Text1->cursorPosition();
+    const int cursor = nameBox_->cursorPosition();
     const int removed = static_cast<int>(text.size() - line.size());
-    Text1->setText(line);
-    Text1->setCursorPosition(std::max(0, cursor - removed));
+    nameBox_->setText(line);
+    nameBox_->setCursorPosition(std::max(0, cursor - removed));
 }
 
-void StartWindow::Text1_KeyPress(int KeyAscii) {
+void StartWindow::onNameKeyPress(int KeyAscii) {
     if (desktop_.ending())
         return;
-    if (KeyAscii == 13 && Command1->isEnabled())
-        Command1_Click();
+    if (KeyAscii == 13 && acceptButton_->isEnabled())
+        onAcceptClicked();
 }
 
 bool StartWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+    if (watched == nameBox_ && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            Text1_KeyPress(13);
+            onNameKeyPress(13);
             return true;
         }
     }

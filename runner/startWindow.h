@@ -31,25 +31,25 @@ public:
     void showLoaded();
 
     // Handlers.
-    bool Form_Load(); // true when the window is to be shown
-    void Command1_Click();
-    void cmdClose_Click();
-    void Text1_KeyPress(int KeyAscii);
-    void Text1_Change(const QString& text);
+    bool load(); // true when the window is to be shown
+    void onAcceptClicked();
+    void onCloseClicked();
+    void onNameKeyPress(int KeyAscii);
+    void onNameChanged(const QString& text);
 
     // The lock file that tells a second copy that this program folder's runner runs.
     static QString instanceLockPath(const QString& programDir);
 
-    QGroupBox* Frame1;
-    QLabel* Label1_1;
-    QLineEdit* Text1;
-    QLabel* Label1_0;
-    QComboBox* Combo1;
-    QPushButton* Command1;
-    QPushButton* cmdClose;
+    QGroupBox* frame_;
+    QLabel* nameCaption_;
+    QLineEdit* nameBox_;
+    QLabel* topicCaption_;
+    QComboBox* topicBox_;
+    QPushButton* acceptButton_;
+    QPushButton* closeButton_;
 
     QString TestsFolder;
-    std::vector<QString> TopicFiles; // file name of each entry of Combo1
+    std::vector<QString> TopicFiles; // file name of each entry of topicBox_
 
 signals:
     // BasePath, TopicTitle and LearnerName are set and this window has
@@ -72,7 +72,7 @@ private:
     RunnerState& state_;
     ui::Desktop& desktop_;
     bool handingOver_ = false;
-    QStringListModel* topicList_ = nullptr; // the titles of Combo1
+    QStringListModel* topicList_ = nullptr; // the titles of topicBox_
 };
 
 } // namespace runner

@@ -52,7 +52,7 @@ void place(QWidget* w, const TwipsRect& r) {
 } // namespace
 
 void TestWindow::showLoaded() {
-    if (!Form_Load())
+    if (!load())
         return; // the window closed itself, or the program is ending
     ui::centreWindow(*this);
     show();
@@ -71,7 +71,7 @@ TestWindow::TestWindow(RunnerState& state, ui::Desktop& desktop)
     nameForScreenReaders();
     setTabChain();
     connectClocks();
-    pressOnEnter(*this, *cmdNext);
+    pressOnEnter(*this, *nextButton_);
     // The variant keys, wherever the keyboard focus is in the window.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
@@ -79,8 +79,8 @@ TestWindow::TestWindow(RunnerState& state, ui::Desktop& desktop)
 }
 
 void TestWindow::nameForScreenReaders() {
-    Text1->setAccessibleName(QStringLiteral("Вопрос"));
-    Text1->setTabChangesFocus(true);
+    questionText_->setAccessibleName(QStringLiteral("Вопрос"));
+    questionText_->setTabChangesFocus(true);
     const QString letters[] = {QStringLiteral("а)"), QStringLiteral("б)"), QStringLiteral("в)"),
                                QStringLiteral("г)")};
     for (int k = 1; k <= 4; ++k) {
@@ -89,38 +89,41 @@ void TestWindow::nameForScreenReaders() {
         variantText(k)->setTabChangesFocus(true);
         // The mark takes the keyboard focus when its variant is chosen from
         // the keyboard, and shows it.
-        optImage(k)->setFocusPolicy(Qt::StrongFocus);
-        optImage(k)->setAccessibleName(QStringLiteral("Отметка: ") + variant);
-        showFocus(*optImage(k));
+        mark(k)->setFocusPolicy(Qt::StrongFocus);
+        mark(k)->setAccessibleName(QStringLiteral("Отметка: ") + variant);
+        showFocus(*mark(k));
     }
-    Image3->setFocusPolicy(Qt::StrongFocus);
-    Image3->setAccessibleName(QStringLiteral("Подсказка"));
-    showFocus(*Image3);
-    cmdNext->setAccessibleName(QStringLiteral("Следующий вопрос"));
-    cmdNext->setAccessibleDescription(QStringLiteral("Ответить и перейти к следующему вопросу"));
-    cmdCancel->setAccessibleName(QStringLiteral("Выход из теста"));
-    cmdCancel->setAccessibleDescription(QStringLiteral("Прекратить тестирование"));
+    hintIcon_->setFocusPolicy(Qt::StrongFocus);
+    hintIcon_->setAccessibleName(QStringLiteral("Подсказка"));
+    showFocus(*hintIcon_);
+    nextButton_->setAccessibleName(QStringLiteral("Следующий вопрос"));
+    nextButton_->setAccessibleDescription(
+        QStringLiteral("Ответить и перейти к следующему вопросу"));
+    cancelButton_->setAccessibleName(QStringLiteral("Выход из теста"));
+    cancelButton_->setAccessibleDescription(QStringLiteral("Прекратить тестирование"));
     // The counters are named as their tooltips describe them; a counter
     // that the base hides is hidden from screen readers too.
-    QLabel* const covered[] = {nullptr, Label6, Label11, Label10, lblFalse, lblTrue, Label5};
+    QLabel* const covered[] = {nullptr,     elapsedLabel_, questionTimeLabel_, testTimeLabel_,
+                               wrongLabel_, rightLabel_,   numberLabel_};
     for (std::size_t i = 1; i <= 6; ++i) {
-        hideWhileCovered(*covered[i], *Label1[i]);
+        hideWhileCovered(*covered[i], *covers_[i]);
         covered[i]->setAccessibleName(covered[i]->toolTip());
     }
     describeMarks();
 }
 
 void TestWindow::setTabChain() {
-    QWidget* const chain[] = {Text1, Opt1, txtA, Opt2,   txtB,    Opt3,
-                              txtC,  Opt4, txtD, Image3, cmdNext, cmdCancel};
+    QWidget* const chain[] = {questionText_, markA_,    variantTextA_, markB_,
+                              variantTextB_, markC_,    variantTextC_, markD_,
+                              variantTextD_, hintIcon_, nextButton_,   cancelButton_};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TestWindow::describeMarks() {
     for (int k = 1; k <= 4; ++k)
-        optImage(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
-                                                               : QStringLiteral("не выбран"));
+        mark(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
+                                                           : QStringLiteral("не выбран"));
 }
 
 int TestWindow::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
@@ -140,10 +143,10 @@ int TestWindow::variantForKey(int key, const QString& text, Qt::KeyboardModifier
 }
 
 void TestWindow::chooseFromKeyboard(int k) {
-    if (!running() || !optImage(k)->isEnabled())
+    if (!running() || !mark(k)->isEnabled())
         return;
-    Opt_Click(k);
-    optImage(k)->setFocus(Qt::ShortcutFocusReason);
+    onMarkClicked(k);
+    mark(k)->setFocus(Qt::ShortcutFocusReason);
 }
 
 bool TestWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -161,58 +164,63 @@ void TestWindow::createControls() {
     const MainLayout& design = kMainDesign.layout;
     const QFont frameCaption = designFont("Times New Roman", 15.75, true);
 
-    Frame1 = new QGroupBox(QStringLiteral("Вопрос"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFont(frameCaption);
-    setTextColour(*Frame1, QColor(0, 0, 255));
-    place(Frame1, design.Frame1);
+    questionFrame_ = new QGroupBox(QStringLiteral("Вопрос"), this);
+    questionFrame_->setObjectName(QStringLiteral("Frame1"));
+    questionFrame_->setFont(frameCaption);
+    setTextColour(*questionFrame_, QColor(0, 0, 255));
+    place(questionFrame_, design.questionFrame);
 
-    Text1 = new QTextEdit(Frame1);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setBaseColour(*Text1, QColor(255, 224, 192));
-    Text1->setFont(designFont("Times New Roman", 14.25, true));
-    Text1->setToolTip(QStringLiteral("Вопрос, на который требуется дать ответ"));
-    place(Text1, design.Text1);
+    questionText_ = new QTextEdit(questionFrame_);
+    questionText_->setObjectName(QStringLiteral("Text1"));
+    questionText_->setReadOnly(true);
+    questionText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setBaseColour(*questionText_, QColor(255, 224, 192));
+    questionText_->setFont(designFont("Times New Roman", 14.25, true));
+    questionText_->setToolTip(QStringLiteral("Вопрос, на который требуется дать ответ"));
+    place(questionText_, design.questionText);
 
-    Frame2 = new QGroupBox(QStringLiteral("Варианты ответов"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setFont(frameCaption);
-    setTextColour(*Frame2, QColor(0, 0, 255));
-    place(Frame2, design.Frame2);
+    variantsFrame_ = new QGroupBox(QStringLiteral("Варианты ответов"), this);
+    variantsFrame_->setObjectName(QStringLiteral("Frame2"));
+    variantsFrame_->setFont(frameCaption);
+    setTextColour(*variantsFrame_, QColor(0, 0, 255));
+    place(variantsFrame_, design.variantsFrame);
 
     createVariant(1, "Frame3", QStringLiteral("а)"), "Opt1", "txtA", QStringLiteral("Вариант а)"));
     createVariant(2, "Frame4", QStringLiteral("б)"), "Opt2", "txtB", QStringLiteral("Вариант б)"));
     createVariant(3, "Frame5", QStringLiteral("в)"), "Opt3", "txtC", QStringLiteral("Вариант в)"));
     createVariant(4, "Frame6", QStringLiteral("г)"), "Opt4", "txtD", QStringLiteral("Вариант г)"));
 
-    FramePos = createCounterFrame("FramePos", QStringLiteral("№"), design.FramePos);
-    Label5 = createCounterLabel(FramePos, "Label5", QStringLiteral("Nummer"), kMainDesign.Label5,
-                                QStringLiteral("Номер текущего вопроса"));
-    FrameTime = createCounterFrame("FrameTime", QStringLiteral("Время:"), design.FrameTime);
-    Label6 = createCounterLabel(FrameTime, "Label6", QStringLiteral("Time"), kMainDesign.Label6,
-                                QStringLiteral("Время"));
-    FrameTestTime =
-        createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), design.FrameTestTime);
-    Label10 = createCounterLabel(FrameTestTime, "Label10", QStringLiteral("0:00:00"),
-                                 kMainDesign.Label10, QStringLiteral("Время на тест"));
-    FrameQuestTime = createCounterFrame("FrameQuestTime", QStringLiteral("Время на вопрос:"),
-                                        design.FrameQuestTime);
-    Label11 = createCounterLabel(FrameQuestTime, "Label11", QStringLiteral("0:00:00"),
-                                 kMainDesign.Label11, QStringLiteral("Время на вопрос"));
-    FrameTrue =
-        createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), design.FrameTrue);
-    lblTrue = createCounterLabel(FrameTrue, "lblTrue", QStringLiteral("0"), kMainDesign.lblTrue,
-                                 QStringLiteral("Количество правильных ответов"));
-    FrameFalse = createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"),
-                                    design.FrameFalse);
-    lblFalse = createCounterLabel(FrameFalse, "lblFalse", QStringLiteral("0"), kMainDesign.lblFalse,
-                                  QStringLiteral("Количество неправильных ответов"));
+    numberFrame_ = createCounterFrame("FramePos", QStringLiteral("№"), design.numberFrame);
+    numberLabel_ =
+        createCounterLabel(numberFrame_, "Label5", QStringLiteral("Nummer"),
+                           kMainDesign.numberLabel, QStringLiteral("Номер текущего вопроса"));
+    elapsedFrame_ = createCounterFrame("FrameTime", QStringLiteral("Время:"), design.elapsedFrame);
+    elapsedLabel_ = createCounterLabel(elapsedFrame_, "Label6", QStringLiteral("Time"),
+                                       kMainDesign.elapsedLabel, QStringLiteral("Время"));
+    testTimeFrame_ =
+        createCounterFrame("FrameTestTime", QStringLiteral("Время на тест:"), design.testTimeFrame);
+    testTimeLabel_ = createCounterLabel(testTimeFrame_, "Label10", QStringLiteral("0:00:00"),
+                                        kMainDesign.testTimeLabel, QStringLiteral("Время на тест"));
+    questionTimeFrame_ = createCounterFrame("FrameQuestTime", QStringLiteral("Время на вопрос:"),
+                                            design.questionTimeFrame);
+    questionTimeLabel_ =
+        createCounterLabel(questionTimeFrame_, "Label11", QStringLiteral("0:00:00"),
+                           kMainDesign.questionTimeLabel, QStringLiteral("Время на вопрос"));
+    rightFrame_ =
+        createCounterFrame("FrameTrue", QStringLiteral("Правильных ответов:"), design.rightFrame);
+    rightLabel_ =
+        createCounterLabel(rightFrame_, "lblTrue", QStringLiteral("0"), kMainDesign.rightLabel,
+                           QStringLiteral("Количество правильных ответов"));
+    wrongFrame_ = createCounterFrame("FrameFalse", QStringLiteral("Неправильных ответов:"),
+                                     design.wrongFrame);
+    wrongLabel_ =
+        createCounterLabel(wrongFrame_, "lblFalse", QStringLiteral("0"), kMainDesign.wrongLabel,
+                           QStringLiteral("Количество неправильных ответов"));
 
     // The covers, drawn over the value each display flag may hide.
-    QGroupBox* const coverFrames[] = {nullptr,    FrameTime, FrameQuestTime, FrameTestTime,
-                                      FrameFalse, FrameTrue, FramePos};
+    QGroupBox* const coverFrames[] = {nullptr,        elapsedFrame_, questionTimeFrame_,
+                                      testTimeFrame_, wrongFrame_,   rightFrame_,
+                                      numberFrame_};
     for (int i = 1; i <= 6; ++i) {
         auto* cover = new QLabel(coverFrames[i]);
         cover->setObjectName(QStringLiteral("Label1(%1)").arg(i));
@@ -222,55 +230,55 @@ void TestWindow::createControls() {
         place(cover, kMainDesign.cover);
         cover->raise();
         cover->hide();
-        Label1[static_cast<std::size_t>(i)] = cover;
+        covers_[static_cast<std::size_t>(i)] = cover;
     }
 
     const QFont buttonFont = designFont("Comic Sans MS", 9.75, true);
-    cmdNext = new QPushButton(this);
-    cmdNext->setObjectName(QStringLiteral("cmdNext"));
-    cmdNext->setIcon(pictureIcon(QStringLiteral("next")));
-    cmdNext->setIconSize(QSize(48, 24));
-    cmdNext->setFont(buttonFont);
-    cmdNext->setDefault(true);
-    cmdNext->setToolTip(QStringLiteral("Следующий вопрос"));
-    place(cmdNext, design.cmdNext);
-    connect(cmdNext, &QPushButton::clicked, this, &TestWindow::cmdNext_Click);
+    nextButton_ = new QPushButton(this);
+    nextButton_->setObjectName(QStringLiteral("cmdNext"));
+    nextButton_->setIcon(pictureIcon(QStringLiteral("next")));
+    nextButton_->setIconSize(QSize(48, 24));
+    nextButton_->setFont(buttonFont);
+    nextButton_->setDefault(true);
+    nextButton_->setToolTip(QStringLiteral("Следующий вопрос"));
+    place(nextButton_, design.nextButton);
+    connect(nextButton_, &QPushButton::clicked, this, &TestWindow::onNextClicked);
 
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setIcon(pictureIcon(QStringLiteral("cancel")));
-    cmdCancel->setIconSize(QSize(24, 24));
-    cmdCancel->setFont(buttonFont);
-    cmdCancel->setAutoDefault(false);
-    cmdCancel->setToolTip(QStringLiteral("Выход из теста"));
-    place(cmdCancel, design.cmdCancel);
-    connect(cmdCancel, &QPushButton::clicked, this, &TestWindow::cmdCancel_Click);
+    cancelButton_ = new QPushButton(this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton_->setIcon(pictureIcon(QStringLiteral("cancel")));
+    cancelButton_->setIconSize(QSize(24, 24));
+    cancelButton_->setFont(buttonFont);
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setToolTip(QStringLiteral("Выход из теста"));
+    place(cancelButton_, design.cancelButton);
+    connect(cancelButton_, &QPushButton::clicked, this, &TestWindow::onCancelClicked);
 
-    Image3 = new QLabel(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setScaledContents(true);
-    Image3->setPixmap(picture(QStringLiteral("question"), QSize(48, 48)));
-    place(Image3, design.Image3);
-    ui::showToolTipAsPlainText(*Image3); // the hint comes from the base
+    hintIcon_ = new QLabel(this);
+    hintIcon_->setObjectName(QStringLiteral("Image3"));
+    hintIcon_->setScaledContents(true);
+    hintIcon_->setPixmap(picture(QStringLiteral("question"), QSize(48, 48)));
+    place(hintIcon_, design.hintIcon);
+    ui::showToolTipAsPlainText(*hintIcon_); // the hint comes from the base
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFrameShape(QFrame::Box);
-    Image1->setPixmap(picture(QStringLiteral("box"), QSize(17, 17)));
-    place(Image1, kMainDesign.Image1);
-    Image1->hide();
+    emptyMark_ = new QLabel(this);
+    emptyMark_->setObjectName(QStringLiteral("Image1"));
+    emptyMark_->setFrameShape(QFrame::Box);
+    emptyMark_->setPixmap(picture(QStringLiteral("box"), QSize(17, 17)));
+    place(emptyMark_, kMainDesign.emptyMark);
+    emptyMark_->hide();
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setFrameShape(QFrame::Box);
-    Image2->setPixmap(picture(QStringLiteral("tick"), QSize(17, 17)));
-    place(Image2, kMainDesign.Image2);
-    Image2->hide();
+    tickMark_ = new QLabel(this);
+    tickMark_->setObjectName(QStringLiteral("Image2"));
+    tickMark_->setFrameShape(QFrame::Box);
+    tickMark_->setPixmap(picture(QStringLiteral("tick"), QSize(17, 17)));
+    place(tickMark_, kMainDesign.tickMark);
+    tickMark_->hide();
 
-    LabelD = new QLabel(this);
-    LabelD->setObjectName(QStringLiteral("LabelD"));
-    place(LabelD, kMainDesign.LabelD);
-    LabelD->hide();
+    questionElapsedLabel_ = new QLabel(this);
+    questionElapsedLabel_->setObjectName(QStringLiteral("LabelD"));
+    place(questionElapsedLabel_, kMainDesign.questionElapsedLabel);
+    questionElapsedLabel_->hide();
 
     const auto timer = [this](const char* name, int ms) {
         auto* t = new QTimer(this);
@@ -278,18 +286,19 @@ void TestWindow::createControls() {
         t->setInterval(ms);
         return t;
     };
-    Timer1 = timer("Timer1", 100);
-    Timer2 = timer("Timer2", 300);
-    Timer3 = timer("Timer3", 300);
+    clockTimer_ = timer("Timer1", 100);
+    testCountdownTimer_ = timer("Timer2", 300);
+    questionCountdownTimer_ = timer("Timer3", 300);
 }
 
 void TestWindow::createVariant(int k, const char* frameName, const QString& caption,
                                const char* optName, const char* textName, const QString& tip) {
     const MainLayout& design = kMainDesign.layout;
-    const TwipsRect* const frames[] = {&design.Frame3, &design.Frame4, &design.Frame5,
-                                       &design.Frame6};
-    const TwipsRect* const texts[] = {&design.txtA, &design.txtB, &design.txtC, &design.txtD};
-    auto* frame = new QGroupBox(caption, Frame2);
+    const TwipsRect* const frames[] = {&design.variantFrameA, &design.variantFrameB,
+                                       &design.variantFrameC, &design.variantFrameD};
+    const TwipsRect* const texts[] = {&design.variantTextA, &design.variantTextB,
+                                      &design.variantTextC, &design.variantTextD};
+    auto* frame = new QGroupBox(caption, variantsFrame_);
     frame->setObjectName(QString::fromLatin1(frameName));
     frame->setFont(defaultFont());
     setTextColour(*frame, Qt::black);
@@ -299,8 +308,8 @@ void TestWindow::createVariant(int k, const char* frameName, const QString& capt
     opt->setObjectName(QString::fromLatin1(optName));
     opt->setFrameShape(QFrame::Box);
     opt->setAlignment(Qt::AlignCenter);
-    place(opt, kMainDesign.Opt);
-    onClick(*opt, [this, k] { Opt_Click(k); });
+    place(opt, kMainDesign.mark);
+    onClick(*opt, [this, k] { onMarkClicked(k); });
 
     auto* text = new QTextEdit(frame);
     text->setObjectName(QString::fromLatin1(textName));
@@ -310,11 +319,12 @@ void TestWindow::createVariant(int k, const char* frameName, const QString& capt
     text->setFont(defaultFont());
     text->setToolTip(tip);
     place(text, *texts[k - 1]);
-    onClick(*text->viewport(), [this, k] { txt_Click(k); });
+    onClick(*text->viewport(), [this, k] { onVariantTextClicked(k); });
 
-    QGroupBox** frameMembers[] = {&Frame3, &Frame4, &Frame5, &Frame6};
-    QLabel** optMembers[] = {&Opt1, &Opt2, &Opt3, &Opt4};
-    QTextEdit** textMembers[] = {&txtA, &txtB, &txtC, &txtD};
+    QGroupBox** frameMembers[] = {&variantFrameA_, &variantFrameB_, &variantFrameC_,
+                                  &variantFrameD_};
+    QLabel** optMembers[] = {&markA_, &markB_, &markC_, &markD_};
+    QTextEdit** textMembers[] = {&variantTextA_, &variantTextB_, &variantTextC_, &variantTextD_};
     *frameMembers[k - 1] = frame;
     *optMembers[k - 1] = opt;
     *textMembers[k - 1] = text;
@@ -346,15 +356,15 @@ QLabel* TestWindow::createCounterLabel(QGroupBox* frame, const char* name, const
 }
 
 QGroupBox* TestWindow::variantFrame(int k) const {
-    QGroupBox* const frames[] = {Frame3, Frame4, Frame5, Frame6};
+    QGroupBox* const frames[] = {variantFrameA_, variantFrameB_, variantFrameC_, variantFrameD_};
     return frames[k - 1];
 }
-QLabel* TestWindow::optImage(int k) const {
-    QLabel* const opts[] = {Opt1, Opt2, Opt3, Opt4};
+QLabel* TestWindow::mark(int k) const {
+    QLabel* const opts[] = {markA_, markB_, markC_, markD_};
     return opts[k - 1];
 }
 QTextEdit* TestWindow::variantText(int k) const {
-    QTextEdit* const texts[] = {txtA, txtB, txtC, txtD};
+    QTextEdit* const texts[] = {variantTextA_, variantTextB_, variantTextC_, variantTextD_};
     return texts[k - 1];
 }
 
@@ -367,23 +377,23 @@ void TestWindow::restartQuestionClock() {
     QuestionStartSteady = desktop_.steadyMs();
     QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
     // The question countdown must not read the last question's elapsed time
-    // before Timer1 has rewritten it.
-    LabelD->setText(formatDuration(0));
+    // before clockTimer_ has rewritten it.
+    questionElapsedLabel_->setText(formatDuration(0));
 }
 
-bool TestWindow::Form_Load() {
+bool TestWindow::load() {
     if (desktop_.ending())
         return false;
-    Timer1->start();
-    Timer2->start();
-    Timer3->start();
+    clockTimer_->start();
+    testCountdownTimer_->start();
+    questionCountdownTimer_->start();
     TestStartMoment = QuestionStartMoment = desktop_.now();
     TestStartSteady = QuestionStartSteady = desktop_.steadyMs();
     TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
     state_.CurrentQuestion = 1;
-    OptionsCls();
+    clearMarks();
     HookMinSize(*this, 641, 489, 0, 0);
-    Opt_Click(1);
+    onMarkClicked(1);
     if (!readBase())
         return false;
 
@@ -393,8 +403,8 @@ bool TestWindow::Form_Load() {
     QuestionLimitText = ui::fromCp1251(base.questionLimitText);
     state_.NoTestLimit = TestLimitText == QLatin1String("00:00:00");
     state_.NoQuestionLimit = QuestionLimitText == QLatin1String("00:00:00");
-    Label10->setText(TestLimitText);
-    Label11->setText(QuestionLimitText);
+    testTimeLabel_->setText(TestLimitText);
+    questionTimeLabel_->setText(QuestionLimitText);
 
     state_.ShowTime = base.flags.ShowTime;
     state_.ShowQuestionTime = base.flags.ShowQuestionTime;
@@ -410,10 +420,10 @@ bool TestWindow::Form_Load() {
                           state_.ShowTrueAnswers,
                           state_.ShowNum};
     for (std::size_t i = 1; i <= 6; ++i)
-        Label1[i]->setVisible(!shown[i]);
+        covers_[i]->setVisible(!shown[i]);
 
     loaded_ = true;
-    ShowQuestion(1);
+    showQuestion(1);
     return true;
 }
 
@@ -466,65 +476,65 @@ void TestWindow::failLoad(const bse::Error& error) {
     close();
 }
 
-void TestWindow::OptionsCls() {
+void TestWindow::clearMarks() {
     for (int k = 1; k <= 4; ++k) {
-        optImage(k)->setPixmap(Image1->pixmap());
+        mark(k)->setPixmap(emptyMark_->pixmap());
         state_.Chosen(k) = false;
     }
 }
 
-void TestWindow::SetPicture() {
+void TestWindow::showChosenMark() {
     describeMarks();
     for (int k = 1; k <= 4; ++k) {
         if (state_.Chosen(k)) {
-            optImage(k)->setPixmap(Image2->pixmap());
+            mark(k)->setPixmap(tickMark_->pixmap());
             return;
         }
     }
 }
 
-void TestWindow::ShowQuestion(int q) {
+void TestWindow::showQuestion(int q) {
     for (int k = 1; k <= 4; ++k) {
         variantText(k)->setEnabled(true);
-        optImage(k)->setEnabled(true);
+        mark(k)->setEnabled(true);
     }
-    Text1->setPlainText(state_.Questions(q));
+    questionText_->setPlainText(state_.Questions(q));
     for (int k = 1; k <= 4; ++k) {
         const QString T = state_.Answer(k, q);
         if (T.toUpper() == QLatin1String("NONE")) {
             variantText(k)->clear();
             variantText(k)->setEnabled(false);
-            optImage(k)->setEnabled(false);
+            mark(k)->setEnabled(false);
         } else {
             variantText(k)->setPlainText(T);
         }
     }
-    Image3->setToolTip(state_.Hints(q));
-    Image3->setAccessibleDescription(state_.Hints(q));
-    lblTrue->setText(number(state_.RightCount));
-    lblFalse->setText(number(q - state_.RightCount - 1));
-    Label5->setText(number(q));
+    hintIcon_->setToolTip(state_.Hints(q));
+    hintIcon_->setAccessibleDescription(state_.Hints(q));
+    rightLabel_->setText(number(state_.RightCount));
+    wrongLabel_->setText(number(q - state_.RightCount - 1));
+    numberLabel_->setText(number(q));
 }
 
-void TestWindow::Opt_Click(int Index) {
+void TestWindow::onMarkClicked(int k) {
     if (desktop_.ending() || leaving_ != Leaving::No)
         return;
-    if (state_.Chosen(Index))
+    if (state_.Chosen(k))
         return;
-    OptionsCls();
-    state_.Chosen(Index) = true;
-    SetPicture();
+    clearMarks();
+    state_.Chosen(k) = true;
+    showChosenMark();
 }
 
-void TestWindow::txt_Click(int Index) {
-    Opt_Click(Index);
+void TestWindow::onVariantTextClicked(int k) {
+    onMarkClicked(k);
 }
 
-void TestWindow::cmdNext_Click() {
-    LeaveQuestion();
+void TestWindow::onNextClicked() {
+    leaveQuestion();
 }
 
-void TestWindow::LeaveQuestion() {
+void TestWindow::leaveQuestion() {
     if (!running())
         return;
     const int q = state_.CurrentQuestion;
@@ -541,22 +551,22 @@ void TestWindow::LeaveQuestion() {
             state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
     }
     if (q == state_.QuestionCount) {
-        EndWithResults(exchange::Ended::Finished);
+        endWithResults(exchange::Ended::Finished);
         return;
     }
     ++state_.CurrentQuestion;
-    ShowQuestion(state_.CurrentQuestion);
+    showQuestion(state_.CurrentQuestion);
     // From a mark the focus goes to the new question, so that a screen
     // reader reads it.
     for (int k = 1; k <= 4; ++k)
-        if (optImage(k)->hasFocus())
-            Text1->setFocus(Qt::OtherFocusReason);
+        if (mark(k)->hasFocus())
+            questionText_->setFocus(Qt::OtherFocusReason);
 }
 
-void TestWindow::EndWithResults(exchange::Ended how) {
+void TestWindow::endWithResults(exchange::Ended how) {
     if (!running())
         return;
-    state_.ResultTime = Label6->text();
+    state_.ResultTime = elapsedLabel_->text();
     state_.RunEnded = how;
     leaving_ = Leaving::ToResults;
     // The end of the run answers an open question No: nothing of the run
@@ -567,7 +577,7 @@ void TestWindow::EndWithResults(exchange::Ended how) {
     emit resultsWanted();
 }
 
-void TestWindow::cmdCancel_Click() {
+void TestWindow::onCancelClicked() {
     if (!running())
         return;
     // The clocks run on while the box is open and may end the run, closing
@@ -586,92 +596,92 @@ void TestWindow::cmdCancel_Click() {
         // A cancelled run writes no result log line, but the journal keeps
         // it. The clocks stop first, so that a warning about the journal
         // cannot be overtaken by the time limit ending the run once more.
-        Timer1->stop();
-        Timer2->stop();
-        Timer3->stop();
-        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, Label6->text());
+        clockTimer_->stop();
+        testCountdownTimer_->stop();
+        questionCountdownTimer_->stop();
+        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, elapsedLabel_->text());
         if (running())
             close();
     }
 }
 
 void TestWindow::connectClocks() {
-    connect(Timer1, &QTimer::timeout, this, &TestWindow::Timer1_Timer);
-    connect(Timer2, &QTimer::timeout, this, &TestWindow::Timer2_Timer);
-    connect(Timer3, &QTimer::timeout, this, &TestWindow::Timer3_Timer);
+    connect(clockTimer_, &QTimer::timeout, this, &TestWindow::onClockTick);
+    connect(testCountdownTimer_, &QTimer::timeout, this, &TestWindow::onTestCountdownTick);
+    connect(questionCountdownTimer_, &QTimer::timeout, this, &TestWindow::onQuestionCountdownTick);
 }
 
-void TestWindow::Timer1_Timer() {
+void TestWindow::onClockTick() {
     // Runs while the base is read too; the start moments are set by then.
     if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
         return;
     const qint64 now = desktop_.steadyMs();
-    Label6->setText(formatDuration(steadySeconds(TestStartSteady, now)));
-    LabelD->setText(formatDuration(steadySeconds(QuestionStartSteady, now)));
+    elapsedLabel_->setText(formatDuration(steadySeconds(TestStartSteady, now)));
+    questionElapsedLabel_->setText(formatDuration(steadySeconds(QuestionStartSteady, now)));
 }
 
 // The countdowns read the times as shown: a text that is not a time (the
 // design text "Time", a malformed limit) makes the tick change nothing.
-void TestWindow::Timer2_Timer() {
+void TestWindow::onTestCountdownTick() {
     if (!running() || state_.NoTestLimit)
         return;
-    const auto remaining = remainingSeconds(TestLimitText, Label6->text());
+    const auto remaining = remainingSeconds(TestLimitText, elapsedLabel_->text());
     if (!remaining)
         return;
-    Label10->setText(formatDuration(*remaining));
+    testTimeLabel_->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        EndWithResults(exchange::Ended::Time);
+        endWithResults(exchange::Ended::Time);
 }
 
-void TestWindow::Timer3_Timer() {
+void TestWindow::onQuestionCountdownTick() {
     if (!running() || state_.NoQuestionLimit)
         return;
-    const auto remaining = remainingSeconds(QuestionLimitText, LabelD->text());
+    const auto remaining = remainingSeconds(QuestionLimitText, questionElapsedLabel_->text());
     if (!remaining)
         return;
-    Label11->setText(formatDuration(*remaining));
+    questionTimeLabel_->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        LeaveQuestion();
+        leaveQuestion();
 }
 
-void TestWindow::Form_Resize() {
+void TestWindow::layOut() {
     if (isMinimized())
         return;
     const auto l = layoutMain(static_cast<float>(width() * ui::twipsPerPixelX()),
                               static_cast<float>(height() * ui::twipsPerPixelY()));
     if (!l)
         return;
-    place(Frame1, l->Frame1);
-    place(Text1, l->Text1);
-    place(Frame2, l->Frame2);
-    place(Frame3, l->Frame3);
-    place(Frame4, l->Frame4);
-    place(Frame5, l->Frame5);
-    place(Frame6, l->Frame6);
-    place(txtA, l->txtA);
-    place(txtB, l->txtB);
-    place(txtC, l->txtC);
-    place(txtD, l->txtD);
-    place(FramePos, l->FramePos);
-    place(FrameTime, l->FrameTime);
-    place(FrameTestTime, l->FrameTestTime);
-    place(FrameQuestTime, l->FrameQuestTime);
-    place(FrameTrue, l->FrameTrue);
-    place(FrameFalse, l->FrameFalse);
-    place(cmdNext, l->cmdNext);
-    place(cmdCancel, l->cmdCancel);
-    place(Image3, l->Image3);
+    place(questionFrame_, l->questionFrame);
+    place(questionText_, l->questionText);
+    place(variantsFrame_, l->variantsFrame);
+    place(variantFrameA_, l->variantFrameA);
+    place(variantFrameB_, l->variantFrameB);
+    place(variantFrameC_, l->variantFrameC);
+    place(variantFrameD_, l->variantFrameD);
+    place(variantTextA_, l->variantTextA);
+    place(variantTextB_, l->variantTextB);
+    place(variantTextC_, l->variantTextC);
+    place(variantTextD_, l->variantTextD);
+    place(numberFrame_, l->numberFrame);
+    place(elapsedFrame_, l->elapsedFrame);
+    place(testTimeFrame_, l->testTimeFrame);
+    place(questionTimeFrame_, l->questionTimeFrame);
+    place(rightFrame_, l->rightFrame);
+    place(wrongFrame_, l->wrongFrame);
+    place(nextButton_, l->nextButton);
+    place(cancelButton_, l->cancelButton);
+    place(hintIcon_, l->hintIcon);
 }
 
 void TestWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    layOut();
 }
 
 void TestWindow::closeEvent(QCloseEvent* event) {
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
+    clockTimer_->stop();
+    testCountdownTimer_->stop();
+    questionCountdownTimer_->stop();
     UnhookMinSize();
     // Closed without the results or a new start window: the program ends.
     if (leaving_ == Leaving::No)

@@ -33,30 +33,31 @@ public:
     void showLoaded();
 
     // Handlers.
-    bool Form_Load();          // true when the base was loaded and the window is to be shown
-    void Opt_Click(int Index); // a click on the mark of variant Index (1 to 4)
-    void txt_Click(int Index); // a click on the text of variant Index
-    void cmdNext_Click();
-    void cmdCancel_Click();
-    // The clocks: elapsed times (Timer1), the test countdown that ends the run
-    // (Timer2) and the question countdown that leaves the question (Timer3).
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Timer3_Timer();
+    bool load();                      // true when the base was loaded and the window is to be shown
+    void onMarkClicked(int k);        // a click on the mark of variant k (1 to 4)
+    void onVariantTextClicked(int k); // a click on the text of variant k
+    void onNextClicked();
+    void onCancelClicked();
+    // The clocks: elapsed times (clockTimer_), the test countdown that ends the run
+    // (testCountdownTimer_) and the question countdown that leaves the question
+    // (questionCountdownTimer_).
+    void onClockTick();
+    void onTestCountdownTick();
+    void onQuestionCountdownTick();
     // Lays the controls out for the client size; a minimised window keeps its layout.
-    void Form_Resize();
+    void layOut();
 
     // Procedures of the window.
-    void OptionsCls();
-    void SetPicture();
-    void ShowQuestion(int q);
+    void clearMarks();
+    void showChosenMark();
+    void showQuestion(int q);
     // Leaves the current question: scores it, then shows the next one or ends
     // the run with the results. The next-question button and the question
     // time-out both come here.
-    void LeaveQuestion();
-    // Ends the run with the results: ResultTime from Label6, this window
+    void leaveQuestion();
+    // Ends the run with the results: ResultTime from elapsedLabel_, this window
     // closes, the results window follows. how says why, for the journal.
-    void EndWithResults(exchange::Ended how);
+    void endWithResults(exchange::Ended how);
     // True from a successful load until the window starts to close and while
     // the program is not ending; handlers do nothing otherwise.
     bool running() const;
@@ -77,25 +78,27 @@ public:
     std::size_t LineCount = 0;
 
     // Controls.
-    QGroupBox* Frame1;
-    QTextEdit* Text1;
-    QGroupBox* Frame2;
-    QGroupBox *Frame3, *Frame4, *Frame5, *Frame6;
-    QLabel *Opt1, *Opt2, *Opt3, *Opt4;
-    QTextEdit *txtA, *txtB, *txtC, *txtD;
-    QGroupBox *FramePos, *FrameTime, *FrameTestTime, *FrameQuestTime, *FrameTrue, *FrameFalse;
-    QLabel *Label5, *Label6, *Label10, *Label11, *lblTrue, *lblFalse;
-    std::array<QLabel*, 7> Label1{}; // cover labels Label1(1) to Label1(6); [0] unused
-    QPushButton* cmdNext;
-    QPushButton* cmdCancel;
-    QLabel* Image3;
-    QLabel* Image1;
-    QLabel* Image2;
-    QLabel* LabelD;
-    QTimer *Timer1, *Timer2, *Timer3;
+    QGroupBox* questionFrame_;
+    QTextEdit* questionText_;
+    QGroupBox* variantsFrame_;
+    QGroupBox *variantFrameA_, *variantFrameB_, *variantFrameC_, *variantFrameD_;
+    QLabel *markA_, *markB_, *markC_, *markD_;
+    QTextEdit *variantTextA_, *variantTextB_, *variantTextC_, *variantTextD_;
+    QGroupBox *numberFrame_, *elapsedFrame_, *testTimeFrame_, *questionTimeFrame_, *rightFrame_,
+        *wrongFrame_;
+    QLabel *numberLabel_, *elapsedLabel_, *testTimeLabel_, *questionTimeLabel_, *rightLabel_,
+        *wrongLabel_;
+    std::array<QLabel*, 7> covers_{}; // cover labels covers_(1) to covers_(6); [0] unused
+    QPushButton* nextButton_;
+    QPushButton* cancelButton_;
+    QLabel* hintIcon_;
+    QLabel* emptyMark_;
+    QLabel* tickMark_;
+    QLabel* questionElapsedLabel_;
+    QTimer *clockTimer_, *testCountdownTimer_, *questionCountdownTimer_;
 
     QGroupBox* variantFrame(int k) const;
-    QLabel* optImage(int k) const;
+    QLabel* mark(int k) const;
     QTextEdit* variantText(int k) const;
 
     // The variant a key chooses: 1 to 4 for the keys 1-4, а-г and a-d, in

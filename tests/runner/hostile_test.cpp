@@ -72,10 +72,10 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
     }
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(w->acceptButton_->isEnabled());
 
     // Each listed topic opens its own file, whatever the bytes of its name.
-    const int count = w->Combo1->count();
+    const int count = w->topicBox_->count();
     ASSERT_EQ(count, 5); // the sparse file, three odd names and the rich one
     for (int i = 0; i < count; ++i) {
         const QString file = w->TopicFiles[static_cast<std::size_t>(i)];
@@ -88,9 +88,10 @@ TEST_F(HostileWindows, TheStartWindowListsAHostileFolderAtOnceAndOpensEveryName)
         if (ui::toFsBytes(w->TopicFiles[static_cast<std::size_t>(i)]) == cp1251Name)
             index = i;
     ASSERT_GE(index, 0);
-    EXPECT_EQ(w->Combo1->itemText(index), ui::fromCp1251("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF"));
-    w->Combo1->setCurrentIndex(index);
-    w->Command1->click();
+    EXPECT_EQ(w->topicBox_->itemText(index),
+              ui::fromCp1251("\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF"));
+    w->topicBox_->setCurrentIndex(index);
+    w->acceptButton_->click();
     auto* test = window<TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(QLatin1Char('|')).toStdString();
@@ -130,13 +131,13 @@ TEST_F(HostileWindows, TheTestWindowShowsEveryTextAsItStandsAndFollowsNothing) {
         ASSERT_NE(w, nullptr);
         const QString shown = QString::fromUtf8(t.shownUtf8);
         if (!shown.contains(QLatin1Char('\r'))) {
-            EXPECT_EQ(w->Text1->toPlainText(), shown);
-            EXPECT_EQ(w->txtD->toPlainText(), shown);
+            EXPECT_EQ(w->questionText_->toPlainText(), shown);
+            EXPECT_EQ(w->variantTextD_->toPlainText(), shown);
         }
-        EXPECT_EQ(w->Image3->toolTip(), shown);
+        EXPECT_EQ(w->hintIcon_->toolTip(), shown);
         // The hover shows the hint as text: escaped inside markup of the
         // program's own, so no image is loaded and no tag takes effect.
-        const QString tip = hoveredToolTip(w->Image3);
+        const QString tip = hoveredToolTip(w->hintIcon_);
         EXPECT_EQ(tip, ui::plainToolTip(shown));
         EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
         EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
@@ -167,8 +168,8 @@ TEST_F(HostileWindows, TheResultsWindowShowsTheNameAsTypedAndLogsOneLine) {
         windows.showResults();
         auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->Label5->text(), name);
-        EXPECT_EQ(w->Label5->textFormat(), Qt::PlainText);
+        EXPECT_EQ(w->learnerLabel_->text(), name);
+        EXPECT_EQ(w->learnerLabel_->textFormat(), Qt::PlainText);
         const std::string log = testfs::readBytes(dir / "Result.res");
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
         EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 1);

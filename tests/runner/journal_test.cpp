@@ -71,13 +71,13 @@ TEST(JournalDate, LocalTimeWithItsOffsetAlwaysWritten) {
 TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
-    w->Opt_Click(2);
-    w->cmdNext->click(); // right
-    w->Opt_Click(4);
-    w->cmdNext->click(); // wrong
-    w->Label6->setText(QStringLiteral("0:01:07"));
-    w->Opt_Click(1);
-    w->cmdNext->click(); // right
+    w->onMarkClicked(2);
+    w->nextButton_->click(); // right
+    w->onMarkClicked(4);
+    w->nextButton_->click(); // wrong
+    w->elapsedLabel_->setText(QStringLiteral("0:01:07"));
+    w->onMarkClicked(1);
+    w->nextButton_->click(); // right
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(testfs::readBytes(journal()),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
@@ -97,11 +97,11 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
                    {"Q3", {"a", "b", "c", "d"}, "", 4}};
     TestWindow* w = load(bse::formatBase(d));
     ASSERT_NE(w, nullptr);
-    w->Opt_Click(3);
-    w->cmdNext->click();
+    w->onMarkClicked(3);
+    w->nextButton_->click();
     desktop.advance(10);
-    w->Timer1_Timer();
-    w->Timer2_Timer();
+    w->onClockTick();
+    w->onTestCountdownTick();
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(testfs::readBytes(journal()),
               journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
@@ -114,11 +114,11 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
 TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
-    w->Opt_Click(2);
-    w->cmdNext->click();
-    w->Label6->setText(QStringLiteral("0:00:42"));
+    w->onMarkClicked(2);
+    w->nextButton_->click();
+    w->elapsedLabel_->setText(QStringLiteral("0:00:42"));
     desktop.answers = {ui::Answer::Yes};
-    w->cmdCancel->click();
+    w->cancelButton_->click();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(log()));
@@ -132,7 +132,7 @@ TEST_F(Journal, CancelAnsweredNoRecordsNothing) {
     TestWindow* w = load(baseWith(threeQuestions()));
     ASSERT_NE(w, nullptr);
     desktop.answers = {ui::Answer::No};
-    w->cmdCancel->click();
+    w->cancelButton_->click();
     EXPECT_FALSE(std::filesystem::exists(journal()));
     EXPECT_EQ(window<TestWindow>("frmMain"), w);
 }
@@ -149,12 +149,12 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsToldAndChangesNothingElse) {
         std::filesystem::create_directory(journal()); // a folder in the journal's place
         TestWindow* w = load(baseWith({question("Q1", 2)}));
         ASSERT_NE(w, nullptr);
-        w->Opt_Click(2);
+        w->onMarkClicked(2);
         if (end == End::Finished) {
-            w->cmdNext->click();
+            w->nextButton_->click();
         } else {
             desktop.answers = {ui::Answer::Yes};
-            w->cmdCancel->click();
+            w->cancelButton_->click();
         }
         const auto& shown = desktop.messages;
         ASSERT_EQ(shown.size(), end == End::Finished ? 1u : 2u);
@@ -180,7 +180,7 @@ TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
     std::filesystem::create_directory(log());
     TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
-    w->cmdNext->click();
+    w->nextButton_->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
     // The score stays on screen all the same.

@@ -58,39 +58,39 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
     windows.showStart();
     auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
-    typeText(start->Text1, QStringLiteral("Ира"));
-    QTest::keyClick(start->Text1, Qt::Key_Return);
+    typeText(start->nameBox_, QStringLiteral("Ира"));
+    QTest::keyClick(start->nameBox_, Qt::Key_Return);
 
     auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     QApplication::setActiveWindow(test);
     // Question 1: "г" names a variant the question does not offer.
-    press(test->Text1, Qt::Key_unknown, QStringLiteral("г"));
+    press(test->questionText_, Qt::Key_unknown, QStringLiteral("г"));
     EXPECT_TRUE(state.Chosen1);
     EXPECT_FALSE(state.Chosen4);
-    press(test->Text1, Qt::Key_2, QStringLiteral("2"));
+    press(test->questionText_, Qt::Key_2, QStringLiteral("2"));
     EXPECT_TRUE(state.Chosen2);
     EXPECT_FALSE(state.Chosen1);
-    EXPECT_EQ(test->Opt2->accessibleDescription(), QStringLiteral("выбран"));
-    EXPECT_EQ(test->Opt1->accessibleDescription(), QStringLiteral("не выбран"));
+    EXPECT_EQ(test->markB_->accessibleDescription(), QStringLiteral("выбран"));
+    EXPECT_EQ(test->markA_->accessibleDescription(), QStringLiteral("не выбран"));
     // The chosen mark holds the focus and shows it.
-    EXPECT_EQ(QApplication::focusWidget(), test->Opt2);
-    EXPECT_GT(test->Opt2->lineWidth(), test->Opt1->lineWidth());
+    EXPECT_EQ(QApplication::focusWidget(), test->markB_);
+    EXPECT_GT(test->markB_->lineWidth(), test->markA_->lineWidth());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // Question 2: Cyrillic "б", then Latin "a" replaces it.
-    EXPECT_EQ(test->Label5->text(), QStringLiteral("2"));
-    EXPECT_EQ(QApplication::focusWidget(), test->Text1); // the new question is read
-    press(test->Text1, Qt::Key_unknown, QStringLiteral("б"));
-    press(test->Opt2, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(test->numberLabel_->text(), QStringLiteral("2"));
+    EXPECT_EQ(QApplication::focusWidget(), test->questionText_); // the new question is read
+    press(test->questionText_, Qt::Key_unknown, QStringLiteral("б"));
+    press(test->markB_, Qt::Key_A, QStringLiteral("a"));
     EXPECT_TRUE(state.Chosen1);
-    EXPECT_EQ(test->Opt2->lineWidth(), test->Opt3->lineWidth()); // the focus left it
-    QTest::keyClick(test->Opt1, Qt::Key_Enter);
+    EXPECT_EQ(test->markB_->lineWidth(), test->markC_->lineWidth()); // the focus left it
+    QTest::keyClick(test->markA_, Qt::Key_Enter);
     // Question 3: a key held with Ctrl chooses nothing.
-    press(test->Text1, Qt::Key_4, QStringLiteral("4"), Qt::ControlModifier);
+    press(test->questionText_, Qt::Key_4, QStringLiteral("4"), Qt::ControlModifier);
     EXPECT_TRUE(state.Chosen1);
-    press(test->Text1, Qt::Key_unknown, QStringLiteral("в"));
-    test->Label6->setText(QStringLiteral("0:00:42"));
-    QTest::keyClick(test->Opt3, Qt::Key_Return);
+    press(test->questionText_, Qt::Key_unknown, QStringLiteral("в"));
+    test->elapsedLabel_->setText(QStringLiteral("0:00:42"));
+    QTest::keyClick(test->markC_, Qt::Key_Return);
 
     EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
@@ -106,11 +106,12 @@ TEST_F(RunnerFixture, TabGoesThroughTheTestWindowInReadingOrderPastHiddenControl
     auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     // Variant б) is switched off, so its mark and text are passed over.
-    const std::vector<QWidget*> expected{test->Text1,   test->Opt1,     test->txtA, test->Opt3,
-                                         test->txtC,    test->Opt4,     test->txtD, test->Image3,
-                                         test->cmdNext, test->cmdCancel};
-    EXPECT_EQ(testui::tabChain(test->Text1), expected);
-    EXPECT_EQ(test->Image3->accessibleDescription(), QStringLiteral("подсказка"));
+    const std::vector<QWidget*> expected{
+        test->questionText_, test->markA_,       test->variantTextA_, test->markC_,
+        test->variantTextC_, test->markD_,       test->variantTextD_, test->hintIcon_,
+        test->nextButton_,   test->cancelButton_};
+    EXPECT_EQ(testui::tabChain(test->questionText_), expected);
+    EXPECT_EQ(test->hintIcon_->accessibleDescription(), QStringLiteral("подсказка"));
 }
 
 TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
@@ -118,17 +119,17 @@ TEST_F(RunnerFixture, TabGoesThroughTheStartAndResultsWindows) {
     windows.showStart();
     auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
-    const std::vector<QWidget*> startChain{start->Text1, start->Combo1, start->Command1,
-                                           start->cmdClose};
-    EXPECT_EQ(testui::tabChain(start->Text1), startChain);
-    QTest::keyClick(start->Text1, Qt::Key_Return);
+    const std::vector<QWidget*> startChain{start->nameBox_, start->topicBox_, start->acceptButton_,
+                                           start->closeButton_};
+    EXPECT_EQ(testui::tabChain(start->nameBox_), startChain);
+    QTest::keyClick(start->nameBox_, Qt::Key_Return);
     auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
-    QTest::keyClick(test->Text1, Qt::Key_Return);
+    QTest::keyClick(test->questionText_, Qt::Key_Return);
     auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
-    const std::vector<QWidget*> endChain{end->BtnEnh1, end->Command1};
-    EXPECT_EQ(testui::tabChain(end->BtnEnh1), endChain);
+    const std::vector<QWidget*> endChain{end->aboutButton_, end->exitButton_};
+    EXPECT_EQ(testui::tabChain(end->aboutButton_), endChain);
 }
 
 TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
@@ -137,31 +138,31 @@ TEST_F(RunnerFixture, EveryControlOfTheRunnersWindowsHasAName) {
     auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(testui::unnamedControls(start), QStringList());
-    EXPECT_EQ(testui::accessibleName(start->Command1), QStringLiteral("Принять"));
-    EXPECT_EQ(start->Label1_1->buddy(), start->Text1);
-    EXPECT_EQ(start->Label1_0->buddy(), start->Combo1);
-    QTest::keyClick(start->Text1, Qt::Key_Return);
+    EXPECT_EQ(testui::accessibleName(start->acceptButton_), QStringLiteral("Принять"));
+    EXPECT_EQ(start->nameCaption_->buddy(), start->nameBox_);
+    EXPECT_EQ(start->topicCaption_->buddy(), start->topicBox_);
+    QTest::keyClick(start->nameBox_, Qt::Key_Return);
 
     auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(testui::unnamedControls(test), QStringList());
     // The question and the four variants are read by their names and texts.
-    EXPECT_EQ(testui::accessibleName(test->Text1), QStringLiteral("Вопрос"));
+    EXPECT_EQ(testui::accessibleName(test->questionText_), QStringLiteral("Вопрос"));
     const char* const variants[] = {"Вариант а)", "Вариант б)", "Вариант в)", "Вариант г)"};
     for (int k = 1; k <= 4; ++k)
         EXPECT_EQ(testui::accessibleName(test->variantText(k)), QString::fromUtf8(variants[k - 1]));
-    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(test->Text1);
+    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(test->questionText_);
     ASSERT_NE(question, nullptr);
     ASSERT_NE(question->textInterface(), nullptr);
     EXPECT_EQ(question->textInterface()->text(0, question->textInterface()->characterCount()),
               QStringLiteral("Q?"));
-    QTest::keyClick(test->Text1, Qt::Key_Return);
+    QTest::keyClick(test->questionText_, Qt::Key_Return);
 
     auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(testui::unnamedControls(end), QStringList());
-    EXPECT_EQ(testui::accessibleName(end->BtnEnh1), QStringLiteral("О программе"));
-    EXPECT_EQ(testui::accessibleName(end->lblTrue), QStringLiteral("Правильных ответов"));
+    EXPECT_EQ(testui::accessibleName(end->aboutButton_), QStringLiteral("О программе"));
+    EXPECT_EQ(testui::accessibleName(end->rightLabel_), QStringLiteral("Правильных ответов"));
 }
 
 TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
@@ -176,12 +177,12 @@ TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
         QLabel* counter;
         QString name; // empty: hidden
     } const cases[] = {
-        {test->lblTrue, QStringLiteral("Количество правильных ответов")},
-        {test->Label5, QStringLiteral("Номер текущего вопроса")},
-        {test->lblFalse, QString()},
-        {test->Label6, QString()},
-        {test->Label10, QString()},
-        {test->Label11, QString()},
+        {test->rightLabel_, QStringLiteral("Количество правильных ответов")},
+        {test->numberLabel_, QStringLiteral("Номер текущего вопроса")},
+        {test->wrongLabel_, QString()},
+        {test->elapsedLabel_, QString()},
+        {test->testTimeLabel_, QString()},
+        {test->questionTimeLabel_, QString()},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.counter);

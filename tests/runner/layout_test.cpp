@@ -31,26 +31,26 @@ TEST(MainLayout, WorkedExample) {
         const char* name;
         TwipsRect got, want;
     } rows[] = {
-        {"Frame1", l.Frame1, {120, 0, 9135, 1500}},
-        {"Frame2", l.Frame2, {120, 1500, 9135, 3900}},
-        {"Text1", l.Text1, {240, 360, 8655, 960}},
-        {"FramePos", l.FramePos, {120, 5400, 2175, 615}},
-        {"FrameTestTime", l.FrameTestTime, {2400, 5400, 2175, 615}},
-        {"FrameTrue", l.FrameTrue, {4680, 5400, 2175, 615}},
-        {"FrameTime", l.FrameTime, {120, 6120, 2175, 615}},
-        {"FrameQuestTime", l.FrameQuestTime, {2400, 6120, 2175, 615}},
-        {"FrameFalse", l.FrameFalse, {4680, 6120, 2175, 615}},
-        {"cmdNext", l.cmdNext, {7800, 5500, 1455, 495}},
-        {"cmdCancel", l.cmdCancel, {7800, 5995, 1455, 495}},
-        {"Frame3", l.Frame3, {120, 360, 8895, 800}},
-        {"Frame4", l.Frame4, {120, 1220, 8895, 800}},
-        {"Frame5", l.Frame5, {120, 2080, 8895, 800}},
-        {"Frame6", l.Frame6, {120, 2940, 8895, 800}},
-        {"txtA", l.txtA, {480, 240, 8295, 440}},
-        {"txtB", l.txtB, {480, 240, 8295, 440}},
-        {"txtC", l.txtC, {480, 240, 8295, 440}},
-        {"txtD", l.txtD, {480, 240, 8295, 440}},
-        {"Image3", l.Image3, {6975, 5520, 360, 360}},
+        {"Frame1", l.questionFrame, {120, 0, 9135, 1500}},
+        {"Frame2", l.variantsFrame, {120, 1500, 9135, 3900}},
+        {"Text1", l.questionText, {240, 360, 8655, 960}},
+        {"FramePos", l.numberFrame, {120, 5400, 2175, 615}},
+        {"FrameTestTime", l.testTimeFrame, {2400, 5400, 2175, 615}},
+        {"FrameTrue", l.rightFrame, {4680, 5400, 2175, 615}},
+        {"FrameTime", l.elapsedFrame, {120, 6120, 2175, 615}},
+        {"FrameQuestTime", l.questionTimeFrame, {2400, 6120, 2175, 615}},
+        {"FrameFalse", l.wrongFrame, {4680, 6120, 2175, 615}},
+        {"cmdNext", l.nextButton, {7800, 5500, 1455, 495}},
+        {"cmdCancel", l.cancelButton, {7800, 5995, 1455, 495}},
+        {"Frame3", l.variantFrameA, {120, 360, 8895, 800}},
+        {"Frame4", l.variantFrameB, {120, 1220, 8895, 800}},
+        {"Frame5", l.variantFrameC, {120, 2080, 8895, 800}},
+        {"Frame6", l.variantFrameD, {120, 2940, 8895, 800}},
+        {"txtA", l.variantTextA, {480, 240, 8295, 440}},
+        {"txtB", l.variantTextB, {480, 240, 8295, 440}},
+        {"txtC", l.variantTextC, {480, 240, 8295, 440}},
+        {"txtD", l.variantTextD, {480, 240, 8295, 440}},
+        {"Image3", l.hintIcon, {6975, 5520, 360, 360}},
     };
     for (const auto& r : rows)
         expectRect(r.got, r.want, r.name);
@@ -77,46 +77,46 @@ TEST(MainLayout, MinimisedWindowGetsNoLayout) {
 TEST(MainLayout, WideningMovesOnlyTheButtonsAndGrowsTheAreas) {
     const MainLayout narrow = at(9375, 6900);
     const MainLayout wide = at(12375, 6900);
-    for (const auto* b : {&wide.cmdNext, &wide.cmdCancel})
+    for (const auto* b : {&wide.nextButton, &wide.cancelButton})
         EXPECT_FLOAT_EQ(b->left + b->width, 12375 - 120);
-    EXPECT_FLOAT_EQ(wide.cmdNext.left - narrow.cmdNext.left, 3000);
+    EXPECT_FLOAT_EQ(wide.nextButton.left - narrow.nextButton.left, 3000);
     const struct {
         const char* name;
         TwipsRect before, after;
     } fixed[] = {
-        {"FramePos", narrow.FramePos, wide.FramePos},
-        {"FrameTime", narrow.FrameTime, wide.FrameTime},
-        {"FrameTestTime", narrow.FrameTestTime, wide.FrameTestTime},
-        {"FrameQuestTime", narrow.FrameQuestTime, wide.FrameQuestTime},
-        {"FrameTrue", narrow.FrameTrue, wide.FrameTrue},
-        {"FrameFalse", narrow.FrameFalse, wide.FrameFalse},
-        {"Image3", narrow.Image3, wide.Image3},
+        {"FramePos", narrow.numberFrame, wide.numberFrame},
+        {"FrameTime", narrow.elapsedFrame, wide.elapsedFrame},
+        {"FrameTestTime", narrow.testTimeFrame, wide.testTimeFrame},
+        {"FrameQuestTime", narrow.questionTimeFrame, wide.questionTimeFrame},
+        {"FrameTrue", narrow.rightFrame, wide.rightFrame},
+        {"FrameFalse", narrow.wrongFrame, wide.wrongFrame},
+        {"Image3", narrow.hintIcon, wide.hintIcon},
     };
     for (const auto& f : fixed)
         expectRect(f.after, f.before, f.name);
-    EXPECT_FLOAT_EQ(wide.Frame1.width - narrow.Frame1.width, 3000);
-    EXPECT_FLOAT_EQ(wide.Frame6.width - narrow.Frame6.width, 3000);
-    EXPECT_FLOAT_EQ(wide.txtD.width - narrow.txtD.width, 3000);
-    EXPECT_FLOAT_EQ(wide.Frame1.height, narrow.Frame1.height);
+    EXPECT_FLOAT_EQ(wide.questionFrame.width - narrow.questionFrame.width, 3000);
+    EXPECT_FLOAT_EQ(wide.variantFrameD.width - narrow.variantFrameD.width, 3000);
+    EXPECT_FLOAT_EQ(wide.variantTextD.width - narrow.variantTextD.width, 3000);
+    EXPECT_FLOAT_EQ(wide.questionFrame.height, narrow.questionFrame.height);
 }
 
 TEST(MainLayout, HeightGoesAQuarterToTheQuestionThreeQuartersToTheAnswers) {
     const float extra = 920; // 200 of it is 1/4.6
     const MainLayout low = at(9375, 6900);
     const MainLayout tall = at(9375, 6900 + extra);
-    EXPECT_NEAR(tall.Frame1.height - low.Frame1.height, extra / 4.6f, 0.01);
-    EXPECT_NEAR(tall.Frame2.height - low.Frame2.height, extra - extra / 4.6f, 0.01);
-    EXPECT_NEAR(tall.Text1.height - low.Text1.height, 200, 0.01);
+    EXPECT_NEAR(tall.questionFrame.height - low.questionFrame.height, extra / 4.6f, 0.01);
+    EXPECT_NEAR(tall.variantsFrame.height - low.variantsFrame.height, extra - extra / 4.6f, 0.01);
+    EXPECT_NEAR(tall.questionText.height - low.questionText.height, 200, 0.01);
     const struct {
         const char* name;
         TwipsRect before, after;
-    } variants[] = {{"Frame3", low.Frame3, tall.Frame3},
-                    {"Frame4", low.Frame4, tall.Frame4},
-                    {"Frame5", low.Frame5, tall.Frame5},
-                    {"Frame6", low.Frame6, tall.Frame6}};
+    } variants[] = {{"Frame3", low.variantFrameA, tall.variantFrameA},
+                    {"Frame4", low.variantFrameB, tall.variantFrameB},
+                    {"Frame5", low.variantFrameC, tall.variantFrameC},
+                    {"Frame6", low.variantFrameD, tall.variantFrameD}};
     for (const auto& v : variants)
         EXPECT_NEAR(v.after.height - v.before.height, 180, 0.01) << v.name;
-    EXPECT_NEAR(tall.Frame6.top - low.Frame6.top, 3 * 180, 0.01);
-    EXPECT_NEAR(tall.FramePos.top - low.FramePos.top, extra, 0.01);
-    EXPECT_NEAR(tall.cmdCancel.top - low.cmdCancel.top, extra, 0.01);
+    EXPECT_NEAR(tall.variantFrameD.top - low.variantFrameD.top, 3 * 180, 0.01);
+    EXPECT_NEAR(tall.numberFrame.top - low.numberFrame.top, extra, 0.01);
+    EXPECT_NEAR(tall.cancelButton.top - low.cancelButton.top, extra, 0.01);
 }

@@ -77,13 +77,13 @@ TEST_F(ResultsWindowTest, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("  Результаты"));
-    EXPECT_EQ(w->lblAll->text(), QStringLiteral("4"));
-    EXPECT_EQ(w->lblTrue->text(), QStringLiteral("2"));
-    EXPECT_EQ(w->lblFalse->text(), QStringLiteral("2"));
-    EXPECT_EQ(w->Label5->text(), QStringLiteral("Пётр"));
-    EXPECT_EQ(w->lblTime->text(), QStringLiteral("0:04:37"));
-    EXPECT_EQ(w->Frame1->title(), QStringLiteral("Результаты тестирования"));
-    EXPECT_EQ(w->Command1->toolTip(), QStringLiteral("Выход"));
+    EXPECT_EQ(w->questionsLabel_->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->rightLabel_->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->learnerLabel_->text(), QStringLiteral("Пётр"));
+    EXPECT_EQ(w->timeLabel_->text(), QStringLiteral("0:04:37"));
+    EXPECT_EQ(w->resultsFrame_->title(), QStringLiteral("Результаты тестирования"));
+    EXPECT_EQ(w->exitButton_->toolTip(), QStringLiteral("Выход"));
     EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 192, 255));
     EXPECT_FALSE(w->mask().contains(QPoint(0, 0)));
     EXPECT_EQ(testfs::readBytes(log()),
@@ -96,14 +96,14 @@ TEST_F(ResultsWindowTest, IsDraggedByItsBackgroundFrameAndNameLabels) {
     windows.showResults();
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(dragsWindow(w, w->Frame1));
-    EXPECT_TRUE(dragsWindow(w, w->Label4));
-    EXPECT_TRUE(dragsWindow(w, w->Label5));
+    EXPECT_TRUE(dragsWindow(w, w->resultsFrame_));
+    EXPECT_TRUE(dragsWindow(w, w->learnerCaption_));
+    EXPECT_TRUE(dragsWindow(w, w->learnerLabel_));
     // The captions and values inside the frame do not drag.
-    EXPECT_FALSE(dragsWindow(w, w->Label1));
-    EXPECT_FALSE(dragsWindow(w, w->lblAll));
-    EXPECT_FALSE(dragsWindow(w, w->lblTime));
-    EXPECT_FALSE(dragsWindow(w, w->Command1));
+    EXPECT_FALSE(dragsWindow(w, w->questionsCaption_));
+    EXPECT_FALSE(dragsWindow(w, w->questionsLabel_));
+    EXPECT_FALSE(dragsWindow(w, w->timeLabel_));
+    EXPECT_FALSE(dragsWindow(w, w->exitButton_));
 }
 
 TEST_F(ResultsWindowTest, TheLogKeepsAtMostOneHundredLines) {
@@ -155,15 +155,15 @@ TEST_F(ResultsWindowTest, ALogThatCannotBeWrittenStillShowsTheScore) {
         auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->lblAll->text(), QStringLiteral("2"));
-        EXPECT_EQ(w->lblTrue->text(), QStringLiteral("1"));
-        EXPECT_EQ(w->lblFalse->text(), QStringLiteral("1"));
-        EXPECT_EQ(w->Label5->text(), QStringLiteral("Ира"));
+        EXPECT_EQ(w->questionsLabel_->text(), QStringLiteral("2"));
+        EXPECT_EQ(w->rightLabel_->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->learnerLabel_->text(), QStringLiteral("Ира"));
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
         EXPECT_EQ(desktop.endCount, 0);
-        w->Command1->click();
+        w->exitButton_->click();
         EXPECT_EQ(desktop.endCount, 1);
         closeAll();
         EXPECT_FALSE(std::filesystem::is_regular_file(log()));
@@ -180,7 +180,7 @@ TEST_F(ResultsWindowTest, EnterOpensTheAboutBoxModalAndExitEnds) {
     windows.showResults();
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
-    for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Command1)}) {
+    for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->exitButton_)}) {
         QTest::keyClick(target, Qt::Key_Return);
         auto* about = window<QWidget>("frmAbout");
         ASSERT_NE(about, nullptr);
@@ -193,7 +193,7 @@ TEST_F(ResultsWindowTest, EnterOpensTheAboutBoxModalAndExitEnds) {
         EXPECT_EQ(window<QWidget>("frmAbout"), nullptr);
         EXPECT_TRUE(w->isVisible()); // back to the results
     }
-    w->Command1->click();
+    w->exitButton_->click();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_EQ(window<ResultsWindow>("frmEnd"), nullptr);
 }

@@ -26,43 +26,43 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
     windows.showStart();
     auto* start = window<runner::StartWindow>("frmChose");
     ASSERT_NE(start, nullptr);
-    typeText(start->Text1, QStringLiteral("Анна Петрова"));
-    start->Combo1->setCurrentIndex(start->Combo1->findText(QStringLiteral("География")));
-    QTest::keyClick(start->Text1, Qt::Key_Return);
+    typeText(start->nameBox_, QStringLiteral("Анна Петрова"));
+    start->topicBox_->setCurrentIndex(start->topicBox_->findText(QStringLiteral("География")));
+    QTest::keyClick(start->nameBox_, Qt::Key_Return);
 
     auto* test = window<runner::TestWindow>("frmMain");
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->windowTitle(), QStringLiteral("География (3)"));
     // Question 1: Париж, right.
-    EXPECT_EQ(test->Text1->toPlainText(), QStringLiteral("Столица Франции?"));
-    QTest::mouseClick(test->Opt2, Qt::LeftButton);
-    QTest::mouseClick(test->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(test->questionText_->toPlainText(), QStringLiteral("Столица Франции?"));
+    QTest::mouseClick(test->markB_, Qt::LeftButton);
+    QTest::mouseClick(test->nextButton_, Qt::LeftButton);
     // Question 2: Волга, wrong.
-    EXPECT_EQ(test->Label5->text(), QStringLiteral("2"));
-    EXPECT_EQ(test->lblTrue->text(), QStringLiteral("1"));
-    QTest::mouseClick(test->txtB->viewport(), Qt::LeftButton);
-    QTest::keyClick(test->txtB, Qt::Key_Return);
+    EXPECT_EQ(test->numberLabel_->text(), QStringLiteral("2"));
+    EXPECT_EQ(test->rightLabel_->text(), QStringLiteral("1"));
+    QTest::mouseClick(test->variantTextB_->viewport(), Qt::LeftButton);
+    QTest::keyClick(test->variantTextB_, Qt::Key_Return);
     // Question 3: Гималаи, right.
-    EXPECT_EQ(test->lblFalse->text(), QStringLiteral("1"));
-    QTest::mouseClick(test->Opt3, Qt::LeftButton);
-    test->Label6->setText(QStringLiteral("0:01:05")); // the elapsed time as last shown
-    QTest::mouseClick(test->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(test->wrongLabel_->text(), QStringLiteral("1"));
+    QTest::mouseClick(test->markC_, Qt::LeftButton);
+    test->elapsedLabel_->setText(QStringLiteral("0:01:05")); // the elapsed time as last shown
+    QTest::mouseClick(test->nextButton_, Qt::LeftButton);
 
     EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);
     auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
-    EXPECT_EQ(end->Label5->text(), QStringLiteral("Анна Петрова"));
-    EXPECT_EQ(end->lblAll->text(), QStringLiteral("3"));
-    EXPECT_EQ(end->lblTrue->text(), QStringLiteral("2"));
-    EXPECT_EQ(end->lblFalse->text(), QStringLiteral("1"));
-    EXPECT_EQ(end->lblTime->text(), QStringLiteral("0:01:05"));
+    EXPECT_EQ(end->learnerLabel_->text(), QStringLiteral("Анна Петрова"));
+    EXPECT_EQ(end->questionsLabel_->text(), QStringLiteral("3"));
+    EXPECT_EQ(end->rightLabel_->text(), QStringLiteral("2"));
+    EXPECT_EQ(end->wrongLabel_->text(), QStringLiteral("1"));
+    EXPECT_EQ(end->timeLabel_->text(), QStringLiteral("0:01:05"));
     EXPECT_EQ(testfs::readBytes(dir / "Result.res"),
               testfs::cp1251Lines({"Прежний=   1  True= 1  False= 0",
                                    "Анна Петрова=   2  2  3  True= 2  False= 1"}));
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(desktop.endCount, 0);
 
-    end->Command1->click();
+    end->exitButton_->click();
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_FALSE(anyWindowOpen());
 }

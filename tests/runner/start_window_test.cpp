@@ -41,8 +41,8 @@ protected:
     }
     QStringList topics(StartWindow* w) const {
         QStringList out;
-        for (int i = 0; i < w->Combo1->count(); ++i)
-            out << w->Combo1->itemText(i);
+        for (int i = 0; i < w->topicBox_->count(); ++i)
+            out << w->topicBox_->itemText(i);
         return out;
     }
 };
@@ -53,15 +53,15 @@ TEST_F(StartWindowTest, WithoutTestsFolderMakesItAndLeavesOnlyExit) {
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(tests()));
-    EXPECT_EQ(w->Combo1->count(), 0);
-    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_EQ(w->topicBox_->count(), 0);
+    EXPECT_FALSE(w->acceptButton_->isEnabled());
     EXPECT_TRUE(desktop.messages.empty());
 
-    QTest::keyClick(w->Text1, Qt::Key_Return); // Enter does nothing with Accept disabled
+    QTest::keyClick(w->nameBox_, Qt::Key_Return); // Enter does nothing with Accept disabled
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(desktop.endCount, 0);
 
-    w->cmdClose->click();
+    w->closeButton_->click();
     EXPECT_EQ(desktop.endCount, 1);
 }
 
@@ -77,23 +77,23 @@ TEST_F(StartWindowTest, ATopicFolderThatCannotBeMadeEndsTheProgram) {
 TEST_F(StartWindowTest, IsDraggedByItsBackgroundFrameAndLabels) {
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(dragsWindow(w, w->Frame1));
-    EXPECT_TRUE(dragsWindow(w, w->Label1_0));
-    EXPECT_TRUE(dragsWindow(w, w->Label1_1));
-    EXPECT_FALSE(dragsWindow(w, w->Text1));
-    EXPECT_FALSE(dragsWindow(w, w->Combo1));
-    EXPECT_FALSE(dragsWindow(w, w->Command1));
+    EXPECT_TRUE(dragsWindow(w, w->frame_));
+    EXPECT_TRUE(dragsWindow(w, w->topicCaption_));
+    EXPECT_TRUE(dragsWindow(w, w->nameCaption_));
+    EXPECT_FALSE(dragsWindow(w, w->nameBox_));
+    EXPECT_FALSE(dragsWindow(w, w->topicBox_));
+    EXPECT_FALSE(dragsWindow(w, w->acceptButton_));
 }
 
 TEST_F(StartWindowTest, ShowsTheDesignedControls) {
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("   Выбор темы для тестирования"));
-    EXPECT_EQ(w->Text1->text(), QStringLiteral("Тестируемый"));
-    EXPECT_EQ(w->Text1->maxLength(), 100);
-    EXPECT_EQ(w->Text1->selectedText(), QStringLiteral("Тестируемый"));
-    EXPECT_EQ(w->Command1->toolTip(), QStringLiteral("Принять"));
-    EXPECT_EQ(w->cmdClose->toolTip(), QStringLiteral("Выход"));
+    EXPECT_EQ(w->nameBox_->text(), QStringLiteral("Тестируемый"));
+    EXPECT_EQ(w->nameBox_->maxLength(), 100);
+    EXPECT_EQ(w->nameBox_->selectedText(), QStringLiteral("Тестируемый"));
+    EXPECT_EQ(w->acceptButton_->toolTip(), QStringLiteral("Принять"));
+    EXPECT_EQ(w->closeButton_->toolTip(), QStringLiteral("Выход"));
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label1(1)"))->text(),
               QStringLiteral("Добро пожаловать в программу Test. Пожалуйста введите Ваше имя."));
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label1(0)"))->text(),
@@ -137,8 +137,8 @@ TEST_F(StartWindowTest, ListsTopicsByTheirHeaderAndTitle) {
     for (const QString& f : w->TopicFiles)
         files_ << f;
     EXPECT_EQ(files_, expectedFiles);
-    EXPECT_EQ(w->Combo1->currentIndex(), 0);
-    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_EQ(w->topicBox_->currentIndex(), 0);
+    EXPECT_TRUE(w->acceptButton_->isEnabled());
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -147,9 +147,9 @@ TEST_F(StartWindowTest, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
     writeTopic("two.bse", baseWith({question("Q", 1), question("Q", 1)}, "Тема"));
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
-    w->Combo1->setCurrentIndex(1);
-    typeText(w->Text1, QStringLiteral("Иван"));
-    QTest::keyClick(w->Text1, Qt::Key_Return);
+    w->topicBox_->setCurrentIndex(1);
+    typeText(w->nameBox_, QStringLiteral("Иван"));
+    QTest::keyClick(w->nameBox_, Qt::Key_Return);
     EXPECT_EQ(state.BasePath, qpath(tests() / "two.bse"));
     EXPECT_EQ(state.TopicTitle, QStringLiteral("Тема"));
     EXPECT_EQ(state.LearnerName, QStringLiteral("Иван")); // typing replaced the selected name
@@ -163,8 +163,8 @@ TEST_F(StartWindowTest, AnEmptyNameIsPassedOn) {
     writeTopic("one.bse", baseWith({question("Q", 1)}));
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
-    w->Text1->clear();
-    w->Command1->click();
+    w->nameBox_->clear();
+    w->acceptButton_->click();
     EXPECT_EQ(state.LearnerName, QString());
     EXPECT_NE(window<TestWindow>("frmMain"), nullptr);
 }
@@ -179,8 +179,8 @@ TEST_F(StartWindowTest, AHeaderWithNothingAfterItStopsTheListing) {
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("b.bse")));
-    EXPECT_FALSE(w->Command1->isEnabled());
-    QTest::keyClick(w->Text1, Qt::Key_Return);
+    EXPECT_FALSE(w->acceptButton_->isEnabled());
+    QTest::keyClick(w->nameBox_, Qt::Key_Return);
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(desktop.endCount, 0);
 }
@@ -296,8 +296,8 @@ TEST_F(StartWindowTest, ABadCommandLinePathIsReportedAndLeavesOnlyExit) {
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
-        EXPECT_EQ(w->Combo1->count(), 0); // the topics are not listed
-        EXPECT_FALSE(w->Command1->isEnabled());
+        EXPECT_EQ(w->topicBox_->count(), 0); // the topics are not listed
+        EXPECT_FALSE(w->acceptButton_->isEnabled());
         EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
         EXPECT_EQ(desktop.endCount, 0);
     }
@@ -318,11 +318,11 @@ TEST_F(StartWindowTest, ARejectedCommandLineBaseLeadsToTheTopicList) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isModal());
     EXPECT_EQ(topics(w), QStringList{QStringLiteral("Из папки")});
-    EXPECT_TRUE(w->Command1->isEnabled());
-    EXPECT_EQ(w->Text1->text(), QStringLiteral("Тестируемый"));
+    EXPECT_TRUE(w->acceptButton_->isEnabled());
+    EXPECT_EQ(w->nameBox_->text(), QStringLiteral("Тестируемый"));
     EXPECT_EQ(desktop.endCount, 0);
 
-    w->Command1->click();
+    w->acceptButton_->click();
     auto* m = window<TestWindow>("frmMain");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("Из папки (1)"));
@@ -382,8 +382,8 @@ TEST_F(StartWindowTest, NoHandlerRunsOnceTheProgramEnds) {
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
     desktop.quit();
-    w->Command1_Click();
-    w->Text1_KeyPress(13);
+    w->onAcceptClicked();
+    w->onNameKeyPress(13);
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_TRUE(state.BasePath.isEmpty());
 }
@@ -449,10 +449,10 @@ TEST_F(StartWindowTest, APastedNameBecomesOneLine) {
         StartWindow* w = load();
         ASSERT_NE(w, nullptr);
         QGuiApplication::clipboard()->setText(c.pasted);
-        w->Text1->selectAll();
-        w->Text1->paste();
-        EXPECT_EQ(w->Text1->text(), c.name);
-        w->Command1->click();
+        w->nameBox_->selectAll();
+        w->nameBox_->paste();
+        EXPECT_EQ(w->nameBox_->text(), c.name);
+        w->acceptButton_->click();
         EXPECT_EQ(state.LearnerName, c.name);
         closeAll();
     }
@@ -497,7 +497,7 @@ TEST_F(StartWindowTest, ALongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip) 
         writeTopic(c.file, baseWith({question("Q", 1)}, c.title.toStdString()));
     StartWindow* w = load();
     ASSERT_NE(w, nullptr);
-    auto* box = dynamic_cast<ui::ElidedComboBox*>(w->Combo1);
+    auto* box = dynamic_cast<ui::ElidedComboBox*>(w->topicBox_);
     ASSERT_NE(box, nullptr);
     for (int i = 0; i < 3; ++i) {
         const Case& c = cases[i];

@@ -32,10 +32,10 @@ protected:
         return window<TestWindow>("frmMain");
     }
     static bool ticked(QLabel* opt, const TestWindow& w) {
-        return opt->pixmap().toImage() == w.Image2->pixmap().toImage();
+        return opt->pixmap().toImage() == w.tickMark_->pixmap().toImage();
     }
     static bool empty(QLabel* opt, const TestWindow& w) {
-        return opt->pixmap().toImage() == w.Image1->pixmap().toImage();
+        return opt->pixmap().toImage() == w.emptyMark_->pixmap().toImage();
     }
     bool logExists() const { return std::filesystem::exists(dir / "Result.res"); }
 };
@@ -122,34 +122,35 @@ TEST_F(TestWindowTest, LoadShowsQuestionOneWithVariantOneChosen) {
                        question("Второй?", 1)}));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Проба (2)"));
-    EXPECT_EQ(w->Text1->toPlainText(), QStringLiteral("Первый?"));
-    EXPECT_EQ(w->txtA->toPlainText(), QStringLiteral("да"));
-    EXPECT_EQ(w->txtD->toPlainText(), QStringLiteral("никогда"));
-    EXPECT_EQ(w->Image3->toolTip(), QStringLiteral("Подумай"));
-    EXPECT_EQ(w->Label5->text(), QStringLiteral("1"));
-    EXPECT_EQ(w->lblTrue->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->lblFalse->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(w->Label11->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(w->questionText_->toPlainText(), QStringLiteral("Первый?"));
+    EXPECT_EQ(w->variantTextA_->toPlainText(), QStringLiteral("да"));
+    EXPECT_EQ(w->variantTextD_->toPlainText(), QStringLiteral("никогда"));
+    EXPECT_EQ(w->hintIcon_->toolTip(), QStringLiteral("Подумай"));
+    EXPECT_EQ(w->numberLabel_->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->rightLabel_->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->testTimeLabel_->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(w->questionTimeLabel_->text(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(state.NoTestLimit);
     EXPECT_TRUE(state.NoQuestionLimit);
     EXPECT_TRUE(state.Chosen1 && !state.Chosen2 && !state.Chosen3 && !state.Chosen4);
-    EXPECT_TRUE(ticked(w->Opt1, *w));
-    EXPECT_TRUE(empty(w->Opt2, *w));
+    EXPECT_TRUE(ticked(w->markA_, *w));
+    EXPECT_TRUE(empty(w->markB_, *w));
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_EQ(state.GivenAnswers, (std::vector<std::int16_t>{0, 0, 0}));
     EXPECT_EQ(w->TestStartTime, QStringLiteral("10:00:00"));
     EXPECT_EQ(w->QuestionStartTime, QStringLiteral("10:00:00"));
-    EXPECT_EQ(w->Image1->pixmap().size(), QSize(17, 17));
-    EXPECT_EQ(w->Image2->pixmap().size(), QSize(17, 17));
-    EXPECT_FALSE(w->Image1->isVisible());
-    EXPECT_FALSE(w->LabelD->isVisible());
-    EXPECT_EQ(w->Timer1->interval(), 100);
-    EXPECT_EQ(w->Timer2->interval(), 300);
-    EXPECT_EQ(w->Timer3->interval(), 300);
-    EXPECT_TRUE(w->Timer1->isActive() && w->Timer2->isActive() && w->Timer3->isActive());
-    EXPECT_EQ(w->cmdNext->toolTip(), QStringLiteral("Следующий вопрос"));
-    EXPECT_EQ(w->cmdCancel->toolTip(), QStringLiteral("Выход из теста"));
+    EXPECT_EQ(w->emptyMark_->pixmap().size(), QSize(17, 17));
+    EXPECT_EQ(w->tickMark_->pixmap().size(), QSize(17, 17));
+    EXPECT_FALSE(w->emptyMark_->isVisible());
+    EXPECT_FALSE(w->questionElapsedLabel_->isVisible());
+    EXPECT_EQ(w->clockTimer_->interval(), 100);
+    EXPECT_EQ(w->testCountdownTimer_->interval(), 300);
+    EXPECT_EQ(w->questionCountdownTimer_->interval(), 300);
+    EXPECT_TRUE(w->clockTimer_->isActive() && w->testCountdownTimer_->isActive() &&
+                w->questionCountdownTimer_->isActive());
+    EXPECT_EQ(w->nextButton_->toolTip(), QStringLiteral("Следующий вопрос"));
+    EXPECT_EQ(w->cancelButton_->toolTip(), QStringLiteral("Выход из теста"));
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -169,8 +170,8 @@ TEST_F(TestWindowTest, LimitTextsComeFromLinesThreeAndFour) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->TestLimitText, QStringLiteral("00:10:00"));
     EXPECT_EQ(w->QuestionLimitText, QStringLiteral("00:00:30"));
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("00:10:00"));
-    EXPECT_EQ(w->Label11->text(), QStringLiteral("00:00:30"));
+    EXPECT_EQ(w->testTimeLabel_->text(), QStringLiteral("00:10:00"));
+    EXPECT_EQ(w->questionTimeLabel_->text(), QStringLiteral("00:00:30"));
     EXPECT_FALSE(state.NoTestLimit);
     EXPECT_FALSE(state.NoQuestionLimit);
 }
@@ -191,10 +192,11 @@ TEST_F(TestWindowTest, CoversHideTheValuesWhoseFlagIsOff) {
                               f.ShowFalseAnswers,
                               f.ShowTrueAnswers,
                               f.ShowNum};
-        QLabel* const values[] = {nullptr,     w->Label6,  w->Label11, w->Label10,
-                                  w->lblFalse, w->lblTrue, w->Label5};
+        QLabel* const values[] = {nullptr,           w->elapsedLabel_, w->questionTimeLabel_,
+                                  w->testTimeLabel_, w->wrongLabel_,   w->rightLabel_,
+                                  w->numberLabel_};
         for (std::size_t i = 1; i <= 6; ++i) {
-            QLabel* cover = w->Label1[i];
+            QLabel* cover = w->covers_[i];
             EXPECT_EQ(cover->objectName(), QStringLiteral("Label1(%1)").arg(i));
             EXPECT_EQ(cover->isVisible(), !flags[i]) << i;
             EXPECT_EQ(cover->parentWidget(), values[i]->parentWidget()) << i;
@@ -208,13 +210,13 @@ TEST_F(TestWindowTest, CoversHideTheValuesWhoseFlagIsOff) {
 TEST_F(TestWindowTest, AVariantWithoutAnswerIsBlankAndDisabled) {
     TestWindow* w = load(baseWith({question("Q", 1, {"a", "none", "c", "NoNe"})}));
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->txtA->isEnabled() && w->Opt1->isEnabled());
-    EXPECT_FALSE(w->txtB->isEnabled());
-    EXPECT_FALSE(w->Opt2->isEnabled());
-    EXPECT_EQ(w->txtB->toPlainText(), QString());
-    EXPECT_FALSE(w->txtD->isEnabled());
-    EXPECT_FALSE(w->Opt4->isEnabled());
-    QTest::mouseClick(w->Opt2, Qt::LeftButton);
+    EXPECT_TRUE(w->variantTextA_->isEnabled() && w->markA_->isEnabled());
+    EXPECT_FALSE(w->variantTextB_->isEnabled());
+    EXPECT_FALSE(w->markB_->isEnabled());
+    EXPECT_EQ(w->variantTextB_->toPlainText(), QString());
+    EXPECT_FALSE(w->variantTextD_->isEnabled());
+    EXPECT_FALSE(w->markD_->isEnabled());
+    QTest::mouseClick(w->markB_, Qt::LeftButton);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_FALSE(state.Chosen2);
 }
@@ -222,39 +224,39 @@ TEST_F(TestWindowTest, AVariantWithoutAnswerIsBlankAndDisabled) {
 TEST_F(TestWindowTest, AClickOnTheMarkOrTheTextChoosesTheVariant) {
     TestWindow* w = load(baseWith({question("Q", 1)}));
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w->Opt3, Qt::LeftButton);
+    QTest::mouseClick(w->markC_, Qt::LeftButton);
     EXPECT_TRUE(state.Chosen3 && !state.Chosen1);
-    EXPECT_TRUE(ticked(w->Opt3, *w));
-    EXPECT_TRUE(empty(w->Opt1, *w));
-    QTest::mouseClick(w->txtB->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(ticked(w->markC_, *w));
+    EXPECT_TRUE(empty(w->markA_, *w));
+    QTest::mouseClick(w->variantTextB_->viewport(), Qt::LeftButton);
     EXPECT_TRUE(state.Chosen2 && !state.Chosen3);
-    EXPECT_TRUE(ticked(w->Opt2, *w));
-    EXPECT_TRUE(empty(w->Opt3, *w));
-    QTest::mouseClick(w->Opt2, Qt::LeftButton); // already chosen: nothing changes
+    EXPECT_TRUE(ticked(w->markB_, *w));
+    EXPECT_TRUE(empty(w->markC_, *w));
+    QTest::mouseClick(w->markB_, Qt::LeftButton); // already chosen: nothing changes
     EXPECT_TRUE(state.Chosen2);
-    EXPECT_TRUE(ticked(w->Opt2, *w));
+    EXPECT_TRUE(ticked(w->markB_, *w));
 }
 
 TEST_F(TestWindowTest, TheChoiceCarriesOverToTheNextQuestion) {
     TestWindow* w = load(baseWith({question("Q1", 3), question("Q2", 1),
                                    question("Q3", 1, {"a", "b", "none", "d"}), question("Q4", 3)}));
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w->Opt3, Qt::LeftButton);
-    w->cmdNext->click();
+    QTest::mouseClick(w->markC_, Qt::LeftButton);
+    w->nextButton_->click();
     EXPECT_EQ(state.CurrentQuestion, 2);
     EXPECT_TRUE(state.Chosen3);
-    EXPECT_TRUE(ticked(w->Opt3, *w));
-    w->cmdNext->click(); // at once: в) again
+    EXPECT_TRUE(ticked(w->markC_, *w));
+    w->nextButton_->click(); // at once: в) again
     // Question 3 has в) switched off; the tick stays on the disabled mark.
-    EXPECT_FALSE(w->Opt3->isEnabled());
+    EXPECT_FALSE(w->markC_->isEnabled());
     EXPECT_TRUE(state.Chosen3);
-    EXPECT_TRUE(ticked(w->Opt3, *w));
-    w->cmdNext->click();
+    EXPECT_TRUE(ticked(w->markC_, *w));
+    w->nextButton_->click();
     EXPECT_EQ(state.GivenAnswers, (std::vector<std::int16_t>{0, 3, 3, 3, 0}));
     EXPECT_EQ(state.RightCount, 1);
-    EXPECT_EQ(w->Label5->text(), QStringLiteral("4"));
-    EXPECT_EQ(w->lblTrue->text(), QStringLiteral("1"));
-    EXPECT_EQ(w->lblFalse->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->numberLabel_->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->rightLabel_->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("2"));
 }
 
 TEST_F(TestWindowTest, ACorrectAnswerOutsideOneToFourNeverScores) {
@@ -262,13 +264,13 @@ TEST_F(TestWindowTest, ACorrectAnswerOutsideOneToFourNeverScores) {
         TestWindow* w = load(baseWith({question("Q1", right), question("Q2", 1)}));
         ASSERT_NE(w, nullptr);
         for (int k = 1; k <= 4; ++k) {
-            w->Opt_Click(k);
+            w->onMarkClicked(k);
             EXPECT_EQ(state.RightCount, 0);
         }
-        w->cmdNext->click();
+        w->nextButton_->click();
         EXPECT_EQ(state.RightCount, 0) << right;
         EXPECT_EQ(state.GivenAnswers[1], 4);
-        EXPECT_EQ(w->lblFalse->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("1"));
         closeAll();
         state.RightCount = 0;
     }
@@ -278,13 +280,13 @@ TEST_F(TestWindowTest, EnterPressesNextWhereverTheFocusIs) {
     TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1), question("Q3", 1),
                                    question("Q4", 1), question("Q5", 1)}));
     ASSERT_NE(w, nullptr);
-    QWidget* const targets[] = {w->txtA, w->Text1, w->cmdCancel, w};
+    QWidget* const targets[] = {w->variantTextA_, w->questionText_, w->cancelButton_, w};
     int expected = 1;
     for (QWidget* target : targets) {
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_EQ(state.CurrentQuestion, ++expected) << target->objectName().toStdString();
     }
-    QTest::keyClick(w->txtD, Qt::Key_Enter); // the keypad's Enter as well
+    QTest::keyClick(w->variantTextD_, Qt::Key_Enter); // the keypad's Enter as well
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd") != nullptr, true);
 }
 
@@ -292,7 +294,7 @@ TEST_F(TestWindowTest, CancelAsksAndStopsOnlyOnYes) {
     TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
     ASSERT_NE(w, nullptr);
     desktop.answers = {ui::Answer::No};
-    w->cmdCancel->click();
+    w->cancelButton_->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text,
               QStringLiteral("Вы уверены, что хотите прекратить тестирование?"));
@@ -300,11 +302,11 @@ TEST_F(TestWindowTest, CancelAsksAndStopsOnlyOnYes) {
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
     EXPECT_EQ(window<TestWindow>("frmMain"), w);
     EXPECT_EQ(desktop.endCount, 0);
-    w->cmdNext->click();
+    w->nextButton_->click();
     EXPECT_EQ(state.CurrentQuestion, 2); // the run goes on
 
     desktop.answers = {ui::Answer::Yes};
-    w->cmdCancel->click();
+    w->cancelButton_->click();
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(desktop.endCount, 1);
@@ -337,10 +339,10 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     desktop.answers = {ui::Answer::Yes};
     desktop.duringMessage = [&] {
         desktop.advance(10);
-        w->Timer1_Timer();
-        w->Timer2_Timer();
+        w->onClockTick();
+        w->onTestCountdownTick();
     };
-    w->cmdCancel_Click();
+    w->onCancelClicked();
     EXPECT_EQ(desktop.parentsLost, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull()); // gone once the box is
@@ -372,10 +374,10 @@ TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
     TestWindow* w = load(baseWith({question("Q1", 1), question("Q2", 1)}));
     ASSERT_NE(w, nullptr);
     desktop.quit();
-    w->cmdNext_Click();
-    w->Opt_Click(3);
-    w->cmdCancel_Click();
-    w->EndWithResults(exchange::Ended::Time);
+    w->onNextClicked();
+    w->onMarkClicked(3);
+    w->onCancelClicked();
+    w->endWithResults(exchange::Ended::Time);
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_TRUE(desktop.messages.empty());
@@ -386,15 +388,15 @@ TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
 TEST_F(TestWindowTest, TheLastQuestionEndsTheRunWithTheShownTime) {
     TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
-    w->Label6->setText(QStringLiteral("0:00:07")); // as the clock last showed it
-    w->Opt_Click(2);
-    w->cmdNext->click();
+    w->elapsedLabel_->setText(QStringLiteral("0:00:07")); // as the clock last showed it
+    w->onMarkClicked(2);
+    w->nextButton_->click();
     EXPECT_EQ(state.ResultTime, QStringLiteral("0:00:07"));
     EXPECT_EQ(state.RightCount, 1);
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);
-    EXPECT_EQ(end->lblAll->text(), QStringLiteral("1"));
+    EXPECT_EQ(end->questionsLabel_->text(), QStringLiteral("1"));
     EXPECT_EQ(desktop.endCount, 0);
 }
 

@@ -77,12 +77,12 @@ struct TestRun {
         window = new TestWindow(state, desktop);
         QObject::connect(window, &TestWindow::resultsWanted, &windows,
                          &runner::RunnerWindows::showResults);
-        loaded = window->Form_Load();
+        loaded = window->load();
         if (loaded) {
             // The tests tick by hand.
-            window->Timer1->stop();
-            window->Timer2->stop();
-            window->Timer3->stop();
+            window->clockTimer_->stop();
+            window->testCountdownTimer_->stop();
+            window->questionCountdownTimer_->stop();
         }
     }
     ~TestRun() {
@@ -98,9 +98,9 @@ struct TestRun {
         if (!window)
             return;
         if (elapsedTick)
-            window->Timer1_Timer();
-        window->Timer2_Timer();
-        window->Timer3_Timer();
+            window->onClockTick();
+        window->onTestCountdownTick();
+        window->onQuestionCountdownTick();
     }
     bool ended() const { return resultsWindow() != nullptr; }
     QString label(const char* name) const {
@@ -307,8 +307,8 @@ TEST(Timers, TestTimeOutShowsResultsWithRightAnswersSoFarAndWritesTheLog) {
     run.round();
     run.desktop.advance(3);
     run.round();
-    run.window->Opt_Click(2); // right
-    run.window->cmdNext_Click();
+    run.window->onMarkClicked(2); // right
+    run.window->onNextClicked();
     for (int i = 0; i < 7; ++i) {
         run.desktop.advance(1);
         run.round();
@@ -327,8 +327,8 @@ TEST(Timers, CountdownsBeforeTheFirstElapsedTickChangeNothing) {
     TestRun run(baseWithLimits(2, "00:00:10", "00:00:05"), kMorning);
     ASSERT_TRUE(run.loaded);
     run.desktop.advance(30);
-    run.window->Timer2_Timer();
-    run.window->Timer3_Timer();
+    run.window->onTestCountdownTick();
+    run.window->onQuestionCountdownTick();
     EXPECT_EQ(run.label("Label6"), "Time");
     EXPECT_EQ(run.label("Label10"), "00:00:10");
     EXPECT_EQ(run.label("Label11"), "00:00:05");
@@ -347,13 +347,13 @@ TEST(Timers, NoTickActsOnceTheRunHasEnded) {
     const auto given = run.state.GivenAnswers;
     const QString result = run.state.ResultTime;
     run.desktop.advance(60);
-    w->Timer1_Timer(); // the window is closed but not yet deleted
-    w->Timer2_Timer();
-    w->Timer3_Timer();
+    w->onClockTick(); // the window is closed but not yet deleted
+    w->onTestCountdownTick();
+    w->onQuestionCountdownTick();
     EXPECT_EQ(resultsWindows(), 1);
     EXPECT_EQ(run.state.GivenAnswers, given);
     EXPECT_EQ(run.state.ResultTime, result);
-    EXPECT_EQ(w->Label6->text(), "0:00:10");
+    EXPECT_EQ(w->elapsedLabel_->text(), "0:00:10");
 }
 
 TEST(Timers, NoTickActsOnceTheProgramIsEnding) {
@@ -372,9 +372,9 @@ TEST(Timers, NoTickActsOnceTheProgramIsEnding) {
 TEST(Timers, RunAtTheLoadedIntervals) {
     TestRun run(baseWithLimits(1, "00:00:00", "00:00:00"), kMorning);
     ASSERT_TRUE(run.loaded);
-    EXPECT_EQ(run.window->Timer1->interval(), 100);
-    EXPECT_EQ(run.window->Timer2->interval(), 300);
-    EXPECT_EQ(run.window->Timer3->interval(), 300);
+    EXPECT_EQ(run.window->clockTimer_->interval(), 100);
+    EXPECT_EQ(run.window->testCountdownTimer_->interval(), 300);
+    EXPECT_EQ(run.window->questionCountdownTimer_->interval(), 300);
 }
 
 namespace {
@@ -387,15 +387,15 @@ void expectLaidOutFor(const TestWindow& w, const QSize& client) {
     const auto l = runner::layoutMain(static_cast<float>(client.width() * ui::twipsPerPixelX()),
                                       static_cast<float>(client.height() * ui::twipsPerPixelY()));
     ASSERT_TRUE(l);
-    EXPECT_EQ(w.Frame1->geometry(), expected(l->Frame1));
-    EXPECT_EQ(w.Text1->geometry(), expected(l->Text1));
-    EXPECT_EQ(w.Frame2->geometry(), expected(l->Frame2));
-    EXPECT_EQ(w.Frame6->geometry(), expected(l->Frame6));
-    EXPECT_EQ(w.txtD->geometry(), expected(l->txtD));
-    EXPECT_EQ(w.FrameFalse->geometry(), expected(l->FrameFalse));
-    EXPECT_EQ(w.cmdNext->geometry(), expected(l->cmdNext));
-    EXPECT_EQ(w.cmdCancel->geometry(), expected(l->cmdCancel));
-    EXPECT_EQ(w.Image3->geometry(), expected(l->Image3));
+    EXPECT_EQ(w.questionFrame_->geometry(), expected(l->questionFrame));
+    EXPECT_EQ(w.questionText_->geometry(), expected(l->questionText));
+    EXPECT_EQ(w.variantsFrame_->geometry(), expected(l->variantsFrame));
+    EXPECT_EQ(w.variantFrameD_->geometry(), expected(l->variantFrameD));
+    EXPECT_EQ(w.variantTextD_->geometry(), expected(l->variantTextD));
+    EXPECT_EQ(w.wrongFrame_->geometry(), expected(l->wrongFrame));
+    EXPECT_EQ(w.nextButton_->geometry(), expected(l->nextButton));
+    EXPECT_EQ(w.cancelButton_->geometry(), expected(l->cancelButton));
+    EXPECT_EQ(w.hintIcon_->geometry(), expected(l->hintIcon));
 }
 
 } // namespace
@@ -406,7 +406,7 @@ TEST(Resize, EveryResizeLaysTheWindowOut) {
     TestWindow& w = *run.window;
     for (const QSize client : {QSize(800, 600), QSize(1000, 600), QSize(800, 900)}) {
         w.resize(client);
-        w.Form_Resize();
+        w.layOut();
         SCOPED_TRACE(std::to_string(client.width()) + "x" + std::to_string(client.height()));
         expectLaidOutFor(w, w.size());
     }
@@ -428,18 +428,18 @@ TEST(Resize, MinimisedWindowIsLeftAloneAndRestoringLaysItOut) {
     ASSERT_TRUE(run.loaded);
     TestWindow& w = *run.window;
     w.resize(800, 600);
-    w.Form_Resize();
-    const QRect frame1 = w.Frame1->geometry();
-    const QRect next = w.cmdNext->geometry();
+    w.layOut();
+    const QRect frame1 = w.questionFrame_->geometry();
+    const QRect next = w.nextButton_->geometry();
 
     w.setWindowState(Qt::WindowMinimized);
     w.resize(1000, 900);
-    w.Form_Resize();
-    EXPECT_EQ(w.Frame1->geometry(), frame1);
-    EXPECT_EQ(w.cmdNext->geometry(), next);
+    w.layOut();
+    EXPECT_EQ(w.questionFrame_->geometry(), frame1);
+    EXPECT_EQ(w.nextButton_->geometry(), next);
 
     w.setWindowState(Qt::WindowNoState);
-    w.Form_Resize();
+    w.layOut();
     expectLaidOutFor(w, QSize(1000, 900));
 }
 
