@@ -36,7 +36,7 @@ void BM_TestWindowLoad(benchmark::State& st) {
         state.BasePath = guibench::basePath(kQuestions);
         state.TopicTitle = QStringLiteral("Big");
         auto* w = new runner::TestWindow(state, desktop);
-        if (!w->load() || state.QuestionCount != kQuestions)
+        if (!w->load() || !state.Run || state.Run->questionCount() != kQuestions)
             st.SkipWithError("load failed");
         delete w;
     }

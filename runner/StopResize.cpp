@@ -22,14 +22,16 @@ MinMaxInfo applyTrackLimits(MinMaxInfo info, const TrackLimits& limits) {
     return info;
 }
 
-namespace {
-
 // Re-applies the limits whenever the window's frame may have changed, since
 // the limits are outer sizes and Qt's are client sizes.
 class MinSizeFilter : public QObject {
 public:
-    using QObject::QObject;
+    MinSizeFilter(QWidget& window, const TrackLimits& limits)
+        : QObject(&window), window_(&window), prevMinimum_(window.minimumSize()),
+          prevMaximum_(window.maximumSize()), limits_(limits) {}
     void apply();
+    // Gives the window back the limits it had before.
+    void restore();
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -45,20 +47,19 @@ protected:
         }
         return false;
     }
+
+private:
+    QPointer<QWidget> window_;
+    // What the window had before the hook: the limits an earlier procedure set.
+    QSize prevMinimum_, prevMaximum_;
+    TrackLimits limits_;
 };
 
-struct Module {
-    QPointer<QWidget> HookedWindow;
-    // What the window had before the hook: the limits an earlier procedure set.
-    QSize PrevMinimum, PrevMaximum;
-    TrackLimits limits;
+struct MinSizeHook::Hooked {
     QPointer<MinSizeFilter> filter;
 };
 
-Module& module() {
-    static Module m;
-    return m;
-}
+namespace {
 
 QSize frameMargins(const QWidget& w) {
     const QSize extra = w.frameGeometry().size() - w.size();
@@ -69,60 +70,69 @@ std::int32_t clampToInt(qint64 v) {
     return static_cast<std::int32_t>(std::clamp<qint64>(v, 0, QWIDGETSIZE_MAX));
 }
 
+} // namespace
+
 void MinSizeFilter::apply() {
-    Module& m = module();
-    QWidget* w = m.HookedWindow;
+    QWidget* w = window_;
     if (!w)
         return;
     const QSize margins = frameMargins(*w);
     MinMaxInfo info;
-    info.ptMinTrackSize = {clampToInt(qint64(m.PrevMinimum.width()) + margins.width()),
-                           clampToInt(qint64(m.PrevMinimum.height()) + margins.height())};
-    info.ptMaxTrackSize = {clampToInt(qint64(m.PrevMaximum.width()) + margins.width()),
-                           clampToInt(qint64(m.PrevMaximum.height()) + margins.height())};
+    info.ptMinTrackSize = {clampToInt(qint64(prevMinimum_.width()) + margins.width()),
+                           clampToInt(qint64(prevMinimum_.height()) + margins.height())};
+    info.ptMaxTrackSize = {clampToInt(qint64(prevMaximum_.width()) + margins.width()),
+                           clampToInt(qint64(prevMaximum_.height()) + margins.height())};
     // The limits are pixels of the screen; Qt's sizes are scaled by the
     // screen's device pixel ratio.
     const auto dpr = static_cast<float>(w->devicePixelRatioF());
-    const TrackLimits limits{m.limits.MinTrackWidth / dpr, m.limits.MinTrackHeight / dpr,
-                             m.limits.MaxTrackWidth / dpr, m.limits.MaxTrackHeight / dpr};
+    const TrackLimits limits{limits_.MinTrackWidth / dpr, limits_.MinTrackHeight / dpr,
+                             limits_.MaxTrackWidth / dpr, limits_.MaxTrackHeight / dpr};
     const MinMaxInfo out = applyTrackLimits(info, limits);
     // A field left alone keeps the earlier client size exactly.
     const auto client = [](std::int32_t outer, std::int32_t before, int prev, int margin) {
         return outer == before ? prev : std::max(0, outer - margin);
     };
     w->setMinimumSize(
-        client(out.ptMinTrackSize.x, info.ptMinTrackSize.x, m.PrevMinimum.width(), margins.width()),
-        client(out.ptMinTrackSize.y, info.ptMinTrackSize.y, m.PrevMinimum.height(),
+        client(out.ptMinTrackSize.x, info.ptMinTrackSize.x, prevMinimum_.width(), margins.width()),
+        client(out.ptMinTrackSize.y, info.ptMinTrackSize.y, prevMinimum_.height(),
                margins.height()));
     w->setMaximumSize(
-        client(out.ptMaxTrackSize.x, info.ptMaxTrackSize.x, m.PrevMaximum.width(), margins.width()),
-        client(out.ptMaxTrackSize.y, info.ptMaxTrackSize.y, m.PrevMaximum.height(),
+        client(out.ptMaxTrackSize.x, info.ptMaxTrackSize.x, prevMaximum_.width(), margins.width()),
+        client(out.ptMaxTrackSize.y, info.ptMaxTrackSize.y, prevMaximum_.height(),
                margins.height()));
 }
 
-} // namespace
-
-void HookMinSize(QWidget& window, float MinTrackWidth, float MinTrackHeight, float MaxTrackWidth,
-                 float MaxTrackHeight) {
-    UnhookMinSize(); // one saved state only: never stack two hooks
-    Module& m = module();
-    m.HookedWindow = &window;
-    m.PrevMinimum = window.minimumSize();
-    m.PrevMaximum = window.maximumSize();
-    m.limits = {MinTrackWidth, MinTrackHeight, MaxTrackWidth, MaxTrackHeight};
-    m.filter = new MinSizeFilter(&window);
-    window.installEventFilter(m.filter);
-    m.filter->apply();
+void MinSizeFilter::restore() {
+    if (!window_)
+        return;
+    window_->setMinimumSize(prevMinimum_);
+    window_->setMaximumSize(prevMaximum_);
 }
 
-void UnhookMinSize() {
-    Module& m = module();
-    if (m.HookedWindow) {
-        m.HookedWindow->setMinimumSize(m.PrevMinimum);
-        m.HookedWindow->setMaximumSize(m.PrevMaximum);
+MinSizeHook::MinSizeHook() : hooked_(std::make_unique<Hooked>()) {}
+
+MinSizeHook::~MinSizeHook() {
+    unhook();
+}
+
+void MinSizeHook::hook(QWidget& window, const TrackLimits& limits) {
+    unhook(); // one saved state only: never stack two hooks
+    auto* filter = new MinSizeFilter(window, limits);
+    hooked_->filter = filter;
+    window.installEventFilter(filter);
+    filter->apply();
+}
+
+void MinSizeHook::unhook() {
+    if (MinSizeFilter* filter = hooked_->filter) {
+        filter->restore();
+        delete filter;
     }
-    delete m.filter.data();
-    m = Module{};
+    hooked_->filter = nullptr;
+}
+
+bool MinSizeHook::hooked() const {
+    return hooked_->filter != nullptr;
 }
 
 } // namespace runner

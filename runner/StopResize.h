@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a window from being sized below (or above) given outer sizes in
-// pixels. Serves one window at a time: HookMinSize, then UnhookMinSize.
+// pixels.
 #include <cstdint>
+#include <memory>
 
 class QWidget;
 
@@ -32,10 +33,25 @@ struct TrackLimits {
 // the even neighbour); a limit of 0 leaves its field as it was.
 MinMaxInfo applyTrackLimits(MinMaxInfo info, const TrackLimits& limits);
 
-// Limits the outer size of window; 0 leaves a limit as the window had it.
-void HookMinSize(QWidget& window, float MinTrackWidth, float MinTrackHeight, float MaxTrackWidth,
-                 float MaxTrackHeight);
-// Gives the hooked window back the limits it had before HookMinSize.
-void UnhookMinSize();
+// Keeps one window's outer size within limits, in pixels: an object that
+// the window owns, hooked from its load to its close.
+class MinSizeHook {
+public:
+    MinSizeHook();
+    ~MinSizeHook();
+    MinSizeHook(const MinSizeHook&) = delete;
+    MinSizeHook& operator=(const MinSizeHook&) = delete;
+
+    // Limits the outer size of window; 0 leaves a limit as the window had
+    // it. A window hooked before is given back its own limits first.
+    void hook(QWidget& window, const TrackLimits& limits);
+    // Gives the hooked window back the limits it had before hook.
+    void unhook();
+    bool hooked() const;
+
+private:
+    struct Hooked;
+    std::unique_ptr<Hooked> hooked_;
+};
 
 } // namespace runner

@@ -3,33 +3,20 @@
 
 #include "aboutBox.h"
 #include "desktop.h"
-#include "filelock.h"
 #include "forms.h"
 #include "keys.h"
 #include "line.h"
-#include "lines.h"
-#include "log.h"
 #include "look.h"
-#include "path.h"
 #include "pictures.h"
 #include "placement.h"
-#include "results_journal.h"
 #include "text.h"
 #include "twips.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace runner {
 
@@ -37,7 +24,6 @@ namespace {
 
 const QColor kLilac(192, 192, 255);
 const QColor kPeach(255, 192, 128);
-constexpr int kMaxLogLines = 100;
 
 void styleValue(QLabel& label) {
     label.setTextFormat(Qt::PlainText); // the learner's name is shown as typed
@@ -48,99 +34,6 @@ void styleValue(QLabel& label) {
 }
 
 } // namespace
-
-QString resultLine(const QString& learnerName, const std::vector<std::int16_t>& givenAnswers,
-                   int questionCount, int rightCount) {
-    QString line = learnerName + QStringLiteral("= ");
-    for (int q = 1; q <= questionCount; ++q)
-        line +=
-            QStringLiteral("  ") + QString::number(givenAnswers.at(static_cast<std::size_t>(q)));
-    line += QStringLiteral("  True= ") + QString::number(rightCount);
-    line += QStringLiteral("  False= ") + QString::number(questionCount - rightCount);
-    return line;
-}
-
-QString resultLogPath(const QString& programDir) {
-    return joinPath(programDir, QStringLiteral("Result.res"));
-}
-
-namespace {
-
-QString systemError(const QString& path, int e) {
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e));
-}
-
-// The lines of the log behind fd, counted as the format's lines are: a last
-// line without its line end counts too.
-std::optional<std::size_t> countLines(int fd) {
-    std::size_t lines = 0;
-    char last = '\n';
-    char chunk[1 << 16];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
-        last = chunk[n - 1];
-        at += n;
-    }
-    return lines + (last != '\n' ? 1 : 0);
-}
-
-} // namespace
-
-std::optional<QString> appendResult(const QString& path, const QString& line) {
-    // A record never holds a line break: a name with one would forge a line.
-    const std::string record = ui::toCp1251(ui::singleLine(line)) + "\r\n";
-    const std::filesystem::path file = ui::toFsPath(path);
-    // Counting, emptying and appending are one step under a lock on the log
-    // itself, so that learners finishing at once in a shared folder (also
-    // over a network share) lose no line. A waiter that finds the log
-    // replaced by a full one's successor locks the new file instead.
-    for (;;) {
-        const bse::FileLock lock(file); // creates a missing log
-        if (!lock.locked())
-            return systemError(path, lock.error().errorNumber);
-        const int fd = lock.fd();
-        struct stat held {
-        }, named{};
-        if (::fstat(fd, &held) != 0)
-            return systemError(path, errno);
-        if (::stat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-            named.st_dev != held.st_dev)
-            continue;
-        const std::optional<std::size_t> count = countLines(fd);
-        if (!count)
-            return systemError(path, errno);
-        if (*count >= kMaxLogLines) {
-            // A full log starts again with this line alone. Replaced in one
-            // step, so that a failure leaves the old log rather than none.
-            if (const bse::Result<void> written = bse::writeFileAtomically(file, record); !written)
-                return path + QStringLiteral(": ") + QString::fromStdString(written.error().detail);
-            return std::nullopt;
-        }
-        std::string_view rest = record;
-        off_t at = held.st_size;
-        while (!rest.empty()) {
-            const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int e = n < 0 ? errno : ENOSPC;
-                (void)::ftruncate(fd, held.st_size); // no half line left behind
-                return systemError(path, e);
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-            at += n;
-        }
-        return std::nullopt;
-    }
-}
 
 void ResultsWindow::showLoaded() {
     if (!load()) {
@@ -252,35 +145,16 @@ void ResultsWindow::createControls() {
 }
 
 bool ResultsWindow::load() {
-    if (desktop_.ending())
+    if (desktop_.ending() || !state_.Run)
         return false;
+    const TestRun& run = *state_.Run;
     ui::MakeWindowShape(0, 0, 3285, 5565, 50, 50, *this);
-    questionsLabel_->setText(QString::number(state_.QuestionCount));
-    rightLabel_->setText(QString::number(state_.RightCount));
-    wrongLabel_->setText(QString::number(state_.QuestionCount - state_.RightCount));
-    learnerLabel_->setText(state_.LearnerName);
-    timeLabel_->setText(state_.ResultTime);
-    // The journal is written beside the result log and never decides its
-    // fate: a journal that fails is told, and the log goes on as ever.
-    writeJournal(state_, desktop_, this, state_.RunEnded, state_.ResultTime);
-    if (desktop_.ending())
-        return false;
-    if (const std::optional<QString> reason = saveResult()) {
-        // The score is shown all the same: the learner and the teacher can
-        // still read it off the screen when the log cannot take it.
-        qCWarning(lcRunner).noquote()
-            << "cannot write the result log"
-            << resultLogPath(state_.ProgramDir) + QStringLiteral(":") << *reason;
-        desktop_.message(this, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
-        return !desktop_.ending();
-    }
+    questionsLabel_->setText(QString::number(run.questionCount()));
+    rightLabel_->setText(QString::number(run.rightCount()));
+    wrongLabel_->setText(QString::number(run.wrongCount()));
+    learnerLabel_->setText(run.subject().learner);
+    timeLabel_->setText(run.resultTime());
     return true;
-}
-
-std::optional<QString> ResultsWindow::saveResult() {
-    return appendResult(resultLogPath(state_.ProgramDir),
-                        resultLine(state_.LearnerName, state_.GivenAnswers, state_.QuestionCount,
-                                   state_.RightCount));
 }
 
 void ResultsWindow::onAboutClicked() {

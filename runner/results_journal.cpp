@@ -28,33 +28,30 @@ QString journalDate(const QDateTime& moment) {
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
-                                      const QDateTime& moment, const QString& spent,
+exchange::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
                                       const QString& host) {
     exchange::JournalRecord r;
     r.date = journalDate(moment).toStdString();
-    r.topic = state.TopicTitle.toStdString();
-    r.base = QFileInfo(state.BasePath).fileName().toStdString();
-    r.learner = state.LearnerName.toStdString();
-    r.questions = state.QuestionCount;
-    r.right = state.RightCount;
-    r.wrong = state.QuestionCount - state.RightCount;
-    r.time = spent.toStdString();
-    r.ended = ended;
-    for (int q = 1; q <= state.QuestionCount; ++q) {
-        const auto uq = static_cast<std::size_t>(q);
-        r.answers.push_back(uq < state.GivenAnswers.size() ? state.GivenAnswers[uq] : 0);
-        r.rightAnswers.push_back(uq <= state.Base.questions.size() ? state.RightAnswer(q) : 0);
+    r.topic = run.subject().topic.toStdString();
+    r.base = QFileInfo(run.subject().basePath).fileName().toStdString();
+    r.learner = run.subject().learner.toStdString();
+    r.questions = run.questionCount();
+    r.right = run.rightCount();
+    r.wrong = run.wrongCount();
+    r.time = run.resultTime().toStdString();
+    r.ended = run.ending().value_or(Ending::Cancelled);
+    for (int q = 1; q <= run.questionCount(); ++q) {
+        r.answers.push_back(run.answer(q));
+        r.rightAnswers.push_back(run.question(q).rightAnswer);
     }
     r.host = host.toStdString();
     return r;
 }
 
-bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
-                  exchange::Ended ended, const QString& spent) {
+bool writeJournal(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
+                  QWidget* parent) {
     const QString path = journalPath(state.ProgramDir);
-    const auto record =
-        journalRecord(state, ended, desktop.now(), spent, QSysInfo::machineHostName());
+    const auto record = journalRecord(run, desktop.now(), QSysInfo::machineHostName());
     const bse::Result<void> appended =
         exchange::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
     // The server gets the run whatever became of the journal.

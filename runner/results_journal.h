@@ -4,6 +4,7 @@
 // ended run and its append, beside the result log and independent of it.
 #include "journal.h"
 #include "runnerState.h"
+#include "testRun.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,15 +23,15 @@ QString journalPath(const QString& programDir);
 // Local time as ISO 8601 with seconds and the UTC offset, "+00:00" for UTC.
 QString journalDate(const QDateTime& moment);
 
-// The record of the run in state, ended as said, at moment, after spent (H:MM:SS).
-exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
-                                      const QDateTime& moment, const QString& spent,
+// The record of an ended run at moment.
+exchange::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
                                       const QString& host);
 
-// Appends the run's record to the program folder's journal. When it cannot,
-// says so in a warning naming the file and the reason, logs it, and returns
-// false; the run goes on as before either way.
-bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
-                  exchange::Ended ended, const QString& spent);
+// Appends the ended run's record to the program folder's journal and hands
+// it to the results server, when there is one. When the journal cannot take
+// it, says so in a warning naming the file and the reason, logs it, and
+// returns false.
+bool writeJournal(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
+                  QWidget* parent);
 
 } // namespace runner

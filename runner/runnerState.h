@@ -3,15 +3,12 @@
 // The runner's program-wide state. main owns one for the life of the process
 // and hands it to every window; a test makes a fresh one.
 #include "base.h"
-#include "journal.h"
-#include "text.h"
+#include "testRun.h"
 #include "topics_ahead.h"
 
 #include <QLockFile>
 #include <QString>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace store {
 class Courier;
@@ -35,45 +32,14 @@ struct RunnerState {
     QString TopicTitle;
     QString LearnerName;
 
-    // The loaded base. Its texts stay Windows-1251 bytes in one shared buffer
-    // and are decoded one question at a time as they are shown.
-    bse::Base Base;
-    int QuestionCount = 0;
-    QString Questions(int q) const { return ui::fromCp1251(question(q).text); }
-    QString Answer(int k, int q) const { return ui::fromCp1251(question(q).answers[k - 1]); }
-    QString Hints(int q) const { return ui::fromCp1251(question(q).hint); }
-    int RightAnswer(int q) const { return question(q).rightAnswer; }
-
-    // Indexed 1 to QuestionCount; element 0 is unused.
-    std::vector<std::int16_t> GivenAnswers;
-    int CurrentQuestion = 0;
-    int RightCount = 0;
-    bool Chosen1 = false, Chosen2 = false, Chosen3 = false, Chosen4 = false;
-    bool& Chosen(int k) {
-        bool* flags[] = {&Chosen1, &Chosen2, &Chosen3, &Chosen4};
-        return *flags[k - 1];
-    }
-
-    bool ShowTime = false;
-    bool ShowQuestionTime = false;
-    bool ShowQuestionTest = false;
-    bool ShowFalseAnswers = false;
-    bool ShowTrueAnswers = false;
-    bool ShowNum = false;
-
-    bool NoTestLimit = false;
-    bool NoQuestionLimit = false;
-    QString ResultTime;
-    // Why the run ended, for the results journal.
-    exchange::Ended RunEnded = exchange::Ended::Finished;
+    // The one run of the program, from a loaded base to its end; the
+    // results window shows it once it has ended.
+    std::unique_ptr<TestRun> Run;
+    // The base's display flags: which counters the learner sees.
+    bse::Flags Flags;
     // The school's results server, when one is set; its last owner waits
     // for the runs in flight.
     std::shared_ptr<store::Courier> ResultsServer;
-
-private:
-    bse::QuestionView question(int q) const {
-        return Base.questions.at(static_cast<std::size_t>(q - 1));
-    }
 };
 
 // A folder path followed by name, with one "/" between them.

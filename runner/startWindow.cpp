@@ -10,6 +10,7 @@
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
+#include "text.h"
 #include "twips.h"
 
 #include <QCloseEvent>

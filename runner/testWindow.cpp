@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testWindow.h"
 
-#include "StopResize.h"
 #include "clock.h"
 #include "desktop.h"
 #include "keys.h"
@@ -11,7 +10,6 @@
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
-#include "results_journal.h"
 #include "text.h"
 #include "twips.h"
 
@@ -61,7 +59,8 @@ void TestWindow::showLoaded() {
 TestWindow::TestWindow(RunnerState& state, ui::Desktop& desktop)
     : QWidget(nullptr, Qt::Window), state_(state), desktop_(desktop) {
     setObjectName(QStringLiteral("frmMain"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted when it closes: RunnerWindows keeps it, so that a handler
+    // under which the run ends (the cancel question) never loses its window.
     setWindowTitle(QStringLiteral("Тест"));
     setWindowIcon(programIcon());
     setFont(defaultFont());
@@ -122,8 +121,8 @@ void TestWindow::setTabChain() {
 
 void TestWindow::describeMarks() {
     for (int k = 1; k <= 4; ++k)
-        mark(k)->setAccessibleDescription(state_.Chosen(k) ? QStringLiteral("выбран")
-                                                           : QStringLiteral("не выбран"));
+        mark(k)->setAccessibleDescription(
+            run_ && run_->chosen() == k ? QStringLiteral("выбран") : QStringLiteral("не выбран"));
 }
 
 int TestWindow::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
@@ -369,70 +368,64 @@ QTextEdit* TestWindow::variantText(int k) const {
 }
 
 bool TestWindow::running() const {
-    return loaded_ && leaving_ == Leaving::No && !desktop_.ending();
+    return loaded_ && leaving_ == Leaving::No && !desktop_.ending() && run_ && run_->running();
 }
 
-void TestWindow::restartQuestionClock() {
-    QuestionStartMoment = desktop_.now();
-    QuestionStartSteady = desktop_.steadyMs();
-    QuestionStartTime = runner::timeOfDay(QuestionStartMoment);
-    // The question countdown must not read the last question's elapsed time
-    // before clockTimer_ has rewritten it.
-    questionElapsedLabel_->setText(formatDuration(0));
+SteadyTime TestWindow::now() const {
+    return SteadyTime(desktop_.steadyMs());
 }
 
 bool TestWindow::load() {
     if (desktop_.ending())
         return false;
-    clockTimer_->start();
-    testCountdownTimer_->start();
-    questionCountdownTimer_->start();
-    TestStartMoment = QuestionStartMoment = desktop_.now();
-    TestStartSteady = QuestionStartSteady = desktop_.steadyMs();
-    TestStartTime = QuestionStartTime = runner::timeOfDay(TestStartMoment);
-    state_.CurrentQuestion = 1;
-    clearMarks();
-    HookMinSize(*this, 641, 489, 0, 0);
-    onMarkClicked(1);
-    if (!readBase())
+    // The test clock runs from here: reading the base counts.
+    const SteadyTime begun = now();
+    minSize_.hook(*this, {641, 489, 0, 0});
+    std::optional<bse::Base> base = readBase();
+    if (!base)
         return false;
-
-    const bse::Base& base = state_.Base;
-    state_.GivenAnswers.assign(state_.Base.questionCount + 1, 0);
-    TestLimitText = ui::fromCp1251(base.testLimitText);
-    QuestionLimitText = ui::fromCp1251(base.questionLimitText);
-    state_.NoTestLimit = TestLimitText == QLatin1String("00:00:00");
-    state_.NoQuestionLimit = QuestionLimitText == QLatin1String("00:00:00");
-    testTimeLabel_->setText(TestLimitText);
-    questionTimeLabel_->setText(QuestionLimitText);
-
-    state_.ShowTime = base.flags.ShowTime;
-    state_.ShowQuestionTime = base.flags.ShowQuestionTime;
-    state_.ShowQuestionTest = base.flags.ShowQuestionTest;
-    state_.ShowFalseAnswers = base.flags.ShowFalseAnswers;
-    state_.ShowTrueAnswers = base.flags.ShowTrueAnswers;
-    state_.ShowNum = base.flags.ShowNum;
+    state_.Flags = base->flags;
+    state_.Run = std::make_unique<TestRun>(
+        std::move(*base), RunSubject{state_.BasePath, state_.TopicTitle, state_.LearnerName},
+        begun);
+    run_ = state_.Run.get();
+    testTimeLabel_->setText(ui::fromCp1251(run_->base().testLimitText));
+    questionTimeLabel_->setText(ui::fromCp1251(run_->base().questionLimitText));
+    const bse::Flags& f = state_.Flags;
     const bool shown[] = {false,
-                          state_.ShowTime,
-                          state_.ShowQuestionTime,
-                          state_.ShowQuestionTest,
-                          state_.ShowFalseAnswers,
-                          state_.ShowTrueAnswers,
-                          state_.ShowNum};
+                          f.ShowTime,
+                          f.ShowQuestionTime,
+                          f.ShowQuestionTest,
+                          f.ShowFalseAnswers,
+                          f.ShowTrueAnswers,
+                          f.ShowNum};
     for (std::size_t i = 1; i <= 6; ++i)
         covers_[i]->setVisible(!shown[i]);
 
     loaded_ = true;
+    showChosenMark();
     showQuestion(1);
+    connectRun();
+    clockTimer_->start();
+    testCountdownTimer_->start();
+    questionCountdownTimer_->start();
+    emit runBegun();
     return true;
 }
 
-// Reads the whole base into the state, letting pending events run now and
-// then; false after a failure was reported.
-bool TestWindow::readBase() {
-    state_.QuestionCount = 0;
-    state_.Base = {};
-    LineCount = 0;
+// The window follows the run; what an ended run writes is not its job.
+// Connected before anyone else hears of the run, so that the window has
+// closed when the others learn that the run has ended.
+void TestWindow::connectRun() {
+    connect(run_, &TestRun::choiceChanged, this, &TestWindow::showChosenMark);
+    connect(run_, &TestRun::questionChanged, this, &TestWindow::onQuestionChanged);
+    connect(run_, &TestRun::clocksChanged, this, &TestWindow::showClocks);
+    connect(run_, &TestRun::ended, this, &TestWindow::onRunEnded);
+}
+
+// Reads the whole base, letting pending events run now and then; nothing
+// after a failure was reported.
+std::optional<bse::Base> TestWindow::readBase() {
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     unsigned markers = 0;
@@ -447,19 +440,15 @@ bool TestWindow::readBase() {
     };
     bse::Result<bse::Base> read = bse::readBaseFile(ui::toFsPath(state_.BasePath), options);
     if (desktop_.ending())
-        return false;
+        return std::nullopt;
     if (!read) {
         failLoad(read.error());
-        return false;
+        return std::nullopt;
     }
-    LineCount = read->lineCount;
-    state_.Base = std::move(*read);
-    state_.QuestionCount = static_cast<int>(state_.Base.questionCount);
-    qCDebug(lcRunner).noquote() << "read" << state_.BasePath << "with" << state_.QuestionCount
-                                << "questions";
-    setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(state_.QuestionCount) +
-                   QStringLiteral(")"));
-    return true;
+    const auto count = static_cast<long long>(read->questionCount);
+    qCDebug(lcRunner).noquote() << "read" << state_.BasePath << "with" << count << "questions";
+    setWindowTitle(state_.TopicTitle + QStringLiteral(" (") + number(count) + QStringLiteral(")"));
+    return std::move(*read);
 }
 
 void TestWindow::failLoad(const bse::Error& error) {
@@ -476,86 +465,36 @@ void TestWindow::failLoad(const bse::Error& error) {
     close();
 }
 
-void TestWindow::clearMarks() {
-    for (int k = 1; k <= 4; ++k) {
-        mark(k)->setPixmap(emptyMark_->pixmap());
-        state_.Chosen(k) = false;
-    }
-}
-
 void TestWindow::showChosenMark() {
+    for (int k = 1; k <= 4; ++k)
+        mark(k)->setPixmap(run_ && run_->chosen() == k ? tickMark_->pixmap()
+                                                       : emptyMark_->pixmap());
     describeMarks();
-    for (int k = 1; k <= 4; ++k) {
-        if (state_.Chosen(k)) {
-            mark(k)->setPixmap(tickMark_->pixmap());
-            return;
-        }
-    }
 }
 
 void TestWindow::showQuestion(int q) {
+    const bse::QuestionView question = run_->question(q);
+    questionText_->setPlainText(ui::fromCp1251(question.text));
     for (int k = 1; k <= 4; ++k) {
-        variantText(k)->setEnabled(true);
-        mark(k)->setEnabled(true);
-    }
-    questionText_->setPlainText(state_.Questions(q));
-    for (int k = 1; k <= 4; ++k) {
-        const QString T = state_.Answer(k, q);
-        if (T.toUpper() == QLatin1String("NONE")) {
+        const bool offered = run_->offers(k);
+        variantText(k)->setEnabled(offered);
+        mark(k)->setEnabled(offered);
+        if (offered)
+            variantText(k)->setPlainText(
+                ui::fromCp1251(question.answers[static_cast<std::size_t>(k - 1)]));
+        else
             variantText(k)->clear();
-            variantText(k)->setEnabled(false);
-            mark(k)->setEnabled(false);
-        } else {
-            variantText(k)->setPlainText(T);
-        }
     }
-    hintIcon_->setToolTip(state_.Hints(q));
-    hintIcon_->setAccessibleDescription(state_.Hints(q));
-    rightLabel_->setText(number(state_.RightCount));
-    wrongLabel_->setText(number(q - state_.RightCount - 1));
+    const QString hint = ui::fromCp1251(question.hint);
+    hintIcon_->setToolTip(hint);
+    hintIcon_->setAccessibleDescription(hint);
+    rightLabel_->setText(number(run_->rightCount()));
+    wrongLabel_->setText(number(run_->wrongSoFar()));
     numberLabel_->setText(number(q));
 }
 
-void TestWindow::onMarkClicked(int k) {
-    if (desktop_.ending() || leaving_ != Leaving::No)
-        return;
-    if (state_.Chosen(k))
-        return;
-    clearMarks();
-    state_.Chosen(k) = true;
-    showChosenMark();
-}
-
-void TestWindow::onVariantTextClicked(int k) {
-    onMarkClicked(k);
-}
-
-void TestWindow::onNextClicked() {
-    leaveQuestion();
-}
-
-void TestWindow::leaveQuestion() {
-    if (!running())
-        return;
-    const int q = state_.CurrentQuestion;
-    restartQuestionClock();
-    const auto uq = static_cast<std::size_t>(q);
-    for (int k = 1; k <= 4; ++k) {
-        if (state_.RightAnswer(q) == k && state_.Chosen(k)) {
-            ++state_.RightCount;
-            state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
-        }
-    }
-    for (int k = 1; k <= 4; ++k) {
-        if (state_.Chosen(k))
-            state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
-    }
-    if (q == state_.QuestionCount) {
-        endWithResults(exchange::Ended::Finished);
-        return;
-    }
-    ++state_.CurrentQuestion;
-    showQuestion(state_.CurrentQuestion);
+void TestWindow::onQuestionChanged(int q) {
+    showQuestion(q);
     // From a mark the focus goes to the new question, so that a screen
     // reader reads it.
     for (int k = 1; k <= 4; ++k)
@@ -563,46 +502,60 @@ void TestWindow::leaveQuestion() {
             questionText_->setFocus(Qt::OtherFocusReason);
 }
 
-void TestWindow::endWithResults(exchange::Ended how) {
-    if (!running())
-        return;
-    state_.ResultTime = elapsedLabel_->text();
-    state_.RunEnded = how;
-    leaving_ = Leaving::ToResults;
-    // The end of the run answers an open question No: nothing of the run
-    // may stay over the results.
-    for (QMessageBox* box : findChildren<QMessageBox*>())
-        box->done(QMessageBox::No);
-    close();
-    emit resultsWanted();
+// The elapsed test time, and each limit as the base writes it until its
+// countdown has counted.
+void TestWindow::showClocks() {
+    if (const auto t = run_->testTime())
+        elapsedLabel_->setText(formatDuration(t->count()));
+    if (const auto t = run_->questionTime())
+        questionElapsedLabel_->setText(formatDuration(t->count()));
+    if (const auto t = run_->testRemaining())
+        testTimeLabel_->setText(formatDuration(t->count()));
+    if (const auto t = run_->questionRemaining())
+        questionTimeLabel_->setText(formatDuration(t->count()));
+}
+
+void TestWindow::onMarkClicked(int k) {
+    if (running())
+        run_->choose(k);
+}
+
+void TestWindow::onVariantTextClicked(int k) {
+    onMarkClicked(k);
+}
+
+void TestWindow::onNextClicked() {
+    if (running())
+        run_->next(now());
 }
 
 void TestWindow::onCancelClicked() {
     if (!running())
         return;
-    // The clocks run on while the box is open and may end the run, closing
-    // this window; it is the box's parent, so it is deleted only once the
-    // box is gone.
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The clocks run on while the learner is asked, and may end the run:
+    // the window then closes and answers the question No. It is not deleted
+    // (RunnerWindows keeps it), so it outlives the box.
     const ui::Answer a =
         desktop_.message(this, QStringLiteral("Вы уверены, что хотите прекратить тестирование?"),
                          ui::Icon::Information, ui::Buttons::YesNo);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    if (leaving_ != Leaving::No) {
-        deleteLater();
-        return;
-    }
-    if (a == ui::Answer::Yes && running()) {
-        // A cancelled run writes no result log line, but the journal keeps
-        // it. The clocks stop first, so that a warning about the journal
-        // cannot be overtaken by the time limit ending the run once more.
-        clockTimer_->stop();
-        testCountdownTimer_->stop();
-        questionCountdownTimer_->stop();
-        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, elapsedLabel_->text());
-        if (running())
-            close();
-    }
+    if (a == ui::Answer::Yes && running())
+        run_->cancel();
+}
+
+void TestWindow::onRunEnded() {
+    stopClocks();
+    leaving_ = Leaving::Ended;
+    // Nothing of the run may stay over what follows: an open question is
+    // answered No.
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->done(QMessageBox::No);
+    close();
+}
+
+void TestWindow::stopClocks() {
+    clockTimer_->stop();
+    testCountdownTimer_->stop();
+    questionCountdownTimer_->stop();
 }
 
 void TestWindow::connectClocks() {
@@ -612,36 +565,18 @@ void TestWindow::connectClocks() {
 }
 
 void TestWindow::onClockTick() {
-    // Runs while the base is read too; the start moments are set by then.
-    if (desktop_.ending() || leaving_ != Leaving::No || !TestStartMoment.isValid())
-        return;
-    const qint64 now = desktop_.steadyMs();
-    elapsedLabel_->setText(formatDuration(steadySeconds(TestStartSteady, now)));
-    questionElapsedLabel_->setText(formatDuration(steadySeconds(QuestionStartSteady, now)));
+    if (running())
+        run_->tick(now());
 }
 
-// The countdowns read the times as shown: a text that is not a time (the
-// design text "Time", a malformed limit) makes the tick change nothing.
 void TestWindow::onTestCountdownTick() {
-    if (!running() || state_.NoTestLimit)
-        return;
-    const auto remaining = remainingSeconds(TestLimitText, elapsedLabel_->text());
-    if (!remaining)
-        return;
-    testTimeLabel_->setText(formatDuration(*remaining));
-    if (*remaining <= 0)
-        endWithResults(exchange::Ended::Time);
+    if (running())
+        run_->countDownTest();
 }
 
 void TestWindow::onQuestionCountdownTick() {
-    if (!running() || state_.NoQuestionLimit)
-        return;
-    const auto remaining = remainingSeconds(QuestionLimitText, questionElapsedLabel_->text());
-    if (!remaining)
-        return;
-    questionTimeLabel_->setText(formatDuration(*remaining));
-    if (*remaining <= 0)
-        leaveQuestion();
+    if (running())
+        run_->countDownQuestion(now());
 }
 
 void TestWindow::layOut() {
@@ -679,15 +614,13 @@ void TestWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void TestWindow::closeEvent(QCloseEvent* event) {
-    clockTimer_->stop();
-    testCountdownTimer_->stop();
-    questionCountdownTimer_->stop();
-    UnhookMinSize();
-    // Closed without the results or a new start window: the program ends.
-    if (leaving_ == Leaving::No)
-        desktop_.quit(0);
-    if (leaving_ == Leaving::No)
+    stopClocks();
+    minSize_.unhook();
+    // Closed without an ended run or a new start window: the program ends.
+    if (leaving_ == Leaving::No) {
         leaving_ = Leaving::Closed;
+        desktop_.quit(0);
+    }
     event->accept();
 }
 

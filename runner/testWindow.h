@@ -2,12 +2,14 @@
 #pragma once
 // The test window: loads the chosen base and takes the learner through its
 // questions one by one.
+#include "StopResize.h"
 #include "runnerState.h"
+#include "testRun.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -32,50 +34,27 @@ public:
     // load succeeds.
     void showLoaded();
 
-    // Handlers.
+    // The run this window shows, from a successful load on; null before.
+    TestRun* run() const { return run_; }
+
+    // Handlers: each forwards to the run.
     bool load();                      // true when the base was loaded and the window is to be shown
     void onMarkClicked(int k);        // a click on the mark of variant k (1 to 4)
     void onVariantTextClicked(int k); // a click on the text of variant k
     void onNextClicked();
     void onCancelClicked();
-    // The clocks: elapsed times (clockTimer_), the test countdown that ends the run
-    // (testCountdownTimer_) and the question countdown that leaves the question
-    // (questionCountdownTimer_).
+    // The clocks: elapsed times (clockTimer_), the test countdown that may end
+    // the run (testCountdownTimer_) and the question countdown that may leave
+    // the question (questionCountdownTimer_).
     void onClockTick();
     void onTestCountdownTick();
     void onQuestionCountdownTick();
     // Lays the controls out for the client size; a minimised window keeps its layout.
     void layOut();
 
-    // Procedures of the window.
-    void clearMarks();
-    void showChosenMark();
-    void showQuestion(int q);
-    // Leaves the current question: scores it, then shows the next one or ends
-    // the run with the results. The next-question button and the question
-    // time-out both come here.
-    void leaveQuestion();
-    // Ends the run with the results: ResultTime from elapsedLabel_, this window
-    // closes, the results window follows. how says why, for the journal.
-    void endWithResults(exchange::Ended how);
-    // True from a successful load until the window starts to close and while
-    // the program is not ending; handlers do nothing otherwise.
+    // True from a successful load until the run ends or the window starts
+    // to close, while the program is not ending; handlers do nothing otherwise.
     bool running() const;
-
-    // Fields of the window.
-    QString TestLimitText;
-    QString QuestionLimitText;
-    QString TestStartTime;
-    QString QuestionStartTime;
-    // The same moments with their dates: elapsed times are measured on these,
-    // so a run that crosses midnight counts on.
-    QDateTime TestStartMoment;
-    QDateTime QuestionStartMoment;
-    // The same moments on the desktop's steady clock, which elapsed times
-    // are measured on: setting the wall clock moves no elapsed time.
-    qint64 TestStartSteady = 0;
-    qint64 QuestionStartSteady = 0;
-    std::size_t LineCount = 0;
 
     // Controls.
     QGroupBox* questionFrame_;
@@ -106,8 +85,8 @@ public:
     static int variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers);
 
 signals:
-    // The run is over and this window has closed: the results window is wanted.
-    void resultsWanted();
+    // The run in the state has begun: whoever records it may connect to it now.
+    void runBegun();
     // The base was refused for its header and this window has closed: a
     // fresh start window is wanted, modal, so that another topic can be chosen.
     void startAgainWanted();
@@ -124,7 +103,7 @@ private:
     // puts the keyboard focus on the mark.
     void chooseFromKeyboard(int k);
     void describeMarks();
-    enum class Leaving { No, ToResults, ToStart, Closed };
+    enum class Leaving { No, Ended, ToStart, Closed };
 
     void createControls();
     QGroupBox* createCounterFrame(const char* name, const QString& caption, const TwipsRect& where);
@@ -132,13 +111,23 @@ private:
                                const TwipsRect& where, const QString& tip);
     void createVariant(int k, const char* frameName, const QString& caption, const char* optName,
                        const char* textName, const QString& tip);
-    bool readBase();
+    std::optional<bse::Base> readBase();
     void failLoad(const bse::Error& error);
+    void connectRun();
     void connectClocks();
-    void restartQuestionClock();
+    void stopClocks();
+    SteadyTime now() const;
+    // What the window shows of the run.
+    void showChosenMark();
+    void showQuestion(int q);
+    void showClocks();
+    void onQuestionChanged(int q);
+    void onRunEnded();
 
     RunnerState& state_;
     ui::Desktop& desktop_;
+    TestRun* run_ = nullptr;
+    MinSizeHook minSize_;
     bool loaded_ = false;
     Leaving leaving_ = Leaving::No;
 };

@@ -160,12 +160,8 @@ TEST_F(HostileWindows, TheResultsWindowShowsTheNameAsTypedAndLogsOneLine) {
         freshProgram();
         std::filesystem::remove(dir / "Result.res");
         const QString name = QString::fromUtf8(t.shownUtf8).left(100);
-        state.LearnerName = name;
-        state.QuestionCount = 1;
-        state.GivenAnswers = {0, 1};
-        state.RightCount = 1;
-        state.ResultTime = QStringLiteral("0:00:01");
-        windows.showResults();
+        endRun(name, {1}, {1}, 1);
+        windows.onRunEnded();
         auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->learnerLabel_->text(), name);

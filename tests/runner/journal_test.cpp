@@ -75,7 +75,9 @@ TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     w->nextButton_->click(); // right
     w->onMarkClicked(4);
     w->nextButton_->click(); // wrong
-    w->elapsedLabel_->setText(QStringLiteral("0:01:07"));
+    desktop.advance(67);     // the clock shows 0:01:07, the date as at the start
+    desktop.setWallClock(-67);
+    w->onClockTick();
     w->onMarkClicked(1);
     w->nextButton_->click(); // right
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
@@ -116,7 +118,9 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     ASSERT_NE(w, nullptr);
     w->onMarkClicked(2);
     w->nextButton_->click();
-    w->elapsedLabel_->setText(QStringLiteral("0:00:42"));
+    desktop.advance(42); // the clock shows 0:00:42, the date as at the start
+    desktop.setWallClock(-42);
+    w->onClockTick();
     desktop.answers = {ui::Answer::Yes};
     w->cancelButton_->click();
     EXPECT_EQ(desktop.endCount, 1);

@@ -66,11 +66,11 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
     QApplication::setActiveWindow(test);
     // Question 1: "г" names a variant the question does not offer.
     press(test->questionText_, Qt::Key_unknown, QStringLiteral("г"));
-    EXPECT_TRUE(state.Chosen1);
-    EXPECT_FALSE(state.Chosen4);
+    EXPECT_TRUE((state.Run->chosen() == 1));
+    EXPECT_FALSE((state.Run->chosen() == 4));
     press(test->questionText_, Qt::Key_2, QStringLiteral("2"));
-    EXPECT_TRUE(state.Chosen2);
-    EXPECT_FALSE(state.Chosen1);
+    EXPECT_TRUE((state.Run->chosen() == 2));
+    EXPECT_FALSE((state.Run->chosen() == 1));
     EXPECT_EQ(test->markB_->accessibleDescription(), QStringLiteral("выбран"));
     EXPECT_EQ(test->markA_->accessibleDescription(), QStringLiteral("не выбран"));
     // The chosen mark holds the focus and shows it.
@@ -82,14 +82,15 @@ TEST_F(RunnerFixture, AWholeRunAnsweredFromTheKeyboardAlone) {
     EXPECT_EQ(QApplication::focusWidget(), test->questionText_); // the new question is read
     press(test->questionText_, Qt::Key_unknown, QStringLiteral("б"));
     press(test->markB_, Qt::Key_A, QStringLiteral("a"));
-    EXPECT_TRUE(state.Chosen1);
+    EXPECT_TRUE((state.Run->chosen() == 1));
     EXPECT_EQ(test->markB_->lineWidth(), test->markC_->lineWidth()); // the focus left it
     QTest::keyClick(test->markA_, Qt::Key_Enter);
     // Question 3: a key held with Ctrl chooses nothing.
     press(test->questionText_, Qt::Key_4, QStringLiteral("4"), Qt::ControlModifier);
-    EXPECT_TRUE(state.Chosen1);
+    EXPECT_TRUE((state.Run->chosen() == 1));
     press(test->questionText_, Qt::Key_unknown, QStringLiteral("в"));
-    test->elapsedLabel_->setText(QStringLiteral("0:00:42"));
+    desktop.advance(42); // the clock shows 0:00:42
+    test->onClockTick();
     QTest::keyClick(test->markC_, Qt::Key_Return);
 
     EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultsWindow.h"
+#include "runRecord.h"
 #include "runner_fixture.h"
 
 #include <QGroupBox>
@@ -24,14 +25,17 @@ class ResultsWindowTest : public RunnerFixture {
 protected:
     std::filesystem::path log() const { return dir / "Result.res"; }
 
-    // A finished run: answers given per question, right answers counted.
-    void finished(const QString& name, std::vector<std::int16_t> given, int right) {
-        state.LearnerName = name;
-        state.QuestionCount = static_cast<int>(given.size());
-        state.GivenAnswers = {0};
-        state.GivenAnswers.insert(state.GivenAnswers.end(), given.begin(), given.end());
-        state.RightCount = right;
-        state.ResultTime = QStringLiteral("0:04:37");
+    // An ended run: answers given per question, right answers counted (the
+    // first right ones are given right, the others wrong), then recorded and
+    // shown as the program does.
+    void finished(const QString& name, std::vector<int> given, int right) {
+        std::vector<int> rightAnswers;
+        for (const int g : given) {
+            const bool isRight = right > 0 && g != 0;
+            right -= isRight ? 1 : 0;
+            rightAnswers.push_back(isRight ? g : (g == 1 ? 2 : 1));
+        }
+        endRun(name, given, rightAnswers);
     }
     static std::string numberedLines(int n) {
         std::string out;
@@ -47,33 +51,30 @@ TEST(ResultLine, PiecesInOrder) {
     struct Case {
         const char* what;
         QString name;
-        std::vector<std::int16_t> given; // from 1; [0] unused
+        std::vector<int> given;
         int right;
         QString line;
     };
     const Case cases[] = {
         {"time ran out on the fourth",
          QStringLiteral("Тестируемый"),
-         {0, 2, 4, 1, 0},
+         {2, 4, 1, 0},
          2,
          QStringLiteral("Тестируемый=   2  4  1  0  True= 2  False= 2")},
-        {"empty name", QString(), {0, 1}, 1, QStringLiteral("=   1  True= 1  False= 0")},
+        {"empty name", QString(), {1}, 1, QStringLiteral("=   1  True= 1  False= 0")},
         {"name with = and spaces",
          QStringLiteral("a = b c"),
-         {0, 3, 3},
+         {3, 3},
          0,
          QStringLiteral("a = b c=   3  3  True= 0  False= 2")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(
-            runner::resultLine(c.name, c.given, static_cast<int>(c.given.size()) - 1, c.right),
-            c.line)
-            << c.what;
+        EXPECT_EQ(runner::resultLine(c.name, c.given, c.right), c.line) << c.what;
 }
 
 TEST_F(ResultsWindowTest, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
     finished(QStringLiteral("Пётр"), {2, 4, 1, 0}, 2);
-    windows.showResults();
+    windows.onRunEnded();
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("  Результаты"));
@@ -93,7 +94,7 @@ TEST_F(ResultsWindowTest, ShowsTheTotalsAndWritesTheLineBeforeShowing) {
 
 TEST_F(ResultsWindowTest, IsDraggedByItsBackgroundFrameAndNameLabels) {
     finished(QStringLiteral("Ира"), {1}, 1);
-    windows.showResults();
+    windows.onRunEnded();
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(dragsWindow(w, w->resultsFrame_));
@@ -128,7 +129,7 @@ TEST_F(ResultsWindowTest, TheLogKeepsAtMostOneHundredLines) {
         if (c.before)
             testfs::writeBytes(log(), *c.before);
         finished(QStringLiteral("Ира"), {1}, 1);
-        windows.showResults();
+        windows.onRunEnded();
         EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
         EXPECT_EQ(testfs::readBytes(log()), c.after);
         closeAll();
@@ -151,7 +152,7 @@ TEST_F(ResultsWindowTest, ALogThatCannotBeWrittenStillShowsTheScore) {
         freshProgram();
         c.spoil();
         finished(QStringLiteral("Ира"), {1, 2}, 1);
-        windows.showResults();
+        windows.onRunEnded();
         auto* w = window<ResultsWindow>("frmEnd");
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
@@ -177,7 +178,7 @@ TEST_F(ResultsWindowTest, ALogThatCannotBeWrittenStillShowsTheScore) {
 TEST_F(ResultsWindowTest, EnterOpensTheAboutBoxModalAndExitEnds) {
     testfs::writeBytes(dir / "AboutTest.txt", testfs::cp1251Lines({"О программе"}));
     finished(QStringLiteral("Ира"), {1}, 1);
-    windows.showResults();
+    windows.onRunEnded();
     auto* w = window<ResultsWindow>("frmEnd");
     ASSERT_NE(w, nullptr);
     for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->exitButton_)}) {
@@ -242,7 +243,7 @@ TEST_F(ResultsWindowTest, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         {
             FileSizeLimit limit(c.room);
             ASSERT_TRUE(limit.ok());
-            windows.showResults();
+            windows.onRunEnded();
         }
         // The score stays on screen all the same.
         EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
@@ -269,7 +270,7 @@ TEST(ResultLog, ALineBreakInANameNeverForgesALine) {
     const QString names[] = {QStringLiteral("Иванов\r\nПетров=   1  True= 1  False= 0"),
                              QStringLiteral("a\rb\nc\td"), QStringLiteral("\r\n")};
     for (const QString& name : names)
-        ASSERT_FALSE(runner::appendResult(path, runner::resultLine(name, {0, 1}, 1, 1)));
+        ASSERT_FALSE(runner::appendResult(path, runner::resultLine(name, {1}, 1)));
     const std::string log = testfs::readBytes(dir / "Result.res");
     EXPECT_EQ(
         log, testfs::cp1251Lines({"Иванов Петров=   1  True= 1  False= 0=   1  True= 1  False= 0",

@@ -45,7 +45,8 @@ TEST_F(RunnerFixture, AWholeRunFromTheStartWindowToTheLog) {
     // Question 3: Гималаи, right.
     EXPECT_EQ(test->wrongLabel_->text(), QStringLiteral("1"));
     QTest::mouseClick(test->markC_, Qt::LeftButton);
-    test->elapsedLabel_->setText(QStringLiteral("0:01:05")); // the elapsed time as last shown
+    desktop.advance(65); // the clock shows 0:01:05
+    test->onClockTick();
     QTest::mouseClick(test->nextButton_, Qt::LeftButton);
 
     EXPECT_EQ(window<runner::TestWindow>("frmMain"), nullptr);

@@ -7,6 +7,7 @@
 #include "runnerWindows.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
+#include "text.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,6 +83,49 @@ protected:
         closeAll();
         desktop = testui::ScriptedDesktop();
         state.InstanceLock.reset();
+    }
+
+    // An ended run in state, as the recorder and the results window get it:
+    // the answers given (0: the test time ran out before the question was
+    // left), each question's right answer, and the time spent.
+    void endRun(const QString& learner, const std::vector<int>& given,
+                const std::vector<int>& rightAnswers, int spentSeconds = 277) {
+        const bool timedOut = !given.empty() && given.back() == 0;
+        const QString spent = QStringLiteral("%1:%2:%3")
+                                  .arg(spentSeconds / 3600, 2, 10, QLatin1Char('0'))
+                                  .arg(spentSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(spentSeconds % 60, 2, 10, QLatin1Char('0'));
+        bse::BaseData d;
+        d.title = "T";
+        if (timedOut) {
+            const std::string t = spent.toStdString();
+            d.testLimit = {t.substr(0, 2), t.substr(3, 2), t.substr(6, 2)};
+        }
+        for (std::size_t q = 0; q < given.size(); ++q)
+            d.questions.push_back({"Q", {"a", "b", "c", "d"}, "", rightAnswers.at(q)});
+        bse::Result<bse::Base> base =
+            bse::readBase(std::make_shared<const std::string>(bse::formatBase(d)));
+        ASSERT_TRUE(base);
+        runner::RunProgress p;
+        p.answers = given;
+        p.answers.back() = 0; // left by next() below
+        p.question = static_cast<int>(given.size());
+        for (std::size_t q = 0; q < given.size(); ++q)
+            if (given[q] == 0) {
+                p.question = static_cast<int>(q) + 1;
+                break;
+            }
+        p.chosen = timedOut ? 1 : given.back();
+        p.testTime = std::chrono::seconds(spentSeconds);
+        state.Run = std::make_unique<runner::TestRun>(
+            std::move(*base), runner::RunSubject{state.BasePath, state.TopicTitle, learner}, p,
+            runner::SteadyTime(0));
+        state.Run->tick(runner::SteadyTime(0));
+        if (timedOut)
+            state.Run->countDownTest();
+        else
+            state.Run->next(runner::SteadyTime(0));
+        ASSERT_FALSE(state.Run->running());
     }
 
     static void closeAll() {

@@ -47,34 +47,37 @@ TEST(TrackingSize, LimitsSetTheirFieldsAndZeroLeavesThem) {
 
 TEST(TrackingSize, HookLimitsTheWindowAndUnhookGivesItsLimitsBack) {
     QWidget w;
+    runner::MinSizeHook hook;
     w.setMinimumSize(10, 20);
     w.setMaximumSize(2000, 1500);
-    runner::HookMinSize(w, 641, 489, 0, 0);
+    hook.hook(w, {641, 489, 0, 0});
     const QSize margins = w.frameGeometry().size() - w.size();
     EXPECT_EQ(w.minimumSize() + margins, QSize(641, 489));
     EXPECT_EQ(w.maximumSize(), QSize(2000, 1500)); // no maximum: left as it was
-    runner::UnhookMinSize();
+    hook.unhook();
     EXPECT_EQ(w.minimumSize(), QSize(10, 20));
     EXPECT_EQ(w.maximumSize(), QSize(2000, 1500));
 }
 
 TEST(TrackingSize, AHookWithNoLimitsChangesNothing) {
     QWidget w;
+    runner::MinSizeHook hook;
     w.setMinimumSize(10, 20);
-    runner::HookMinSize(w, 0, 0, 0, 0);
+    hook.hook(w, {0, 0, 0, 0});
     EXPECT_EQ(w.minimumSize(), QSize(10, 20));
     EXPECT_EQ(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    runner::UnhookMinSize();
+    hook.unhook();
 }
 
 TEST(TrackingSize, AWindowGoneBeforeUnhookIsNoFault) {
+    runner::MinSizeHook hook;
     {
         QWidget w;
-        runner::HookMinSize(w, 641, 489, 0, 0);
+        hook.hook(w, {641, 489, 0, 0});
     }
-    runner::UnhookMinSize();
+    hook.unhook();
     QWidget next;
-    runner::HookMinSize(next, 300, 200, 0, 0);
+    hook.hook(next, {300, 200, 0, 0});
     EXPECT_EQ(next.minimumSize() + (next.frameGeometry().size() - next.size()), QSize(300, 200));
-    runner::UnhookMinSize();
+    hook.unhook();
 }

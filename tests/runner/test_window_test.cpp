@@ -131,15 +131,14 @@ TEST_F(TestWindowTest, LoadShowsQuestionOneWithVariantOneChosen) {
     EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("0"));
     EXPECT_EQ(w->testTimeLabel_->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(w->questionTimeLabel_->text(), QStringLiteral("00:00:00"));
-    EXPECT_TRUE(state.NoTestLimit);
-    EXPECT_TRUE(state.NoQuestionLimit);
-    EXPECT_TRUE(state.Chosen1 && !state.Chosen2 && !state.Chosen3 && !state.Chosen4);
+    EXPECT_FALSE(state.Run->hasTestLimit());
+    EXPECT_FALSE(state.Run->hasQuestionLimit());
+    EXPECT_TRUE((state.Run->chosen() == 1) && !(state.Run->chosen() == 2) &&
+                !(state.Run->chosen() == 3) && !(state.Run->chosen() == 4));
     EXPECT_TRUE(ticked(w->markA_, *w));
     EXPECT_TRUE(empty(w->markB_, *w));
-    EXPECT_EQ(state.CurrentQuestion, 1);
-    EXPECT_EQ(state.GivenAnswers, (std::vector<std::int16_t>{0, 0, 0}));
-    EXPECT_EQ(w->TestStartTime, QStringLiteral("10:00:00"));
-    EXPECT_EQ(w->QuestionStartTime, QStringLiteral("10:00:00"));
+    EXPECT_EQ(state.Run->currentQuestion(), 1);
+    EXPECT_EQ(state.Run->answers(), (std::vector<int>{0, 0}));
     EXPECT_EQ(w->emptyMark_->pixmap().size(), QSize(17, 17));
     EXPECT_EQ(w->tickMark_->pixmap().size(), QSize(17, 17));
     EXPECT_FALSE(w->emptyMark_->isVisible());
@@ -168,12 +167,12 @@ TEST_F(TestWindowTest, LimitTextsComeFromLinesThreeAndFour) {
     d.questions = {question("Q", 1)};
     TestWindow* w = load(bse::formatBase(d));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->TestLimitText, QStringLiteral("00:10:00"));
-    EXPECT_EQ(w->QuestionLimitText, QStringLiteral("00:00:30"));
+    EXPECT_EQ(w->run()->testLimitText(), QStringLiteral("00:10:00"));
+    EXPECT_EQ(w->run()->questionLimitText(), QStringLiteral("00:00:30"));
     EXPECT_EQ(w->testTimeLabel_->text(), QStringLiteral("00:10:00"));
     EXPECT_EQ(w->questionTimeLabel_->text(), QStringLiteral("00:00:30"));
-    EXPECT_FALSE(state.NoTestLimit);
-    EXPECT_FALSE(state.NoQuestionLimit);
+    EXPECT_TRUE(state.Run->hasTestLimit());
+    EXPECT_TRUE(state.Run->hasQuestionLimit());
 }
 
 TEST_F(TestWindowTest, CoversHideTheValuesWhoseFlagIsOff) {
@@ -199,6 +198,7 @@ TEST_F(TestWindowTest, CoversHideTheValuesWhoseFlagIsOff) {
             QLabel* cover = w->covers_[i];
             EXPECT_EQ(cover->objectName(), QStringLiteral("Label1(%1)").arg(i));
             EXPECT_EQ(cover->isVisible(), !flags[i]) << i;
+            EXPECT_EQ(state.Flags, f);
             EXPECT_EQ(cover->parentWidget(), values[i]->parentWidget()) << i;
             EXPECT_TRUE(values[i]->isVisible()) << i; // the value runs on underneath
             EXPECT_TRUE(cover->parentWidget()->isVisible()) << i;
@@ -217,23 +217,23 @@ TEST_F(TestWindowTest, AVariantWithoutAnswerIsBlankAndDisabled) {
     EXPECT_FALSE(w->variantTextD_->isEnabled());
     EXPECT_FALSE(w->markD_->isEnabled());
     QTest::mouseClick(w->markB_, Qt::LeftButton);
-    EXPECT_TRUE(state.Chosen1);
-    EXPECT_FALSE(state.Chosen2);
+    EXPECT_TRUE((state.Run->chosen() == 1));
+    EXPECT_FALSE((state.Run->chosen() == 2));
 }
 
 TEST_F(TestWindowTest, AClickOnTheMarkOrTheTextChoosesTheVariant) {
     TestWindow* w = load(baseWith({question("Q", 1)}));
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->markC_, Qt::LeftButton);
-    EXPECT_TRUE(state.Chosen3 && !state.Chosen1);
+    EXPECT_TRUE((state.Run->chosen() == 3) && !(state.Run->chosen() == 1));
     EXPECT_TRUE(ticked(w->markC_, *w));
     EXPECT_TRUE(empty(w->markA_, *w));
     QTest::mouseClick(w->variantTextB_->viewport(), Qt::LeftButton);
-    EXPECT_TRUE(state.Chosen2 && !state.Chosen3);
+    EXPECT_TRUE((state.Run->chosen() == 2) && !(state.Run->chosen() == 3));
     EXPECT_TRUE(ticked(w->markB_, *w));
     EXPECT_TRUE(empty(w->markC_, *w));
     QTest::mouseClick(w->markB_, Qt::LeftButton); // already chosen: nothing changes
-    EXPECT_TRUE(state.Chosen2);
+    EXPECT_TRUE((state.Run->chosen() == 2));
     EXPECT_TRUE(ticked(w->markB_, *w));
 }
 
@@ -243,17 +243,17 @@ TEST_F(TestWindowTest, TheChoiceCarriesOverToTheNextQuestion) {
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->markC_, Qt::LeftButton);
     w->nextButton_->click();
-    EXPECT_EQ(state.CurrentQuestion, 2);
-    EXPECT_TRUE(state.Chosen3);
+    EXPECT_EQ(state.Run->currentQuestion(), 2);
+    EXPECT_TRUE((state.Run->chosen() == 3));
     EXPECT_TRUE(ticked(w->markC_, *w));
     w->nextButton_->click(); // at once: в) again
     // Question 3 has в) switched off; the tick stays on the disabled mark.
     EXPECT_FALSE(w->markC_->isEnabled());
-    EXPECT_TRUE(state.Chosen3);
+    EXPECT_TRUE((state.Run->chosen() == 3));
     EXPECT_TRUE(ticked(w->markC_, *w));
     w->nextButton_->click();
-    EXPECT_EQ(state.GivenAnswers, (std::vector<std::int16_t>{0, 3, 3, 3, 0}));
-    EXPECT_EQ(state.RightCount, 1);
+    EXPECT_EQ(state.Run->answers(), (std::vector<int>{3, 3, 3, 0}));
+    EXPECT_EQ(state.Run->rightCount(), 1);
     EXPECT_EQ(w->numberLabel_->text(), QStringLiteral("4"));
     EXPECT_EQ(w->rightLabel_->text(), QStringLiteral("1"));
     EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("2"));
@@ -265,14 +265,13 @@ TEST_F(TestWindowTest, ACorrectAnswerOutsideOneToFourNeverScores) {
         ASSERT_NE(w, nullptr);
         for (int k = 1; k <= 4; ++k) {
             w->onMarkClicked(k);
-            EXPECT_EQ(state.RightCount, 0);
+            EXPECT_EQ(state.Run->rightCount(), 0);
         }
         w->nextButton_->click();
-        EXPECT_EQ(state.RightCount, 0) << right;
-        EXPECT_EQ(state.GivenAnswers[1], 4);
+        EXPECT_EQ(state.Run->rightCount(), 0) << right;
+        EXPECT_EQ(state.Run->answer(1), 4);
         EXPECT_EQ(w->wrongLabel_->text(), QStringLiteral("1"));
         closeAll();
-        state.RightCount = 0;
     }
 }
 
@@ -284,7 +283,7 @@ TEST_F(TestWindowTest, EnterPressesNextWhereverTheFocusIs) {
     int expected = 1;
     for (QWidget* target : targets) {
         QTest::keyClick(target, Qt::Key_Return);
-        EXPECT_EQ(state.CurrentQuestion, ++expected) << target->objectName().toStdString();
+        EXPECT_EQ(state.Run->currentQuestion(), ++expected) << target->objectName().toStdString();
     }
     QTest::keyClick(w->variantTextD_, Qt::Key_Enter); // the keypad's Enter as well
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd") != nullptr, true);
@@ -303,7 +302,7 @@ TEST_F(TestWindowTest, CancelAsksAndStopsOnlyOnYes) {
     EXPECT_EQ(window<TestWindow>("frmMain"), w);
     EXPECT_EQ(desktop.endCount, 0);
     w->nextButton_->click();
-    EXPECT_EQ(state.CurrentQuestion, 2); // the run goes on
+    EXPECT_EQ(state.Run->currentQuestion(), 2); // the run goes on
 
     desktop.answers = {ui::Answer::Yes};
     w->cancelButton_->click();
@@ -315,8 +314,8 @@ TEST_F(TestWindowTest, CancelAsksAndStopsOnlyOnYes) {
 }
 
 // The clocks run on while the learner is asked; a time-out then ends the
-// run under the open box. The window, the box's parent, must outlive the
-// box, and Yes afterwards changes nothing.
+// run under the open box. The window, the box's parent, outlives the box
+// (the program's windows keep it), and Yes afterwards changes nothing.
 TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     testfs::TempDir dir;
     LoopingDesktop desktop;
@@ -345,8 +344,10 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     w->onCancelClicked();
     EXPECT_EQ(desktop.parentsLost, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull()); // gone once the box is
-    EXPECT_EQ(state.ResultTime, QStringLiteral("0:00:10"));
+    ASSERT_FALSE(w.isNull()); // kept, closed
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(state.Run->ending(), exchange::Ended::Time);
+    EXPECT_EQ(state.Run->resultTime(), QStringLiteral("0:00:10"));
     EXPECT_EQ(desktop.endCount, 0);
     EXPECT_EQ(testfs::readBytes(dir / "Result.res"),
               testfs::cp1251Lines({"=   0  0  True= 0  False= 2"}));
@@ -377,9 +378,10 @@ TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
     w->onNextClicked();
     w->onMarkClicked(3);
     w->onCancelClicked();
-    w->endWithResults(exchange::Ended::Time);
-    EXPECT_EQ(state.CurrentQuestion, 1);
-    EXPECT_TRUE(state.Chosen1);
+    w->onClockTick();
+    w->onTestCountdownTick();
+    EXPECT_EQ(state.Run->currentQuestion(), 1);
+    EXPECT_TRUE((state.Run->chosen() == 1));
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(w->running());
@@ -388,11 +390,12 @@ TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
 TEST_F(TestWindowTest, TheLastQuestionEndsTheRunWithTheShownTime) {
     TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
-    w->elapsedLabel_->setText(QStringLiteral("0:00:07")); // as the clock last showed it
+    desktop.advance(7); // the clock shows 0:00:07
+    w->onClockTick();
     w->onMarkClicked(2);
     w->nextButton_->click();
-    EXPECT_EQ(state.ResultTime, QStringLiteral("0:00:07"));
-    EXPECT_EQ(state.RightCount, 1);
+    EXPECT_EQ(state.Run->resultTime(), QStringLiteral("0:00:07"));
+    EXPECT_EQ(state.Run->rightCount(), 1);
     EXPECT_EQ(window<TestWindow>("frmMain"), nullptr);
     auto* end = window<runner::ResultsWindow>("frmEnd");
     ASSERT_NE(end, nullptr);

@@ -75,8 +75,11 @@ struct TestRun {
         state.LearnerName = QStringLiteral("L");
         desktop.clock = start;
         window = new TestWindow(state, desktop);
-        QObject::connect(window, &TestWindow::resultsWanted, &windows,
-                         &runner::RunnerWindows::showResults);
+        // The program records the ended run and shows its results.
+        QObject::connect(window, &TestWindow::runBegun, &windows, [this] {
+            QObject::connect(state.Run.get(), &runner::TestRun::ended, &windows,
+                             &runner::RunnerWindows::onRunEnded);
+        });
         loaded = window->load();
         if (loaded) {
             // The tests tick by hand.
@@ -130,7 +133,7 @@ struct Scenario {
     QDateTime start;
     std::vector<Step> steps;
     const char* resultTime; // after the last step, when the run has ended
-    std::vector<int> given; // GivenAnswers 1..n at the end
+    std::vector<int> given; // the answers at the end
 };
 
 const Scenario kScenarios[] = {
@@ -286,18 +289,16 @@ TEST(Timers, Scenarios) {
                 continue;
             }
             ASSERT_FALSE(run.ended());
-            EXPECT_EQ(run.state.CurrentQuestion, step.question);
+            EXPECT_EQ(run.state.Run->currentQuestion(), step.question);
             EXPECT_EQ(run.label("Label6"), step.label6);
             EXPECT_EQ(run.label("Label10"), step.label10);
             EXPECT_EQ(run.label("Label11"), step.label11);
         }
         if (s.resultTime) {
-            EXPECT_EQ(run.state.ResultTime, s.resultTime);
-            EXPECT_EQ(run.state.RightCount, 0); // variant 1 stayed chosen; 2 is right
+            EXPECT_EQ(run.state.Run->resultTime(), s.resultTime);
+            EXPECT_EQ(run.state.Run->rightCount(), 0); // variant 1 stayed chosen; 2 is right
         }
-        ASSERT_EQ(run.state.GivenAnswers.size(), s.given.size() + 1);
-        for (std::size_t q = 1; q <= s.given.size(); ++q)
-            EXPECT_EQ(run.state.GivenAnswers[q], s.given[q - 1]) << "question " << q;
+        EXPECT_EQ(run.state.Run->answers(), s.given);
     }
 }
 
@@ -314,8 +315,8 @@ TEST(Timers, TestTimeOutShowsResultsWithRightAnswersSoFarAndWritesTheLog) {
         run.round();
     }
     ASSERT_TRUE(run.ended());
-    EXPECT_EQ(run.state.ResultTime, "0:00:10");
-    EXPECT_EQ(run.state.RightCount, 1);
+    EXPECT_EQ(run.state.Run->resultTime(), "0:00:10");
+    EXPECT_EQ(run.state.Run->rightCount(), 1);
     QWidget* results = resultsWindow();
     EXPECT_EQ(results->findChild<QLabel*>("lblTrue")->text(), "1");
     EXPECT_EQ(results->findChild<QLabel*>("lblFalse")->text(), "2"); // never reached counts wrong
@@ -332,7 +333,7 @@ TEST(Timers, CountdownsBeforeTheFirstElapsedTickChangeNothing) {
     EXPECT_EQ(run.label("Label6"), "Time");
     EXPECT_EQ(run.label("Label10"), "00:00:10");
     EXPECT_EQ(run.label("Label11"), "00:00:05");
-    EXPECT_EQ(run.state.CurrentQuestion, 1);
+    EXPECT_EQ(run.state.Run->currentQuestion(), 1);
     EXPECT_FALSE(run.ended());
 }
 
@@ -344,15 +345,15 @@ TEST(Timers, NoTickActsOnceTheRunHasEnded) {
     TestWindow* w = run.window;
     run.round(); // the test limit ends the run first
     ASSERT_TRUE(run.ended());
-    const auto given = run.state.GivenAnswers;
-    const QString result = run.state.ResultTime;
+    const auto given = run.state.Run->answers();
+    const QString result = run.state.Run->resultTime();
     run.desktop.advance(60);
     w->onClockTick(); // the window is closed but not yet deleted
     w->onTestCountdownTick();
     w->onQuestionCountdownTick();
     EXPECT_EQ(resultsWindows(), 1);
-    EXPECT_EQ(run.state.GivenAnswers, given);
-    EXPECT_EQ(run.state.ResultTime, result);
+    EXPECT_EQ(run.state.Run->answers(), given);
+    EXPECT_EQ(run.state.Run->resultTime(), result);
     EXPECT_EQ(w->elapsedLabel_->text(), "0:00:10");
 }
 
@@ -365,7 +366,7 @@ TEST(Timers, NoTickActsOnceTheProgramIsEnding) {
     run.round();
     EXPECT_EQ(run.label("Label6"), "0:00:00");
     EXPECT_EQ(run.label("Label10"), "0:00:10");
-    EXPECT_EQ(run.state.CurrentQuestion, 1);
+    EXPECT_EQ(run.state.Run->currentQuestion(), 1);
     EXPECT_FALSE(run.ended());
 }
 

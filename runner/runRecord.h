@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What an ended run leaves behind: its record in the results journal (and
+// on the results server), and for a run not cancelled its line in the
+// result log "Result.res". Written once, when the run ends.
+#include "runnerState.h"
+#include "testRun.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+class Desktop;
+}
+
+namespace runner {
+
+// Records the ended run: the journal first (a journal that fails is told and
+// decides nothing), then the log line. A log that cannot be written is
+// logged and told as "Неизвестная ошибка!!!". parent carries the messages.
+void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
+               QWidget* parent);
+
+// The log line of a finished run (without its line end): the answers per
+// question in order, 0 for none.
+QString resultLine(const QString& learnerName, const std::vector<int>& answers, int rightCount);
+
+// Where the log lies in a program folder.
+QString resultLogPath(const QString& programDir);
+
+// Appends line to the log at path as Windows-1251 with CR LF, first deleting
+// a log of 100 lines or more; the reason on failure, the log as it was.
+std::optional<QString> appendResult(const QString& path, const QString& line);
+
+} // namespace runner
