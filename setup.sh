@@ -50,8 +50,30 @@ install_missing() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "setup: installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  update_lists "${sudo[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$APT_LOCK_WAIT \
+    install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Another package manager may be at work: a fresh desktop installs updates of
+# its own at first boot. apt-get waits for the dpkg lock when given a timeout,
+# but not for the lock of the package lists, which an update elsewhere holds;
+# an update that fails on that lock is tried again for as long.
+APT_LOCK_WAIT=600
+update_lists() { # SUDO...
+  local waited=0 err status
+  while true; do
+    err=$("$@" apt-get -o DPkg::Lock::Timeout=$APT_LOCK_WAIT update -qq 2>&1 >/dev/null) && break
+    status=$?
+    if [[ $err != */lists/lock* ]] || [ "$waited" -ge "$APT_LOCK_WAIT" ]; then
+      printf '%s\n' "$err" >&2
+      return "$status"
+    fi
+    [ "$waited" -eq 0 ] && echo "setup: waiting for another package manager to finish" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+  [ -z "$err" ] || printf '%s\n' "$err" >&2
 }
 
 # Parallel jobs: one a core, but no more than the free memory holds (a C++

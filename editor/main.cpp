@@ -20,20 +20,15 @@ const char* const kUsage =
     "\n"
     "Edits test bases. Without FILE the base chooser opens; with FILE (the whole\n"
     "rest of the command line, spaces and all) the editor window opens on that\n"
-    "base at once.\n"
-    "\n"
-    "  --help     print this text\n"
-    "  --version  print the program's name and version\n"
-    "\n"
-    "A base named like one of these is opened as ./--help or ./--version.\n";
+    "base at once.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Answered before any window system is asked for.
-    const ui::CommandLine commandLine = ui::parseCommandLine(argc, argv);
-    if (commandLine.ask != ui::CommandLine::Ask::Run)
-        return ui::answerCommandLine(commandLine.ask, editor::kProgramTitle, kUsage);
+    if (const std::optional<int> answered =
+            ui::answerVersionOrHelp(argc, argv, editor::kProgramTitle, kUsage))
+        return *answered;
 
     QApplication app(argc, argv);
     // The name, not the display name: Qt on X11 would put a display name

@@ -23,20 +23,14 @@ const char* const kUsage =
     "\n"
     "Runs a test. Without BASE the start window lists the topics of Tests/ and\n"
     "asks for the learner's name; with BASE (the whole rest of the command line,\n"
-    "spaces and all) the test starts on that base at once.\n"
-    "\n"
-    "  --help     print this text\n"
-    "  --version  print the program's name and version\n"
-    "\n"
-    "A base named like one of these is opened as ./--help or ./--version.\n";
+    "spaces and all) the test starts on that base at once.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Answered before any window system is asked for.
-    if (const ui::CommandLine c = ui::parseCommandLine(argc, argv);
-        c.ask != ui::CommandLine::Ask::Run)
-        return ui::answerCommandLine(c.ask, "test", kUsage);
+    if (const std::optional<int> answered = ui::answerVersionOrHelp(argc, argv, "test", kUsage))
+        return *answered;
 
     // The program's folder, found the way Qt finds it on Linux.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();

@@ -6,6 +6,16 @@
 #include <cstdio>
 
 namespace ui {
+namespace {
+
+const char* const kOptions =
+    "\n"
+    "  --help     print this text\n"
+    "  --version  print the program's name and version\n"
+    "\n"
+    "A base named like one of these is opened as ./--help or ./--version.\n";
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine c;
@@ -24,11 +34,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
     return parseCommandLine(arguments);
 }
 
-int answerCommandLine(CommandLine::Ask ask, const char* program, const char* usage) {
-    if (ask == CommandLine::Ask::Version)
+std::optional<int> answerVersionOrHelp(int argc, char** argv, const char* program,
+                                       const char* usage) {
+    const CommandLine::Ask ask = parseCommandLine(argc, argv).ask;
+    if (ask == CommandLine::Ask::Run)
+        return std::nullopt;
+    if (ask == CommandLine::Ask::Version) {
         std::printf("%s %s\n", program, quiz::kVersion);
-    else
+    } else {
         std::fputs(usage, stdout);
+        std::fputs(kOptions, stdout);
+    }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 

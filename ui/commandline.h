@@ -6,6 +6,7 @@
 // is opened as "./--version".
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace ui {
 
@@ -20,7 +21,11 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The same over main's own arguments, before any QApplication exists.
 CommandLine parseCommandLine(int argc, char** argv);
 
-// Prints "PROGRAM VERSION" or usage on standard output; the exit code.
-int answerCommandLine(CommandLine::Ask ask, const char* program, const char* usage);
+// Answers a command line that is exactly "--version" or "--help" before any
+// QApplication exists: prints "PROGRAM VERSION", or usage followed by the
+// options every program shares, on standard output and gives the exit code.
+// Nothing for a command line that runs the program.
+std::optional<int> answerVersionOrHelp(int argc, char** argv, const char* program,
+                                       const char* usage);
 
 } // namespace ui

@@ -291,7 +291,10 @@ TEST_P(ExitCommand, AsksOnceAndEndsTheProgramWhateverTheAnswer) {
     EXPECT_TRUE(m.Questions.empty()); // released
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ExitCommand, testing::Values(ui::Answer::No, ui::Answer::Yes));
+INSTANTIATE_TEST_SUITE_P(Answers, ExitCommand, testing::Values(ui::Answer::No, ui::Answer::Yes),
+                         [](const testing::TestParamInfo<ui::Answer>& info) {
+                             return std::string(info.param == ui::Answer::Yes ? "Yes" : "No");
+                         });
 
 TEST_F(FileCommands, TheCloseBoxAsksOnce) {
     desktop.answers.push_back(ui::Answer::No);

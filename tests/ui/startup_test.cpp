@@ -2,6 +2,7 @@
 // The programs' command line and the folder they keep their files in.
 #include "commandline.h"
 #include "folder.h"
+#include "version.h"
 
 #include "testfs.h"
 
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,37 @@ TEST(CommandLine, OnlyTheTwoExactWordsAreOptions) {
         const ui::CommandLine got = ui::parseCommandLine(c.arguments);
         EXPECT_EQ(got.ask, c.ask) << c.arguments.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(got.path, c.path) << c.arguments.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Runs answerVersionOrHelp over "prog ARGUMENTS..."; what it printed in out.
+std::optional<int> answer(std::vector<std::string> arguments, std::string& out) {
+    arguments.insert(arguments.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const std::optional<int> status = ui::answerVersionOrHelp(
+        static_cast<int>(arguments.size()), argv.data(), "prog", "Usage: prog [BASE]\n");
+    out = testing::internal::GetCapturedStdout();
+    return status;
+}
+
+TEST(CommandLine, VersionAndHelpAreAnsweredAndAnythingElseRuns) {
+    std::string out;
+    EXPECT_EQ(answer({"--version"}, out), 0);
+    EXPECT_EQ(out, std::string("prog ") + quiz::kVersion + "\n");
+
+    EXPECT_EQ(answer({"--help"}, out), 0);
+    EXPECT_EQ(out.rfind("Usage: prog [BASE]\n\n", 0), 0u) << out;
+    for (const char* option : {"  --help ", "  --version ", "./--version"})
+        EXPECT_NE(out.find(option), std::string::npos) << option << " in " << out;
+
+    for (const std::vector<std::string>& runs :
+         {std::vector<std::string>{}, {"--version", "x"}, {"./--help"}, {"-h"}}) {
+        EXPECT_EQ(answer(runs, out), std::nullopt) << runs.size();
+        EXPECT_EQ(out, "");
     }
 }
 
