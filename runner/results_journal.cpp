@@ -28,10 +28,10 @@ QString journalDate(const QDateTime& moment) {
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
-                                      const QDateTime& moment, const QString& spent,
-                                      const QString& host) {
-    exchange::JournalRecord r;
+results::JournalRecord journalRecord(const RunnerState& state, results::Ended ended,
+                                     const QDateTime& moment, const QString& spent,
+                                     const QString& host) {
+    results::JournalRecord r;
     r.date = journalDate(moment).toStdString();
     r.topic = state.TopicTitle.toStdString();
     r.base = QFileInfo(state.BasePath).fileName().toStdString();
@@ -51,12 +51,12 @@ exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended 
 }
 
 bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
-                  exchange::Ended ended, const QString& spent) {
+                  results::Ended ended, const QString& spent) {
     const QString path = journalPath(state.ProgramDir);
     const auto record =
         journalRecord(state, ended, desktop.now(), spent, QSysInfo::machineHostName());
     const bse::Result<void> appended =
-        exchange::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
+        results::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
     // The server gets the run whatever became of the journal.
     if (state.ResultsServer)
         state.ResultsServer->send(record);

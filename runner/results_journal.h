@@ -23,14 +23,14 @@ QString journalPath(const QString& programDir);
 QString journalDate(const QDateTime& moment);
 
 // The record of the run in state, ended as said, at moment, after spent (H:MM:SS).
-exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended ended,
-                                      const QDateTime& moment, const QString& spent,
-                                      const QString& host);
+results::JournalRecord journalRecord(const RunnerState& state, results::Ended ended,
+                                     const QDateTime& moment, const QString& spent,
+                                     const QString& host);
 
 // Appends the run's record to the program folder's journal. When it cannot,
 // says so in a warning naming the file and the reason, logs it, and returns
 // false; the run goes on as before either way.
 bool writeJournal(const RunnerState& state, ui::Desktop& desktop, QWidget* parent,
-                  exchange::Ended ended, const QString& spent);
+                  results::Ended ended, const QString& spent);
 
 } // namespace runner

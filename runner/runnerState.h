@@ -69,7 +69,7 @@ struct RunnerState {
     bool NoQuestionLimit = false;
     QString ResultTime;
     // Why the run ended, for the results journal.
-    exchange::Ended RunEnded = exchange::Ended::Finished;
+    results::Ended RunEnded = results::Ended::Finished;
     // The school's results server, when one is set; its last owner waits
     // for the runs in flight.
     std::shared_ptr<store::Courier> ResultsServer;

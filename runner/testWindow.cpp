@@ -541,7 +541,7 @@ void TestWindow::LeaveQuestion() {
             state_.GivenAnswers[uq] = static_cast<std::int16_t>(k);
     }
     if (q == state_.QuestionCount) {
-        EndWithResults(exchange::Ended::Finished);
+        EndWithResults(results::Ended::Finished);
         return;
     }
     ++state_.CurrentQuestion;
@@ -553,7 +553,7 @@ void TestWindow::LeaveQuestion() {
             Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void TestWindow::EndWithResults(exchange::Ended how) {
+void TestWindow::EndWithResults(results::Ended how) {
     if (!running())
         return;
     state_.ResultTime = Label6->text();
@@ -589,7 +589,7 @@ void TestWindow::cmdCancel_Click() {
         Timer1->stop();
         Timer2->stop();
         Timer3->stop();
-        writeJournal(state_, desktop_, this, exchange::Ended::Cancelled, Label6->text());
+        writeJournal(state_, desktop_, this, results::Ended::Cancelled, Label6->text());
         if (running())
             close();
     }
@@ -620,7 +620,7 @@ void TestWindow::Timer2_Timer() {
         return;
     Label10->setText(formatDuration(*remaining));
     if (*remaining <= 0)
-        EndWithResults(exchange::Ended::Time);
+        EndWithResults(results::Ended::Time);
 }
 
 void TestWindow::Timer3_Timer() {

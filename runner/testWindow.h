@@ -56,7 +56,7 @@ public:
     void LeaveQuestion();
     // Ends the run with the results: ResultTime from Label6, this window
     // closes, the results window follows. how says why, for the journal.
-    void EndWithResults(exchange::Ended how);
+    void EndWithResults(results::Ended how);
     // True from a successful load until the window starts to close and while
     // the program is not ending; handlers do nothing otherwise.
     bool running() const;

@@ -375,7 +375,7 @@ TEST_F(TestWindowTest, NoHandlerRunsOnceTheProgramEnds) {
     w->cmdNext_Click();
     w->Opt_Click(3);
     w->cmdCancel_Click();
-    w->EndWithResults(exchange::Ended::Time);
+    w->EndWithResults(results::Ended::Time);
     EXPECT_EQ(state.CurrentQuestion, 1);
     EXPECT_TRUE(state.Chosen1);
     EXPECT_TRUE(desktop.messages.empty());
