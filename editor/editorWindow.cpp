@@ -9,8 +9,8 @@
 #include "path.h"
 #include "placement.h"
 #include "questionList.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "keptText.h"
 #include "log.h"
 #include "placement.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

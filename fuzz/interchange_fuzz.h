@@ -4,7 +4,7 @@
 // bytes, a reader gives only questions a base can hold, as clean one-line
 // texts, and what the writer makes of them reads back the same.
 #include "interchange.h"
-#include "text.h"
+#include "utf8.h"
 
 #include <cstdint>
 #include <cstdio>

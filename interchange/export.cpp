@@ -4,7 +4,7 @@
 #include "cp1251.h"
 #include "html.h"
 #include "interchange.h"
-#include "text.h"
+#include "utf8.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "html.h"
 #include "interchange.h"
 #include "shuffle.h"
-#include "text.h"
+#include "utf8.h"
 
 namespace interchange {
 namespace {

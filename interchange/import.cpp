@@ -2,7 +2,7 @@
 // From the interchange files' questions to a base's records in Windows-1251.
 #include "cp1251.h"
 #include "interchange.h"
-#include "text.h"
+#include "utf8.h"
 
 #include <algorithm>
 

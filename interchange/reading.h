@@ -3,7 +3,7 @@
 // What the three readers share: the input's lines, the category name, and the
 // checks that decide whether a multiple-choice question fits a base.
 #include "interchange.h"
-#include "text.h"
+#include "utf8.h"
 
 #include <string>
 #include <string_view>

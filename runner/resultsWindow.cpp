@@ -14,8 +14,8 @@
 #include "pictures.h"
 #include "placement.h"
 #include "results_journal.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCloseEvent>
 #include <QFile>

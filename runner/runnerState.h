@@ -4,8 +4,8 @@
 // and hands it to every window; a test makes a fresh one.
 #include "base.h"
 #include "journal.h"
-#include "text.h"
 #include "topics_ahead.h"
+#include "windowText.h"
 
 #include <QLockFile>
 #include <QString>
