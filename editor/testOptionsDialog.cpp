@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testOptionsDialog.h"
 
+#include "editorLog.h"
 #include "keptText.h"
-#include "log.h"
 #include "placement.h"
 #include "twips.h"
 #include "windowText.h"

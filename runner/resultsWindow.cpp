@@ -8,12 +8,12 @@
 #include "keys.h"
 #include "line.h"
 #include "lines.h"
-#include "log.h"
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
 #include "results_journal.h"
+#include "runnerLog.h"
 #include "twips.h"
 #include "windowText.h"
 

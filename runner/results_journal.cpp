@@ -3,7 +3,7 @@
 
 #include "courier.h"
 #include "desktop.h"
-#include "log.h"
+#include "runnerLog.h"
 
 #include <QFile>
 #include <QFileInfo>

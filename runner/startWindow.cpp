@@ -5,11 +5,11 @@
 #include "elidedCombo.h"
 #include "forms.h"
 #include "keys.h"
-#include "log.h"
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
+#include "runnerLog.h"
 #include "twips.h"
 
 #include <QCloseEvent>

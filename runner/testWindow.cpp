@@ -6,12 +6,12 @@
 #include "desktop.h"
 #include "keys.h"
 #include "layout.h"
-#include "log.h"
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
 #include "results_journal.h"
+#include "runnerLog.h"
 #include "twips.h"
 #include "windowText.h"
 
