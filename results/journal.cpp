@@ -220,54 +220,27 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
     const bse::FileLock lock(path);
     if (!lock.locked())
         return lock.error();
-    const auto failed = [&](int error) {
-        bse::Error e;
-        e.failure = bse::Failure::CannotWrite;
-        e.path = path;
-        e.detail = error ? std::strerror(error) : "nothing was written";
-        e.errorNumber = error;
-        return e;
+    const auto unread = [&] {
+        return bse::Error{bse::Failure::CannotWrite, 0, path, std::strerror(errno), errno};
     };
     const int fd = lock.fd();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return failed(errno);
-    const off_t before = st.st_size;
-
+        return unread();
     std::string bytes;
-    if (before == 0) {
+    if (st.st_size == 0) {
         bytes = std::string(kUtf8Bom) + journalHeader();
     } else {
         // A file left without its last line end (edited by hand) would glue
         // this record onto its last row.
         char last = '\n';
-        if (::pread(fd, &last, 1, before - 1) != 1)
-            return failed(errno);
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1)
+            return unread();
         if (last != '\n')
             bytes = "\r\n";
     }
     bytes += formatJournalRecord(record);
-
-    // On a failure the file is cut back to where it was; should the cut
-    // fail too, the write's reason is still the one to tell.
-    const auto cutBack = [&](int error) {
-        bse::Error e = failed(error);
-        [[maybe_unused]] const int cut = ::ftruncate(fd, before);
-        return e;
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   before + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return cutBack(n < 0 ? errno : 0);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fdatasync(fd) != 0 && errno != EINVAL)
-        return cutBack(errno);
-    return {};
+    return lock.append(bytes);
 }
 
 bool looksLikeJournal(std::string_view bytes) {

@@ -124,20 +124,8 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
                 return path + QStringLiteral(": ") + QString::fromStdString(written.error().detail);
             return std::nullopt;
         }
-        std::string_view rest = record;
-        off_t at = held.st_size;
-        while (!rest.empty()) {
-            const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int e = n < 0 ? errno : ENOSPC;
-                (void)::ftruncate(fd, held.st_size); // no half line left behind
-                return systemError(path, e);
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-            at += n;
-        }
+        if (const bse::Result<void> appended = lock.append(record); !appended)
+            return path + QStringLiteral(": ") + QString::fromLocal8Bit(appended.error().detail);
         return std::nullopt;
     }
 }
