@@ -77,8 +77,9 @@ inline void checkRoundTrip(interchange::Format format,
             written.push_back(q);
     }
     require(written.size() == o.written, "the writer's count differs from its notes");
-    const interchange::Parsed again = interchange::readInterchange(format, o.text);
-    require(!again.error, "the writer's text does not read");
+    const bse::Result<interchange::Parsed> reread = interchange::readInterchange(format, o.text);
+    require(reread.ok(), "the writer's text does not read");
+    const interchange::Parsed& again = *reread;
     require(again.items.size() == written.size(), "the writer's questions do not all read back");
     for (std::size_t k = 0; k < written.size(); ++k) {
         const interchange::Item& got = again.items[k];
@@ -93,11 +94,13 @@ inline void checkRoundTrip(interchange::Format format,
 
 inline int run(interchange::Format format, const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const interchange::Parsed p = interchange::readInterchange(format, bytes);
-    if (p.error) {
-        require(p.items.empty(), "an unreadable input gave questions");
+    const bse::Result<interchange::Parsed> read = interchange::readInterchange(format, bytes);
+    if (!read) {
+        require(read.error().failure == bse::Failure::FormatError && read.error().line >= 1,
+                "an unreadable input failed without its line");
         return 0;
     }
+    const interchange::Parsed& p = *read;
     for (const interchange::Item& item : p.items) {
         require(item.answers.size() >= 2 && item.answers.size() <= 4, "answer count out of range");
         require(item.right >= 1 && item.right <= static_cast<int>(item.answers.size()),

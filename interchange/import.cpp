@@ -97,15 +97,15 @@ std::string stem(const std::string& name) {
 
 } // namespace
 
-Parsed readInterchange(Format format, std::string_view bytes) {
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes) {
     if (bytes.substr(0, kBom.size()) == kBom)
         bytes.remove_prefix(kBom.size());
-    if (const std::size_t bad = text::firstBadUtf8(bytes); bad != std::string_view::npos) {
-        Parsed p;
-        p.error = Note{text::lineAt(bytes, bad), "not UTF-8 text (a byte that UTF-8 does not "
-                                                 "allow here)"};
-        return p;
-    }
+    if (const std::size_t bad = text::firstBadUtf8(bytes); bad != std::string_view::npos)
+        return bse::Error{bse::Failure::FormatError,
+                          text::lineAt(bytes, bad),
+                          {},
+                          "not UTF-8 text (a byte that UTF-8 does not allow here)",
+                          0};
     switch (format) {
     case Format::Gift:
         return readGift(bytes);
@@ -114,7 +114,7 @@ Parsed readInterchange(Format format, std::string_view bytes) {
     case Format::MoodleXml:
         return readMoodleXml(bytes);
     }
-    return {};
+    return Parsed{};
 }
 
 ImportResult importBase(Format format, const std::vector<Source>& sources,
@@ -128,14 +128,15 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
     std::optional<std::string> category;
     bool unreadable = false;
     for (const Source& s : sources) {
-        const Parsed p = readInterchange(format, s.bytes);
-        for (const Note& n : p.notes)
-            result.messages.push_back({s.name, n});
-        if (p.error) {
-            result.messages.push_back({s.name, *p.error});
+        const bse::Result<Parsed> read = readInterchange(format, s.bytes);
+        if (!read) {
+            result.messages.push_back({s.name, {read.error().line, read.error().detail}});
             unreadable = true;
             continue;
         }
+        const Parsed& p = *read;
+        for (const Note& n : p.notes)
+            result.messages.push_back({s.name, n});
         if (!category && p.category)
             category = p.category;
         for (std::size_t k = 0; k < p.items.size(); ++k) {

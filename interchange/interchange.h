@@ -4,6 +4,7 @@
 // Moodle XML), the printable test page and the shuffled base. Texts here are
 // UTF-8; the Windows-1251 bytes of a base are converted at the edges.
 #include "base.h"
+#include "result.h"
 
 #include <array>
 #include <cstddef>
@@ -39,21 +40,22 @@ struct Item {
 
 // What one interchange file gave: the questions a base can hold, in order;
 // warnings and skipped questions; the last name of the first category path.
-// `error` says why the file could not be read at all (then items are empty).
 struct Parsed {
     std::vector<Item> items;
     std::vector<Note> notes;
-    std::optional<Note> error;
     std::optional<std::string> category;
 };
 
 // The readers, each as Moodle's importer reads the format; utf8 is valid UTF-8
-// without a byte-order mark.
+// without a byte-order mark. GIFT and Aiken read any text; a Moodle XML file
+// that is not well-formed or has no <quiz> fails as a FormatError with the
+// line and the reason.
 Parsed readGift(std::string_view utf8);
 Parsed readAiken(std::string_view utf8);
-Parsed readMoodleXml(std::string_view utf8);
-// The bytes of a file: the byte-order mark dropped, UTF-8 checked, then read.
-Parsed readInterchange(Format format, std::string_view bytes);
+bse::Result<Parsed> readMoodleXml(std::string_view utf8);
+// The bytes of a file: the byte-order mark dropped, UTF-8 checked, then read;
+// bytes that are not UTF-8 fail as a FormatError at their line.
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes);
 
 // One input of an import: the name its messages carry and its bytes.
 struct Source {

@@ -115,21 +115,20 @@ private:
 
 } // namespace
 
-Parsed readMoodleXml(std::string_view utf8) {
-    Parsed out;
+bse::Result<Parsed> readMoodleXml(std::string_view utf8) {
     pugi::xml_document doc;
     const pugi::xml_parse_result r =
         doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!r) {
-        out.error = Note{text::lineAt(utf8, static_cast<std::size_t>(r.offset)),
-                         std::string("not well-formed XML: ") + r.description()};
-        return out;
-    }
+    if (!r)
+        return bse::Error{bse::Failure::FormatError,
+                          text::lineAt(utf8, static_cast<std::size_t>(r.offset)),
+                          {},
+                          std::string("not well-formed XML: ") + r.description(),
+                          0};
     const pugi::xml_node quiz = doc.child("quiz");
-    if (!quiz) {
-        out.error = Note{1, "no <quiz> element"};
-        return out;
-    }
+    if (!quiz)
+        return bse::Error{bse::Failure::FormatError, 1, {}, "no <quiz> element", 0};
+    Parsed out;
     XmlReader reader(out, utf8);
     for (const pugi::xml_node& q : quiz.children("question"))
         reader.question(q);

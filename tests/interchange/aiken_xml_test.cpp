@@ -21,8 +21,15 @@ struct Case {
 };
 
 void check(interchange::Format f, const Case& c) {
-    const interchange::Parsed p = interchange::readInterchange(f, c.input);
-    EXPECT_EQ(p.error, c.error);
+    const bse::Result<interchange::Parsed> read = interchange::readInterchange(f, c.input);
+    if (c.error) {
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().failure, bse::Failure::FormatError);
+        EXPECT_EQ((Note{read.error().line, read.error().detail}), *c.error);
+        return;
+    }
+    ASSERT_TRUE(read) << read.error().detail;
+    const interchange::Parsed& p = *read;
     EXPECT_EQ(p.items, c.items);
     EXPECT_EQ(p.notes, c.notes);
     EXPECT_EQ(p.category, c.category);

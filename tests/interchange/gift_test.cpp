@@ -135,8 +135,10 @@ class Gift : public testing::TestWithParam<GiftCase> {};
 
 TEST_P(Gift, ReadsAsMoodleDoes) {
     const GiftCase& c = GetParam();
-    const interchange::Parsed p = interchange::readInterchange(interchange::Format::Gift, c.input);
-    EXPECT_FALSE(p.error);
+    const bse::Result<interchange::Parsed> read =
+        interchange::readInterchange(interchange::Format::Gift, c.input);
+    ASSERT_TRUE(read) << read.error().detail;
+    const interchange::Parsed& p = *read;
     EXPECT_EQ(p.items, c.items);
     EXPECT_EQ(p.notes, c.notes);
     EXPECT_EQ(p.category, c.category);
@@ -228,8 +230,10 @@ TEST(GiftDocumentedKinds, GiveExactlyTheQuestionsABaseCanHoldInOrder) {
      =%50%1822:2  #Близко.
 }
 )";
-    const interchange::Parsed p = interchange::readInterchange(interchange::Format::Gift, input);
-    EXPECT_FALSE(p.error);
+    const bse::Result<interchange::Parsed> read =
+        interchange::readInterchange(interchange::Format::Gift, input);
+    ASSERT_TRUE(read) << read.error().detail;
+    const interchange::Parsed& p = *read;
     const std::vector<std::string> tf = {"Верно", "Неверно"};
     EXPECT_EQ(
         p.items,
