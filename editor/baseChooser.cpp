@@ -3,8 +3,8 @@
 
 #include "base.h"
 #include "desktop.h"
+#include "editorLog.h"
 #include "failuretext.h"
-#include "log.h"
 #include "path.h"
 #include "placement.h"
 #include "twips.h"

@@ -4,13 +4,13 @@
 #include "aboutBox.h"
 #include "baseModel.h"
 #include "busy.h"
+#include "editorLog.h"
 #include "keptText.h"
-#include "log.h"
 #include "path.h"
 #include "placement.h"
 #include "questionList.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "editorWindow.h"
 #include "path.h"
 
-#include "log.h"
+#include "editorLog.h"
 #include "questionList.h"
 #include "testOptionsDialog.h"
 

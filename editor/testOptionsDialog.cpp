@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testOptionsDialog.h"
 
+#include "editorLog.h"
 #include "keptText.h"
-#include "log.h"
 #include "placement.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 // An exclusive lock around a read-modify-write of a file that several
 // programs, on one computer or on several over a network share, change.
 #include <filesystem>
+#include <string_view>
 
 #include "result.h"
 
@@ -28,7 +29,15 @@ public:
     // The open descriptor (O_RDWR | O_CLOEXEC), -1 when not locked.
     int fd() const { return fd_; }
 
+    // Appends bytes at the end of the locked file in one write (more only
+    // where the system takes part of it) and flushes them to the disk. On a
+    // failure the file is cut back to its old end, so that no part of a
+    // record is left behind, and CannotWrite tells why, with the path.
+    // The appends of the results journal and of the result log.
+    Result<void> append(std::string_view bytes) const;
+
 private:
+    std::filesystem::path path_;
     int fd_ = -1;
     Error error_;
 };

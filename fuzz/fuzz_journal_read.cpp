@@ -21,17 +21,17 @@ void require(bool ok, const char* what) {
     }
 }
 
-void checkRoundTrip(const exchange::JournalRead& read) {
-    std::string again = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
+void checkRoundTrip(const results::JournalRead& read) {
+    std::string again = std::string(results::kUtf8Bom) + results::journalHeader();
     for (const auto& r : read.records)
-        again += exchange::formatJournalRecord(r);
-    const exchange::JournalRead back = exchange::readJournal(again);
+        again += results::formatJournalRecord(r);
+    const results::JournalRead back = results::readJournal(again);
     require(back.problems.empty(), "a written journal does not read cleanly");
     require(back.records == read.records, "a written journal reads back differently");
 }
 
-void checkStatistics(const exchange::JournalRead& read) {
-    for (const auto& t : exchange::topicStatistics(read.records)) {
+void checkStatistics(const results::JournalRead& read) {
+    for (const auto& t : results::topicStatistics(read.records)) {
         require(t.mean >= 0 && t.mean <= 1 && t.median >= 0 && t.median <= 1, "score out of range");
         if (t.kr20)
             require(std::isfinite(*t.kr20), "KR-20 not finite");
@@ -49,10 +49,10 @@ void checkStatistics(const exchange::JournalRead& read) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // Both readers on every input, and the one the file would get.
-    for (const auto& read : {exchange::readJournal(bytes), exchange::readResultLog(bytes)}) {
+    for (const auto& read : {results::readJournal(bytes), results::readResultLog(bytes)}) {
         checkRoundTrip(read);
         checkStatistics(read);
     }
-    (void)exchange::looksLikeJournal(bytes);
+    (void)results::looksLikeJournal(bytes);
     return 0;
 }

@@ -3,5 +3,5 @@
 #include "interchange_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return interchange_fuzz::run(exchange::Format::MoodleXml, data, size);
+    return interchange_fuzz::run(interchange::Format::MoodleXml, data, size);
 }

@@ -4,7 +4,7 @@
 // bytes, a reader gives only questions a base can hold, as clean one-line
 // texts, and what the writer makes of them reads back the same.
 #include "interchange.h"
-#include "text.h"
+#include "utf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +21,14 @@ inline void require(bool ok, const char* what) {
 }
 
 inline void checkText(std::string_view t) {
-    require(exchange::text::firstBadUtf8(t) == std::string_view::npos, "a text is not UTF-8");
+    require(interchange::text::firstBadUtf8(t) == std::string_view::npos, "a text is not UTF-8");
     require(t.find('\n') == std::string_view::npos && t.find('\r') == std::string_view::npos,
             "a text holds a line break");
-    require(exchange::text::trim(t) == t, "a text is not trimmed");
+    require(interchange::text::trim(t) == t, "a text is not trimmed");
 }
 
 // XML 1.0 cannot carry control characters; the writer makes them spaces.
-inline bool holdsControl(const exchange::Question& q) {
+inline bool holdsControl(const interchange::Question& q) {
     const auto has = [](const std::string& t) {
         for (char c : t)
             if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
@@ -43,44 +43,47 @@ inline bool holdsControl(const exchange::Question& q) {
 
 // The writer's text is read by the reader; the questions it wrote must come
 // back as they were, in order.
-inline void checkRoundTrip(exchange::Format format, const std::vector<exchange::Item>& items) {
-    exchange::Test test;
+inline void checkRoundTrip(interchange::Format format,
+                           const std::vector<interchange::Item>& items) {
+    interchange::Test test;
     test.title = "Fuzz";
-    for (const exchange::Item& item : items) {
+    for (const interchange::Item& item : items) {
         bool fits = true;
         for (const std::string& a : item.answers)
-            fits &= !exchange::isUnused(a);
+            fits &= !interchange::isUnused(a);
         if (!fits)
             continue;
-        exchange::Question q;
+        interchange::Question q;
         q.line = test.questions.size() + 1;
         q.question = item.text;
         for (std::size_t k = 0; k < 4; ++k)
             q.answers[k] = k < item.answers.size() ? item.answers[k] : "none";
         q.rightAnswer = item.right;
-        q.hint = format == exchange::Format::Aiken ? std::string() : item.hint;
-        if (format == exchange::Format::MoodleXml && holdsControl(q))
+        q.hint = format == interchange::Format::Aiken ? std::string() : item.hint;
+        if (format == interchange::Format::MoodleXml && holdsControl(q))
             continue;
         test.questions.push_back(q);
     }
-    const exchange::Output o = format == exchange::Format::Gift    ? exchange::writeGift(test)
-                               : format == exchange::Format::Aiken ? exchange::writeAiken(test)
-                                                                   : exchange::writeMoodleXml(test);
-    std::vector<exchange::Question> written;
-    for (const exchange::Question& q : test.questions) {
+    const interchange::Output o = format == interchange::Format::Gift ? interchange::writeGift(test)
+                                  : format == interchange::Format::Aiken
+                                      ? interchange::writeAiken(test)
+                                      : interchange::writeMoodleXml(test);
+    std::vector<interchange::Question> written;
+    for (const interchange::Question& q : test.questions) {
         bool skipped = false;
-        for (const exchange::Note& n : o.notes)
+        for (const interchange::Note& n : o.notes)
             skipped |= n.line == q.line && n.text.rfind("skipped", 0) == 0;
         if (!skipped)
             written.push_back(q);
     }
     require(written.size() == o.written, "the writer's count differs from its notes");
-    const exchange::Parsed again = exchange::readInterchange(format, o.text);
-    require(!again.error, "the writer's text does not read");
+    const bse::Result<interchange::Parsed> reread = interchange::readInterchange(format, o.text);
+    require(reread.ok(), "the writer's text does not read");
+    const interchange::Parsed& again = *reread;
     require(again.items.size() == written.size(), "the writer's questions do not all read back");
     for (std::size_t k = 0; k < written.size(); ++k) {
-        const exchange::Item& got = again.items[k];
-        const exchange::Question& q = written[k];
+        const interchange::Item& got = again.items[k];
+        const interchange::Question& q = written[k];
         require(got.text == q.question, "a question text differs after the round trip");
         require(got.hint == q.hint, "a hint differs after the round trip");
         require(got.right == q.rightAnswer, "a right answer differs after the round trip");
@@ -89,14 +92,16 @@ inline void checkRoundTrip(exchange::Format format, const std::vector<exchange::
     }
 }
 
-inline int run(exchange::Format format, const std::uint8_t* data, std::size_t size) {
+inline int run(interchange::Format format, const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const exchange::Parsed p = exchange::readInterchange(format, bytes);
-    if (p.error) {
-        require(p.items.empty(), "an unreadable input gave questions");
+    const bse::Result<interchange::Parsed> read = interchange::readInterchange(format, bytes);
+    if (!read) {
+        require(read.error().failure == bse::Failure::FormatError && read.error().line >= 1,
+                "an unreadable input failed without its line");
         return 0;
     }
-    for (const exchange::Item& item : p.items) {
+    const interchange::Parsed& p = *read;
+    for (const interchange::Item& item : p.items) {
         require(item.answers.size() >= 2 && item.answers.size() <= 4, "answer count out of range");
         require(item.right >= 1 && item.right <= static_cast<int>(item.answers.size()),
                 "right answer out of range");

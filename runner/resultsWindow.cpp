@@ -9,8 +9,8 @@
 #include "look.h"
 #include "pictures.h"
 #include "placement.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 
 #include "courier.h"
 #include "desktop.h"
-#include "log.h"
+#include "runnerLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +28,9 @@ QString journalDate(const QDateTime& moment) {
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-exchange::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
-                                      const QString& host) {
-    exchange::JournalRecord r;
+results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
+                                     const QString& host) {
+    results::JournalRecord r;
     r.date = journalDate(moment).toStdString();
     r.topic = run.subject().topic.toStdString();
     r.base = QFileInfo(run.subject().basePath).fileName().toStdString();
@@ -53,7 +53,7 @@ bool writeJournal(const RunnerState& state, const TestRun& run, ui::Desktop& des
     const QString path = journalPath(state.ProgramDir);
     const auto record = journalRecord(run, desktop.now(), QSysInfo::machineHostName());
     const bse::Result<void> appended =
-        exchange::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
+        results::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
     // The server gets the run whatever became of the journal.
     if (state.ResultsServer)
         state.ResultsServer->send(record);

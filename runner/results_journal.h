@@ -24,8 +24,8 @@ QString journalPath(const QString& programDir);
 QString journalDate(const QDateTime& moment);
 
 // The record of an ended run at moment.
-exchange::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
-                                      const QString& host);
+results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
+                                     const QString& host);
 
 // Appends the ended run's record to the program folder's journal and hands
 // it to the results server, when there is one. When the journal cannot take

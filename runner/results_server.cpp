@@ -2,7 +2,7 @@
 #include "results_server.h"
 
 #include "courier.h"
-#include "log.h"
+#include "runnerLog.h"
 #include "settings.h"
 
 #include <QFile>

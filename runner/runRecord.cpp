@@ -4,10 +4,10 @@
 #include "desktop.h"
 #include "filelock.h"
 #include "lines.h"
-#include "log.h"
 #include "path.h"
 #include "results_journal.h"
-#include "text.h"
+#include "runnerLog.h"
+#include "windowText.h"
 
 #include <algorithm>
 #include <cerrno>

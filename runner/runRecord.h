@@ -21,8 +21,7 @@ namespace runner {
 // Records the ended run: the journal first (a journal that fails is told and
 // decides nothing), then the log line. A log that cannot be written is
 // logged and told as "Неизвестная ошибка!!!". parent carries the messages.
-void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
-               QWidget* parent);
+void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop, QWidget* parent);
 
 // The log line of a finished run (without its line end): the answers per
 // question in order, 0 for none.

@@ -5,13 +5,13 @@
 #include "elidedCombo.h"
 #include "forms.h"
 #include "keys.h"
-#include "log.h"
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
-#include "text.h"
+#include "runnerLog.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -29,8 +29,7 @@ Seconds secondsBetween(SteadyTime start, SteadyTime now) {
 TestRun::TestRun(bse::Base base, RunSubject subject, SteadyTime now)
     : TestRun(std::move(base), std::move(subject), RunProgress{}, now) {}
 
-TestRun::TestRun(bse::Base base, RunSubject subject, const RunProgress& progress,
-                 SteadyTime now)
+TestRun::TestRun(bse::Base base, RunSubject subject, const RunProgress& progress, SteadyTime now)
     : base_(std::move(base)), subject_(std::move(subject)) {
     answers_ = progress.answers;
     answers_.resize(base_.questionCount, 0);
@@ -48,7 +47,8 @@ bse::QuestionView TestRun::question(int q) const {
 }
 
 bool TestRun::offers(int k) const {
-    return k >= 1 && k <= 4 && !isNoAnswer(question(current_).answers[static_cast<std::size_t>(k - 1)]);
+    return k >= 1 && k <= 4 &&
+           !isNoAnswer(question(current_).answers[static_cast<std::size_t>(k - 1)]);
 }
 
 int TestRun::wrongSoFar() const {

@@ -23,7 +23,7 @@ using Seconds = std::chrono::seconds;
 
 // How a run ended, in the results journal's words: the last question left,
 // the test time used up, or stopped by the learner.
-using Ending = exchange::Ended;
+using Ending = results::Ended;
 
 // Who takes the run on what.
 struct RunSubject {
@@ -34,12 +34,12 @@ struct RunSubject {
 
 // Where a run stands: what a saved run is built from again.
 struct RunProgress {
-    std::vector<int> answers;                   // per question in order: 0 none yet, else 1 to 4
-    int question = 1;                           // the question shown, from 1
-    int chosen = 1;                             // the variant chosen now, 1 to 4
-    std::chrono::milliseconds testTime{0};      // spent on the test so far
-    std::chrono::milliseconds questionTime{0};  // spent on the question shown
-    int continued = 0;                          // times the run was taken up again
+    std::vector<int> answers;                  // per question in order: 0 none yet, else 1 to 4
+    int question = 1;                          // the question shown, from 1
+    int chosen = 1;                            // the variant chosen now, 1 to 4
+    std::chrono::milliseconds testTime{0};     // spent on the test so far
+    std::chrono::milliseconds questionTime{0}; // spent on the question shown
+    int continued = 0;                         // times the run was taken up again
     bool operator==(const RunProgress&) const = default;
 };
 
@@ -93,9 +93,9 @@ public:
     RunProgress progress(SteadyTime now) const;
 
     // The learner's actions.
-    void choose(int k);     // a variant the question offers; the chosen one again changes nothing
+    void choose(int k); // a variant the question offers; the chosen one again changes nothing
     void next(SteadyTime now); // leaves the question with the chosen variant as its answer
-    void cancel();          // stopped by the learner
+    void cancel();             // stopped by the learner
 
     // The clock's ticks: the elapsed times, then the two countdowns, which
     // count from the elapsed times as last shown.

@@ -5,13 +5,13 @@
 #include "desktop.h"
 #include "keys.h"
 #include "layout.h"
-#include "log.h"
 #include "look.h"
 #include "path.h"
 #include "pictures.h"
 #include "placement.h"
-#include "text.h"
+#include "runnerLog.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "topics_ahead.h"
 
 #include "path.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <system_error>
 #include <utility>

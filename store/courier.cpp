@@ -43,7 +43,7 @@ void Courier::sendOutbox() {
         start([this] { pushOutbox(); });
 }
 
-void Courier::send(exchange::JournalRecord record) {
+void Courier::send(results::JournalRecord record) {
     if (!active())
         return;
     // The run's id is made as it ends, here, and travels with it.

@@ -36,7 +36,7 @@ public:
     void sendOutbox();
     // Starts sending one run; when the server cannot take it, it goes to the
     // outbox (and so does every run while the setting is refused).
-    void send(exchange::JournalRecord record);
+    void send(results::JournalRecord record);
     // Waits until everything started has arrived or is in the outbox.
     void wait();
 

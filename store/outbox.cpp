@@ -59,8 +59,8 @@ std::filesystem::path outboxPath(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
-                                          const exchange::JournalRecord& record) {
-    const bse::Result<void> appended = exchange::appendJournalRecord(outboxPath(folder), record);
+                                          const results::JournalRecord& record) {
+    const bse::Result<void> appended = results::appendJournalRecord(outboxPath(folder), record);
     if (appended)
         return std::nullopt;
     return appended.error().detail;
@@ -84,10 +84,10 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         ensureLocked(lock, path);
         snapshot = readAll(lock.fd());
     }
-    exchange::JournalRead read = exchange::readJournal(snapshot);
+    results::JournalRead read = results::readJournal(snapshot);
     outcome.problems = std::move(read.problems);
-    std::vector<exchange::JournalRecord> storable;
-    for (exchange::JournalRecord& r : read.records) {
+    std::vector<results::JournalRecord> storable;
+    for (results::JournalRecord& r : read.records) {
         if (auto reason = unstorable(r))
             outcome.problems.push_back(*reason);
         else
@@ -103,8 +103,8 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         sent.insert(std::move(id));
     bse::FileLock lock(path);
     ensureLocked(lock, path);
-    const exchange::JournalRead now = exchange::readJournal(readAll(lock.fd()));
-    std::vector<const exchange::JournalRecord*> keep;
+    const results::JournalRead now = results::readJournal(readAll(lock.fd()));
+    std::vector<const results::JournalRecord*> keep;
     const std::vector<std::string> ids = journalRunIds(now.records);
     for (std::size_t i = 0; i < now.records.size(); ++i)
         if (!sent.contains(ids[i]))
@@ -115,9 +115,9 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         rewrite(lock.fd(), {}); // emptied, never removed: see rewrite
         return outcome;
     }
-    std::string bytes = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
-    for (const exchange::JournalRecord* r : keep)
-        bytes += exchange::formatJournalRecord(*r);
+    std::string bytes = std::string(results::kUtf8Bom) + results::journalHeader();
+    for (const results::JournalRecord* r : keep)
+        bytes += results::formatJournalRecord(*r);
     rewrite(lock.fd(), bytes);
     return outcome;
 }

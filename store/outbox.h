@@ -20,7 +20,7 @@ std::filesystem::path outboxPath(const std::filesystem::path& folder);
 // Appends one record as the journal appends (locked, whole, header once);
 // the reason on failure.
 std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
-                                          const exchange::JournalRecord& record);
+                                          const results::JournalRecord& record);
 
 struct PushOutcome {
     std::size_t waiting = 0; // records found in the outbox

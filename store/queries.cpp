@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kFetchRows = 5000;
 
-// The journal's case folding (exchange::foldCase: Latin and Cyrillic
+// The journal's case folding (results::foldCase: Latin and Cyrillic
 // letters) in SQL, whatever the database's locale.
 std::string folded(const std::string& column) {
     return "translate(" + column +
@@ -52,8 +52,8 @@ std::vector<int> numbers(std::string_view spaced) {
 }
 
 // The run in row i, from column `at` on (kRunColumns).
-exchange::JournalRecord decodeRun(const Rows& rows, int i, int at = 0) {
-    exchange::JournalRecord r;
+results::JournalRecord decodeRun(const Rows& rows, int i, int at = 0) {
+    results::JournalRecord r;
     r.date = std::string(rows.text(i, at)) + offsetText(rows.integer(i, at + 1));
     r.topic = rows.text(i, at + 2);
     r.base = rows.text(i, at + 3);
@@ -63,7 +63,7 @@ exchange::JournalRecord decodeRun(const Rows& rows, int i, int at = 0) {
     r.wrong = static_cast<int>(rows.integer(i, at + 7));
     r.time = spentText(rows.integer(i, at + 8));
     if (!rows.null(i, at + 9))
-        r.ended = exchange::endedFromName(rows.text(i, at + 9));
+        r.ended = results::endedFromName(rows.text(i, at + 9));
     r.answers = numbers(rows.text(i, at + 10));
     r.rightAnswers = numbers(rows.text(i, at + 11));
     r.host = rows.text(i, at + 12);
@@ -85,7 +85,7 @@ std::optional<double> optionalReal(const Rows& rows, int i, int c) {
 
 } // namespace
 
-std::string whereClause(const exchange::JournalFilter& filter,
+std::string whereClause(const results::JournalFilter& filter,
                         std::vector<std::optional<std::string>>& params) {
     std::string where = "TRUE";
     const auto param = [&](const std::string& value) {
@@ -95,11 +95,11 @@ std::string whereClause(const exchange::JournalFilter& filter,
     // strpos rather than LIKE: a '%' or '_' in what the teacher typed is
     // just a character.
     if (!filter.topic.empty())
-        where += " AND strpos(" + folded("topic") + ", " + param(exchange::foldCase(filter.topic)) +
+        where += " AND strpos(" + folded("topic") + ", " + param(results::foldCase(filter.topic)) +
                  ") > 0";
     if (!filter.learner.empty())
         where += " AND strpos(" + folded("learner") + ", " +
-                 param(exchange::foldCase(filter.learner)) + ") > 0";
+                 param(results::foldCase(filter.learner)) + ") > 0";
     // Local dates: the moment shifted by the computer's own offset. The
     // first condition of each pair lets the index on date narrow the scan
     // (no offset is more than 16 hours).
@@ -117,8 +117,8 @@ std::string whereClause(const exchange::JournalFilter& filter,
     return where;
 }
 
-void forEachRun(Session& db, const exchange::JournalFilter& filter,
-                const std::function<void(exchange::JournalRecord&&)>& take) {
+void forEachRun(Session& db, const results::JournalFilter& filter,
+                const std::function<void(results::JournalRecord&&)>& take) {
     std::vector<std::optional<std::string>> params;
     const std::string where = whereClause(filter, params);
     db.command("BEGIN READ ONLY");
@@ -140,14 +140,14 @@ void forEachRun(Session& db, const exchange::JournalFilter& filter,
     }
 }
 
-std::vector<exchange::TopicStats>
-topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t newestRuns) {
+std::vector<results::TopicStats> topicStatistics(Session& db, const results::JournalFilter& filter,
+                                                 std::size_t newestRuns) {
     std::vector<std::optional<std::string>> params;
     const std::string where = whereClause(filter, params);
     // Topics in the order of their bytes, as the journal's figures sort them.
     const std::string runs = "(SELECT * FROM runs WHERE " + where + ")";
     const std::string counted = "r.ended IS DISTINCT FROM 'cancelled' AND r.questions > 0";
-    std::map<std::string, exchange::TopicStats> topics;
+    std::map<std::string, results::TopicStats> topics;
     db.command("BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ");
     try {
         // Per topic: the counts, the mean and median share, the histogram.
@@ -164,7 +164,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
         sql += " FROM " + runs + " r GROUP BY topic";
         const Rows summary = db.run(sql, params);
         for (int i = 0; i < summary.size(); ++i) {
-            exchange::TopicStats& t = topics[std::string(summary.text(i, 0))];
+            results::TopicStats& t = topics[std::string(summary.text(i, 0))];
             t.topic = summary.text(i, 0);
             t.runCount = static_cast<std::size_t>(summary.integer(i, 1));
             t.cancelled = static_cast<int>(summary.integer(i, 2));
@@ -185,7 +185,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
                        " ORDER BY topic, date, run_id",
                    params);
         for (int i = 0; i < newest.size(); ++i) {
-            exchange::JournalRecord r = decodeRun(newest, i);
+            results::JournalRecord r = decodeRun(newest, i);
             topics[r.topic].runs.push_back(std::move(r));
         }
         for (auto& [name, t] : topics)
@@ -234,12 +234,12 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
         const Rows item = db.run(itemSql, params);
         std::map<std::string, double> itemVariances;
         for (int i = 0; i < item.size(); ++i) {
-            exchange::TopicStats& t = topics[std::string(item.text(i, 0))];
+            results::TopicStats& t = topics[std::string(item.text(i, 0))];
             const long long n = item.integer(i, 2);
             t.itemRuns = static_cast<int>(n);
             t.questionCount = static_cast<int>(item.integer(i, 4));
             t.base = item.text(i, 5);
-            exchange::QuestionStats q;
+            results::QuestionStats q;
             q.number = static_cast<int>(item.integer(i, 1));
             q.rightAnswer = static_cast<int>(item.integer(i, 6));
             q.difficulty = item.real(i, 7) / static_cast<double>(n);
@@ -252,7 +252,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
                 best[v] = item.integer(i, 13 + static_cast<int>(v));
             }
             q.unanswered = static_cast<int>(n) - chosen;
-            if (n >= exchange::kMinRunsForReliability) {
+            if (n >= results::kMinRunsForReliability) {
                 q.negativeDiscrimination = q.discrimination && *q.discrimination < 0;
                 if (q.rightAnswer >= 1 && q.rightAnswer <= 4)
                     for (std::size_t v = 0; v < 4; ++v)
@@ -264,7 +264,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
                 itemVariances[t.topic] += q.difficulty * (1 - q.difficulty) *
                                           static_cast<double>(n) / static_cast<double>(n - 1);
             const int k = t.questionCount;
-            if (q.number == k && n >= exchange::kMinRunsForReliability && k >= 2 &&
+            if (q.number == k && n >= results::kMinRunsForReliability && k >= 2 &&
                 !item.null(i, 3)) {
                 const double variance = item.real(i, 3);
                 if (variance >= 1e-12)
@@ -278,7 +278,7 @@ topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t 
         rollback(db);
         throw;
     }
-    std::vector<exchange::TopicStats> out;
+    std::vector<results::TopicStats> out;
     out.reserve(topics.size());
     for (auto& [name, t] : topics)
         out.push_back(std::move(t));

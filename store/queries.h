@@ -14,19 +14,19 @@ namespace store {
 // journal's records: case-insensitive parts of topic and learner, local dates) as a journal record,
 // oldest first, read through a cursor a few thousand rows at a time so that memory stays small
 // however many runs there are. Throws Error.
-void forEachRun(Session& db, const exchange::JournalFilter& filter,
-                const std::function<void(exchange::JournalRecord&&)>& take);
+void forEachRun(Session& db, const results::JournalFilter& filter,
+                const std::function<void(results::JournalRecord&&)>& take);
 
 // The WHERE clause for filter over the runs table, its values appended to
 // params (numbered after those already there).
-std::string whereClause(const exchange::JournalFilter& filter,
+std::string whereClause(const results::JournalFilter& filter,
                         std::vector<std::optional<std::string>>& params);
 
 // The report's figures of each topic that filter lets through, as
-// exchange::topicStatistics gives them for a journal, computed by the server
+// results::topicStatistics gives them for a journal, computed by the server
 // so that a year of a school's runs stays quick and small: every figure is
 // over all the runs, and `runs` holds the newest `newestRuns` of each topic.
-std::vector<exchange::TopicStats>
-topicStatistics(Session& db, const exchange::JournalFilter& filter, std::size_t newestRuns);
+std::vector<results::TopicStats> topicStatistics(Session& db, const results::JournalFilter& filter,
+                                                 std::size_t newestRuns);
 
 } // namespace store

@@ -81,7 +81,7 @@ int utcOffsetSeconds(std::string_view date) {
 }
 
 void appendParams(std::vector<std::optional<std::string>>& params, const std::string& id,
-                  const exchange::JournalRecord& r) {
+                  const results::JournalRecord& r) {
     params.emplace_back(id);
     params.emplace_back(validUtf8(r.date));
     params.emplace_back(std::to_string(utcOffsetSeconds(r.date)));
@@ -93,7 +93,7 @@ void appendParams(std::vector<std::optional<std::string>>& params, const std::st
     params.emplace_back(std::to_string(r.wrong));
     params.emplace_back(validUtf8(r.time));
     if (r.ended)
-        params.emplace_back(std::string(exchange::endedName(*r.ended)));
+        params.emplace_back(std::string(results::endedName(*r.ended)));
     else
         params.emplace_back(std::nullopt);
     params.emplace_back(arrayLiteral(r.answers));
@@ -151,11 +151,11 @@ std::string importStatement(std::size_t rows) {
 
 // What tells one run from another in a journal, fields joined by the unit
 // separator, which none of them holds.
-std::string content(const exchange::JournalRecord& r) {
+std::string content(const results::JournalRecord& r) {
     std::string name;
     for (const std::string& part :
          {r.date, r.host, r.base, r.topic, r.learner, arrayLiteral(r.answers),
-          std::string(r.ended ? exchange::endedName(*r.ended) : ""), r.time}) {
+          std::string(r.ended ? results::endedName(*r.ended) : ""), r.time}) {
         name += part;
         name += '\x1f';
     }
@@ -166,8 +166,8 @@ std::string numberedId(const std::string& content, std::size_t occurrence) {
     return nameUuid(content + std::to_string(occurrence));
 }
 
-void checkStorable(std::span<const exchange::JournalRecord> records) {
-    for (const exchange::JournalRecord& r : records)
+void checkStorable(std::span<const results::JournalRecord> records) {
+    for (const results::JournalRecord& r : records)
         if (auto reason = unstorable(r))
             throw Error(*reason);
 }
@@ -215,7 +215,7 @@ bool spentTime(std::string_view t) {
 
 } // namespace
 
-std::optional<std::string> unstorable(const exchange::JournalRecord& r) {
+std::optional<std::string> unstorable(const results::JournalRecord& r) {
     if (!isoDate(r.date))
         return "the date \"" + validUtf8(r.date) +
                "\" is not a local time like 2026-12-21T14:03:05+03:00";
@@ -243,11 +243,11 @@ std::string newRunId() {
     return uuidText(b);
 }
 
-std::vector<std::string> journalRunIds(std::span<const exchange::JournalRecord> records) {
+std::vector<std::string> journalRunIds(std::span<const results::JournalRecord> records) {
     std::map<std::string, std::size_t> seen;
     std::vector<std::string> ids;
     ids.reserve(records.size());
-    for (const exchange::JournalRecord& r : records) {
+    for (const results::JournalRecord& r : records) {
         const std::string c = content(r);
         ids.push_back(numberedId(c, ++seen[c]));
     }
@@ -269,7 +269,7 @@ long long insertRuns(Session& db, std::span<const Run> runs) {
     return added;
 }
 
-long long sendJournal(Session& db, std::span<const exchange::JournalRecord> records,
+long long sendJournal(Session& db, std::span<const results::JournalRecord> records,
                       bool matchContent) {
     checkStorable(records);
     const std::vector<std::string> ids = journalRunIds(records);

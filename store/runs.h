@@ -15,7 +15,7 @@ namespace store {
 // gave the run when it ended.
 struct Run {
     std::string id;
-    exchange::JournalRecord record;
+    results::JournalRecord record;
 };
 
 // A fresh random run id (a version 4 UUID), made by the runner as the run ends.
@@ -25,12 +25,12 @@ std::string newRunId();
 // name-based UUIDs of each record's content and its occurrence among the
 // records of the same content, so that sending the same file twice gives the
 // same ids and two identical runs (one computer, one second) stay two.
-std::vector<std::string> journalRunIds(std::span<const exchange::JournalRecord> records);
+std::vector<std::string> journalRunIds(std::span<const results::JournalRecord> records);
 
 // Nothing when the server can store record; otherwise why not: its date is
 // not an ISO 8601 time with seconds and offset, its time spent is not H:MM:SS,
 // or a number is out of range.
-std::optional<std::string> unstorable(const exchange::JournalRecord& record);
+std::optional<std::string> unstorable(const results::JournalRecord& record);
 
 // Inserts the runs with one parameterised statement per batch, skipping any
 // whose run id is already there (ON CONFLICT DO NOTHING, which an insert-only
@@ -42,7 +42,7 @@ long long insertRuns(Session& db, std::span<const Run> runs);
 // matchContent (which needs SELECT on runs, so not the learners' role) a
 // record is skipped too when runners already sent as many runs of the same
 // content. Returns how many rows were added. Throws Error.
-long long sendJournal(Session& db, std::span<const exchange::JournalRecord> records,
+long long sendJournal(Session& db, std::span<const results::JournalRecord> records,
                       bool matchContent);
 
 } // namespace store

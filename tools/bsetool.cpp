@@ -14,7 +14,7 @@ namespace {
 // Every group of commands, in the order the usage text lists them.
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (const auto group : {formatCommands, exchangeCommands, resultsCommands, dbCommands})
+    for (const auto group : {formatCommands, interchangeCommands, resultsCommands, dbCommands})
         for (const Command& c : group())
             all.push_back(c);
     return all;

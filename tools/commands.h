@@ -20,7 +20,7 @@ std::span<const Command> formatCommands();
 
 // import, export, shuffle: the learning platforms' formats, the printable test
 // and the shuffled base.
-std::span<const Command> exchangeCommands();
+std::span<const Command> interchangeCommands();
 
 // results, report: reading the results journal.
 std::span<const Command> resultsCommands();

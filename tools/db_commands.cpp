@@ -103,14 +103,14 @@ int dbImport(int argc, char** argv) {
         store::Session db(conninfo, kConnectTimeout);
         for (int i = 1; i < argc; ++i) {
             const std::string file = argv[i];
-            exchange::JournalRead journal = exchange::readResultsFile(file);
-            std::vector<exchange::JournalRecord> storable;
+            results::JournalRead journal = results::readResultsFile(file);
+            std::vector<results::JournalRecord> storable;
             for (const std::string& problem : journal.problems) {
                 std::cerr << file << ": " << problem << '\n';
                 status = 1;
             }
             std::size_t skipped = 0;
-            for (exchange::JournalRecord& r : journal.records) {
+            for (results::JournalRecord& r : journal.records) {
                 if (auto reason = store::unstorable(r)) {
                     if (++skipped <= 5)
                         std::cerr << file << ": a run skipped: " << *reason << '\n';
@@ -152,14 +152,14 @@ int db(int argc, char** argv) {
 
 } // namespace
 
-bool serverRuns(const std::string& conninfo, const exchange::JournalFilter& filter,
-                std::vector<exchange::JournalRecord>& out) {
+bool serverRuns(const std::string& conninfo, const results::JournalFilter& filter,
+                std::vector<results::JournalRecord>& out) {
     if (!usableConninfo(conninfo))
         return false;
     try {
         store::Session db(conninfo, kConnectTimeout);
         store::forEachRun(db, filter,
-                          [&](exchange::JournalRecord&& r) { out.push_back(std::move(r)); });
+                          [&](results::JournalRecord&& r) { out.push_back(std::move(r)); });
         return true;
     } catch (const store::Error& e) {
         std::cerr << "bsetool: " << e.what() << '\n';
@@ -167,8 +167,8 @@ bool serverRuns(const std::string& conninfo, const exchange::JournalFilter& filt
     }
 }
 
-bool serverStatistics(const std::string& conninfo, const exchange::JournalFilter& filter,
-                      std::vector<exchange::TopicStats>& out) {
+bool serverStatistics(const std::string& conninfo, const results::JournalFilter& filter,
+                      std::vector<results::TopicStats>& out) {
     // A page a teacher can still open and print, however many runs there are.
     constexpr std::size_t kNewestRuns = 500;
     if (!usableConninfo(conninfo))

@@ -12,12 +12,12 @@ namespace tools {
 
 // The runs on the server at conninfo that filter lets through, newest last;
 // false after a message on standard error when the server fails.
-bool serverRuns(const std::string& conninfo, const exchange::JournalFilter& filter,
-                std::vector<exchange::JournalRecord>& out);
+bool serverRuns(const std::string& conninfo, const results::JournalFilter& filter,
+                std::vector<results::JournalRecord>& out);
 
 // The report's figures, computed by the server; the runs table of each topic
 // holds its newest runs only. False after a message when the server fails.
-bool serverStatistics(const std::string& conninfo, const exchange::JournalFilter& filter,
-                      std::vector<exchange::TopicStats>& out);
+bool serverStatistics(const std::string& conninfo, const results::JournalFilter& filter,
+                      std::vector<results::TopicStats>& out);
 
 } // namespace tools

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 struct Options {
     std::vector<std::string> files;
     std::string db; // a results server's connection setting instead of files
-    exchange::JournalFilter filter;
+    results::JournalFilter filter;
     bool csv = false;
     bool json = false;
     std::string output;
@@ -50,7 +50,7 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
         else if (!forReport && (a == "--since" || a == "--until")) {
             std::string& day = a == "--since" ? o.filter.since : o.filter.until;
             ok = value(day);
-            if (ok && !exchange::isJournalDay(day)) {
+            if (ok && !results::isJournalDay(day)) {
                 std::cerr << "bsetool: " << a << " wants a date YYYY-MM-DD, not \"" << day
                           << "\"\n";
                 ok = false;
@@ -90,20 +90,20 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
 // Every record of the files (or the server) that passes the filter, newest
 // last; the problems of each file go to standard error. False when any file
 // had one.
-bool readAll(const Options& o, std::vector<exchange::JournalRecord>& out) {
+bool readAll(const Options& o, std::vector<results::JournalRecord>& out) {
     if (!o.db.empty())
         return serverRuns(o.db, o.filter, out);
     bool clean = true;
     for (const std::string& file : o.files) {
-        exchange::JournalRead read = exchange::readResultsFile(file);
+        results::JournalRead read = results::readResultsFile(file);
         for (const std::string& p : read.problems)
             std::cerr << file << ": " << p << '\n';
         clean = clean && read.problems.empty();
-        for (exchange::JournalRecord& r : read.records)
+        for (results::JournalRecord& r : read.records)
             if (o.filter.matches(r))
                 out.push_back(std::move(r));
     }
-    exchange::sortByDate(out);
+    results::sortByDate(out);
     return clean;
 }
 
@@ -115,7 +115,7 @@ std::string numbers(const std::vector<int>& list) {
 }
 
 // The journal's columns of a record, as typed.
-std::vector<std::string> columns(const exchange::JournalRecord& r) {
+std::vector<std::string> columns(const results::JournalRecord& r) {
     return {r.date,
             r.topic,
             r.base,
@@ -124,7 +124,7 @@ std::vector<std::string> columns(const exchange::JournalRecord& r) {
             std::to_string(r.right),
             std::to_string(r.wrong),
             r.time,
-            r.ended ? std::string(exchange::endedName(*r.ended)) : std::string(),
+            r.ended ? std::string(results::endedName(*r.ended)) : std::string(),
             numbers(r.answers),
             numbers(r.rightAnswers),
             r.host};
@@ -146,7 +146,7 @@ std::size_t shownWidth(std::string_view utf8) {
     return n;
 }
 
-void printTable(const std::vector<exchange::JournalRecord>& records) {
+void printTable(const std::vector<results::JournalRecord>& records) {
     const std::vector<std::string> head = {"date", "topic", "learner", "right", "time", "ended"};
     std::vector<std::vector<std::string>> rows = {head};
     for (const auto& r : records) {
@@ -156,7 +156,7 @@ void printTable(const std::vector<exchange::JournalRecord>& records) {
         rows.push_back({terminalText(date), terminalText(r.topic), terminalText(r.learner),
                         std::to_string(r.right) + "/" + std::to_string(r.questions),
                         terminalText(r.time),
-                        r.ended ? std::string(exchange::endedName(*r.ended)) : "-"});
+                        r.ended ? std::string(results::endedName(*r.ended)) : "-"});
     }
     std::vector<std::size_t> width(head.size());
     for (const auto& row : rows)
@@ -181,15 +181,15 @@ void printTable(const std::vector<exchange::JournalRecord>& records) {
     std::cout << out;
 }
 
-void printCsv(const std::vector<exchange::JournalRecord>& records) {
+void printCsv(const std::vector<results::JournalRecord>& records) {
     std::string out;
-    for (std::size_t c = 0; c < std::size(exchange::kJournalColumns); ++c)
-        out += (c ? "," : "") + std::string(exchange::kJournalColumns[c]);
+    for (std::size_t c = 0; c < std::size(results::kJournalColumns); ++c)
+        out += (c ? "," : "") + std::string(results::kJournalColumns[c]);
     out += '\n';
     for (const auto& r : records) {
         const auto cols = columns(r);
         for (std::size_t c = 0; c < cols.size(); ++c)
-            out += (c ? "," : "") + exchange::csvField(cols[c], ',');
+            out += (c ? "," : "") + results::csvField(cols[c], ',');
         out += '\n';
     }
     std::cout << out;
@@ -199,7 +199,7 @@ int results(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, false, o))
         return usageError();
-    std::vector<exchange::JournalRecord> records;
+    std::vector<results::JournalRecord> records;
     const bool clean = readAll(o, records);
     if (o.csv)
         printCsv(records);
@@ -221,7 +221,7 @@ void appendOptional(std::string& out, const std::optional<double>& v) {
         out += "null";
 }
 
-std::string reportJson(const std::vector<exchange::TopicStats>& topics) {
+std::string reportJson(const std::vector<results::TopicStats>& topics) {
     std::string out = "{\"topics\": [";
     for (std::size_t i = 0; i < topics.size(); ++i) {
         const auto& t = topics[i];
@@ -256,15 +256,15 @@ int report(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, true, o))
         return usageError();
-    std::vector<exchange::JournalRecord> records;
-    std::vector<exchange::TopicStats> topics;
+    std::vector<results::JournalRecord> records;
+    std::vector<results::TopicStats> topics;
     bool clean = true;
     if (!o.db.empty()) {
         if (!serverStatistics(o.db, o.filter, topics))
             return 1;
     } else {
         clean = readAll(o, records);
-        topics = exchange::topicStatistics(std::move(records));
+        topics = results::topicStatistics(std::move(records));
     }
 
     std::string bytes;
@@ -278,11 +278,11 @@ int report(int argc, char** argv) {
             folders.emplace_back(o.bases);
         for (const std::string& file : o.files)
             folders.push_back(fs::path(file).parent_path() / "Tests");
-        std::vector<std::optional<exchange::BaseTexts>> texts;
+        std::vector<std::optional<results::BaseTexts>> texts;
         texts.reserve(topics.size());
         for (const auto& t : topics)
-            texts.push_back(exchange::findBaseTexts(folders, t.base, t.questionCount));
-        bytes = exchange::reportHtml(topics, texts);
+            texts.push_back(results::findBaseTexts(folders, t.base, t.questionCount));
+        bytes = results::reportHtml(topics, texts);
     }
     if (o.output.empty() || o.output == "-") {
         std::cout << bytes;

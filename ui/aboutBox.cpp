@@ -3,8 +3,8 @@
 
 #include "forms.h"
 #include "placement.h"
-#include "text.h"
 #include "twips.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QFile>

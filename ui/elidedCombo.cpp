@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "elidedCombo.h"
 
-#include "text.h"
+#include "windowText.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>

@@ -2,7 +2,7 @@
 #include "keptText.h"
 
 #include "base.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <QLineEdit>
 #include <QTimer>

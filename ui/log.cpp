@@ -6,8 +6,6 @@
 
 #include <QFile>
 
-Q_LOGGING_CATEGORY(lcRunner, "quiz.runner", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcEditor, "quiz.editor", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcUi, "quiz.ui", QtWarningMsg)
 
 namespace ui {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The programs' logging categories. Warnings and above are written by
-// default; QT_LOGGING_RULES="quiz.*.debug=true" turns on the rest.
+// The shared windows' logging category and the log helpers of every program
+// (each program declares its own category: runner/runnerLog.h,
+// editor/editorLog.h). Warnings and above are written by default;
+// QT_LOGGING_RULES="quiz.*.debug=true" turns on the rest.
 // Every failure the user sees as a message is also logged as a warning with
 // its cause and path, for whoever has to find out why.
 #include <QLoggingCategory>
 #include <QString>
 
-Q_DECLARE_LOGGING_CATEGORY(lcRunner) // "quiz.runner"
-Q_DECLARE_LOGGING_CATEGORY(lcEditor) // "quiz.editor"
-Q_DECLARE_LOGGING_CATEGORY(lcUi)     // "quiz.ui"
+Q_DECLARE_LOGGING_CATEGORY(lcUi) // "quiz.ui"
 
 namespace bse {
 struct Error;

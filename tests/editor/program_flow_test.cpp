@@ -6,7 +6,7 @@
 #include "base.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

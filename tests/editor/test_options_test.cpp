@@ -4,7 +4,7 @@
 
 #include "scripted_desktop.h"
 #include "testfs.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QCheckBox>

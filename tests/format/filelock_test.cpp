@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,4 +65,55 @@ TEST(FileLock, RefusesWhatIsNotARegularFileWithoutBlocking) {
         EXPECT_NE(lock.error().errorNumber, 0) << path;
         EXPECT_FALSE(lock.error().detail.empty()) << path;
     }
+}
+
+TEST(FileLock, AppendWritesAtTheEndOrLeavesTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::string before, added;
+        rlim_t room; // bytes the file may grow to; 0 for no limit
+        std::string after;
+    } cases[] = {
+        {"to a missing file", "", "one\r\n", 0, "one\r\n"},
+        {"after what is there", "one\r\n", "two\r\n", 0, "one\r\ntwo\r\n"},
+        {"past a size limit, part way", "one\r\n", "a longer record\r\n", 9, "one\r\n"},
+        {"past a size limit, not at all", "one\r\n", "two\r\n", 5, "one\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfs::TempDir dir;
+        const auto file = dir / "log";
+        if (!c.before.empty())
+            testfs::writeBytes(file, c.before);
+        const bse::FileLock lock(file);
+        ASSERT_TRUE(lock.locked()) << lock.error().detail;
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.room) {
+            rlimit small = saved;
+            small.rlim_cur = c.room;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bse::Result<void> appended = lock.append(c.added);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(testfs::readBytes(file), c.after);
+        EXPECT_EQ(static_cast<bool>(appended), c.room == 0);
+        if (!appended) {
+            EXPECT_EQ(appended.error().failure, bse::Failure::CannotWrite);
+            EXPECT_EQ(appended.error().path, file);
+            EXPECT_EQ(appended.error().errorNumber, EFBIG);
+        }
+    }
+}
+
+TEST(FileLock, AppendWithoutTheLockTellsWhyTheLockFailed) {
+    testfs::TempDir dir;
+    const bse::FileLock lock(dir / "missing" / "file");
+    ASSERT_FALSE(lock.locked());
+    const bse::Result<void> appended = lock.append("record\r\n");
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error().failure, bse::Failure::CannotLock);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

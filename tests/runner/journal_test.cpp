@@ -38,7 +38,7 @@ protected:
     }
     // The journal's bytes for these record lines after the mark and the header.
     static std::string journalWith(std::initializer_list<std::string_view> rows) {
-        std::string out = std::string(exchange::kUtf8Bom) + exchange::journalHeader();
+        std::string out = std::string(results::kUtf8Bom) + results::journalHeader();
         for (const auto row : rows)
             out += std::string(row) + "\r\n";
         return out;
@@ -189,8 +189,8 @@ TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
     // The score stays on screen all the same.
     EXPECT_EQ(desktop.endCount, 0);
-    const auto read = exchange::readJournal(testfs::readBytes(journal()));
+    const auto read = results::readJournal(testfs::readBytes(journal()));
     ASSERT_EQ(read.records.size(), 1u);
-    EXPECT_EQ(read.records[0].ended, exchange::Ended::Finished);
+    EXPECT_EQ(read.records[0].ended, results::Ended::Finished);
     EXPECT_EQ(read.records[0].answers, std::vector<int>{1});
 }

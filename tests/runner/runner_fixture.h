@@ -7,7 +7,7 @@
 #include "runnerWindows.h"
 #include "scripted_desktop.h"
 #include "testfs.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QFile>

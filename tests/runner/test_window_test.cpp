@@ -346,7 +346,7 @@ TEST(CancelBox, ARunThatTimesOutWhileTheLearnerIsAskedEndsWithItsResults) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(w.isNull()); // kept, closed
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(state.Run->ending(), exchange::Ended::Time);
+    EXPECT_EQ(state.Run->ending(), results::Ended::Time);
     EXPECT_EQ(state.Run->resultTime(), QStringLiteral("0:00:10"));
     EXPECT_EQ(desktop.endCount, 0);
     EXPECT_EQ(testfs::readBytes(dir / "Result.res"),

@@ -16,8 +16,8 @@ namespace {
 
 using LoadTest = ServerTest;
 
-exchange::JournalRecord schoolRun(int writer, int n) {
-    exchange::JournalRecord r;
+results::JournalRecord schoolRun(int writer, int n) {
+    results::JournalRecord r;
     const int topic = writer % 8;
     r.topic = "Тема " + std::to_string(topic);
     r.base = "topic" + std::to_string(topic) + ".bse";
@@ -35,7 +35,7 @@ exchange::JournalRecord schoolRun(int writer, int n) {
     r.date = "2026-12-21T" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) + ":" +
              (minute < 10 ? "0" : "") + std::to_string(minute) + ":00+03:00";
     r.time = "0:1" + std::to_string(n % 10) + ":0" + std::to_string(writer % 10);
-    r.ended = n % 25 == 0 ? exchange::Ended::Time : exchange::Ended::Finished;
+    r.ended = n % 25 == 0 ? results::Ended::Time : results::Ended::Finished;
     r.host = "school-pc-" + std::to_string(writer);
     return r;
 }

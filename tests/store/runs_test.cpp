@@ -13,9 +13,9 @@
 
 namespace {
 
-exchange::JournalRecord run(int i, std::string learner = "Иванов Пётр",
-                            std::string topic = "Дроби") {
-    exchange::JournalRecord r;
+results::JournalRecord run(int i, std::string learner = "Иванов Пётр",
+                           std::string topic = "Дроби") {
+    results::JournalRecord r;
     r.date = "2026-12-21T14:03:" + std::string(i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
              "+03:00";
     r.topic = std::move(topic);
@@ -27,7 +27,7 @@ exchange::JournalRecord run(int i, std::string learner = "Иванов Пётр"
     r.right = (r.answers[0] == 1) + 1;
     r.wrong = r.questions - r.right;
     r.time = "0:0" + std::to_string(i % 10) + ":1" + std::to_string(i % 10);
-    r.ended = i % 3 == 0 ? exchange::Ended::Time : exchange::Ended::Finished;
+    r.ended = i % 3 == 0 ? results::Ended::Time : results::Ended::Finished;
     r.host = "pc-" + std::to_string(i);
     return r;
 }
@@ -43,10 +43,10 @@ protected:
     }
     store::Session& db() { return *db_; }
     long long count() { return db().run("SELECT count(*) FROM runs").integer(0, 0); }
-    std::vector<exchange::JournalRecord> all(const exchange::JournalFilter& filter = {}) {
-        std::vector<exchange::JournalRecord> out;
+    std::vector<results::JournalRecord> all(const results::JournalFilter& filter = {}) {
+        std::vector<results::JournalRecord> out;
         store::forEachRun(db(), filter,
-                          [&](exchange::JournalRecord&& r) { out.push_back(std::move(r)); });
+                          [&](results::JournalRecord&& r) { out.push_back(std::move(r)); });
         return out;
     }
 
@@ -68,7 +68,7 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
         std::string(10000, 'x'),       cyrillic,
         "=HYPERLINK(\"http://x\")",    "",
     };
-    std::vector<exchange::JournalRecord> records;
+    std::vector<results::JournalRecord> records;
     int i = 0;
     for (const std::string& text : hostile) {
         ++i;
@@ -78,11 +78,11 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
     }
     EXPECT_EQ(store::sendJournal(db(), records, true), static_cast<long long>(records.size()));
     EXPECT_EQ(count(), static_cast<long long>(records.size())) << "the table is still there";
-    std::vector<exchange::JournalRecord> back = all();
+    std::vector<results::JournalRecord> back = all();
     ASSERT_EQ(back.size(), records.size());
-    for (const exchange::JournalRecord& r : records) {
+    for (const results::JournalRecord& r : records) {
         bool found = false;
-        for (const exchange::JournalRecord& b : back)
+        for (const results::JournalRecord& b : back)
             found = found || b == r;
         EXPECT_TRUE(found) << "learner of " << r.learner.size() << " bytes, topic of "
                            << r.topic.size() << " bytes";
@@ -106,14 +106,14 @@ TEST_F(RunsTest, TheSameRunIdTwiceIsStoredOnce) {
 TEST_F(RunsTest, JournalsAreSentOnceAndRunsSentByRunnersAreNotRepeated) {
     // Two identical records (two learners on one terminal server, ending in
     // one second) and one other.
-    const std::vector<exchange::JournalRecord> journal = {run(1), run(1), run(2)};
+    const std::vector<results::JournalRecord> journal = {run(1), run(1), run(2)};
     const std::vector<std::string> ids = store::journalRunIds(journal);
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_EQ(store::journalRunIds(journal), ids) << "the same file, the same ids";
 
     struct Case {
         const char* what;
-        std::vector<exchange::JournalRecord> sentByRunners; // with random ids
+        std::vector<results::JournalRecord> sentByRunners; // with random ids
         long long added;
     } cases[] = {
         {"nothing there yet", {}, 3},
@@ -134,7 +134,7 @@ TEST_F(RunsTest, JournalsAreSentOnceAndRunsSentByRunnersAreNotRepeated) {
 }
 
 TEST_F(RunsTest, DatesKeepTheirLocalTimeAndOffset) {
-    std::vector<exchange::JournalRecord> records;
+    std::vector<results::JournalRecord> records;
     for (const char* date : {"2026-12-21T14:03:05+03:00", "2026-12-21T23:59:59-05:30",
                              "2026-06-01T00:00:00+00:00", "2026-12-22T07:00:00+14:00"}) {
         records.push_back(run(1));
@@ -207,13 +207,13 @@ TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
         {"2026-12-21T14:03:05+03:00", "0:01:02", -1, false},
     };
     for (const Case& c : cases) {
-        exchange::JournalRecord r = run(1);
+        results::JournalRecord r = run(1);
         r.date = c.date;
         r.time = c.time;
         r.answers[1] = c.answer;
         EXPECT_EQ(!store::unstorable(r), c.storable) << c.date << " " << c.time << " " << c.answer;
         if (!c.storable) {
-            const std::vector<exchange::JournalRecord> batch = {run(2), r};
+            const std::vector<results::JournalRecord> batch = {run(2), r};
             EXPECT_THROW(store::sendJournal(db(), batch, true), store::Error);
             const std::vector<store::Run> runs = {{store::newRunId(), run(2)},
                                                   {store::newRunId(), r}};
@@ -248,8 +248,8 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
     }
     ASSERT_TRUE(server().start()) << server().error();
     EXPECT_TRUE(store::outboxWaiting(folder.path()));
-    EXPECT_EQ(exchange::readJournal(testfs::readBytes(store::outboxPath(folder.path()))).records,
-              std::vector<exchange::JournalRecord>{run(2)});
+    EXPECT_EQ(results::readJournal(testfs::readBytes(store::outboxPath(folder.path()))).records,
+              std::vector<results::JournalRecord>{run(2)});
 
     store::Session again = session();
     {

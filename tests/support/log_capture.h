@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what the programs log while it lives, instead of printing it.
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
 
@@ -50,5 +52,21 @@ private:
     inline static LogCapture* current_ = nullptr;
     QtMessageHandler previous_;
 };
+
+// A category of ours: named name, it writes warnings and worse by default
+// and keeps its debug and info lines quiet until the logging rules
+// "quiz.*.debug=true" turn its debug lines on.
+inline void expectCategoryOfOurs(const QLoggingCategory& category, const char* name) {
+    EXPECT_STREQ(category.categoryName(), name);
+    EXPECT_TRUE(category.isWarningEnabled()) << name;
+    EXPECT_TRUE(category.isCriticalEnabled()) << name;
+    EXPECT_FALSE(category.isDebugEnabled()) << name;
+    EXPECT_FALSE(category.isInfoEnabled()) << name;
+    QLoggingCategory::setFilterRules(QStringLiteral("quiz.*.debug=true"));
+    const bool on = category.isDebugEnabled();
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(on) << name;
+    EXPECT_FALSE(category.isDebugEnabled()) << name;
+}
 
 } // namespace testui

@@ -92,8 +92,8 @@ TEST_F(DbInit, RefusesPasswordsAndReportsUnreachableServers) {
     EXPECT_EQ(bsetool({"db", "frobnicate", conninfo()}).status, 2);
 }
 
-exchange::JournalRecord record(int i, std::string learner) {
-    exchange::JournalRecord r;
+results::JournalRecord record(int i, std::string learner) {
+    results::JournalRecord r;
     r.date = "2026-12-21T09:1" + std::to_string(i % 10) + ":00+03:00";
     r.topic = "География";
     r.base = "geography.bse";
@@ -102,7 +102,7 @@ exchange::JournalRecord record(int i, std::string learner) {
     r.right = 1;
     r.wrong = 1;
     r.time = "0:02:0" + std::to_string(i % 10);
-    r.ended = exchange::Ended::Finished;
+    r.ended = results::Ended::Finished;
     r.answers = {1, 3};
     r.rightAnswers = {1, 2};
     r.host = "class-" + std::to_string(i);
@@ -161,10 +161,9 @@ TEST_F(DbTransfer, PushDeliversTheOutboxOnce) {
 
 TEST_F(DbTransfer, ImportSkipsRunsAlreadyThereAndStoresNamesAsTyped) {
     testfs::TempDir dir;
-    const auto journal = [&](const char* name,
-                             const std::vector<exchange::JournalRecord>& records) {
+    const auto journal = [&](const char* name, const std::vector<results::JournalRecord>& records) {
         for (const auto& r : records)
-            EXPECT_TRUE(exchange::appendJournalRecord(dir / name, r));
+            EXPECT_TRUE(results::appendJournalRecord(dir / name, r));
         return (dir / name).string();
     };
     // '=' and '-' are written with a guard apostrophe and read back as typed.
@@ -191,10 +190,10 @@ TEST_F(DbTransfer, ImportSkipsRunsAlreadyThereAndStoresNamesAsTyped) {
 
 TEST_F(DbTransfer, ImportReportsRowsItCannotStoreAndKeepsTheRest) {
     testfs::TempDir dir;
-    exchange::JournalRecord bad = record(2, "Плохая дата");
+    results::JournalRecord bad = record(2, "Плохая дата");
     bad.date = "21.12.2026 09:12";
     for (const auto& r : {record(1, "Первый"), bad, record(3, "Третий")})
-        ASSERT_TRUE(exchange::appendJournalRecord(dir / "j.csv", r));
+        ASSERT_TRUE(results::appendJournalRecord(dir / "j.csv", r));
     std::string bytes = testfs::readBytes(dir / "j.csv");
     testfs::writeBytes(dir / "j.csv", bytes + "only;three;fields\r\n");
     const std::string j = (dir / "j.csv").string();
@@ -213,8 +212,8 @@ TEST_F(DbTransfer, ImportReportsRowsItCannotStoreAndKeepsTheRest) {
 // A varied journal: three topics, runs finished, timed out and cancelled, a
 // base that changed its question count, a question keyed wrong, and
 // learners whose names differ only in case.
-std::vector<exchange::JournalRecord> classJournal() {
-    std::vector<exchange::JournalRecord> out;
+std::vector<results::JournalRecord> classJournal() {
+    std::vector<results::JournalRecord> out;
     unsigned seed = 7;
     const auto next = [&seed](unsigned mod) {
         seed = seed * 1103515245u + 12345u;
@@ -222,7 +221,7 @@ std::vector<exchange::JournalRecord> classJournal() {
     };
     const char* learners[] = {"Иванов", "иванова", "ПЕТРОВ", "Сидоров", "Smith", "o'Brien"};
     for (int i = 0; i < 160; ++i) {
-        exchange::JournalRecord r;
+        results::JournalRecord r;
         const int topic = i % 3;
         r.topic = topic == 0 ? "Дроби" : topic == 1 ? "География" : "Журнал; \"проверка\"";
         r.base = topic == 0 ? "fractions.bse" : topic == 1 ? "geo.bse" : "check.bse";
@@ -246,9 +245,9 @@ std::vector<exchange::JournalRecord> classJournal() {
                  std::to_string(i % 24) + ":0" + std::to_string(i % 10) + ":00" +
                  (i % 4 == 0 ? "-05:00" : "+03:00");
         r.time = "0:0" + std::to_string(i % 10) + ":3" + std::to_string(i % 7);
-        r.ended = i % 11 == 0  ? exchange::Ended::Cancelled
-                  : i % 7 == 0 ? exchange::Ended::Time
-                               : exchange::Ended::Finished;
+        r.ended = i % 11 == 0  ? results::Ended::Cancelled
+                  : i % 7 == 0 ? results::Ended::Time
+                               : results::Ended::Finished;
         r.learner = learners[i % 6];
         r.host = "pc-" + std::to_string(i % 9);
         out.push_back(std::move(r));
@@ -276,7 +275,7 @@ std::string rounded(const std::string& json) {
 TEST_F(DbTransfer, ResultsAndReportFromTheServerMatchTheJournal) {
     testfs::TempDir dir;
     for (const auto& r : classJournal())
-        ASSERT_TRUE(exchange::appendJournalRecord(dir / "Results.csv", r));
+        ASSERT_TRUE(results::appendJournalRecord(dir / "Results.csv", r));
     const std::string journal = (dir / "Results.csv").string();
     ASSERT_EQ(bsetool({"db", "import", conninfo(), journal}).status, 0);
 

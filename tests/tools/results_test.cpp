@@ -18,11 +18,11 @@ toolrun::ToolRun bsetool(const std::vector<std::string>& args, bool withStderr =
     return toolrun::run(BSETOOL_PATH, args, withStderr);
 }
 
-exchange::JournalRecord record(const std::string& date, const std::string& topic,
-                               const std::string& learner, std::vector<int> answers,
-                               std::vector<int> keys,
-                               exchange::Ended ended = exchange::Ended::Finished) {
-    exchange::JournalRecord r;
+results::JournalRecord record(const std::string& date, const std::string& topic,
+                              const std::string& learner, std::vector<int> answers,
+                              std::vector<int> keys,
+                              results::Ended ended = results::Ended::Finished) {
+    results::JournalRecord r;
     r.date = date;
     r.topic = topic;
     r.base = "b.bse";
@@ -77,13 +77,13 @@ protected:
         for (const auto& r : {
                  record("2026-12-21T10:05:00+03:00", "Алгебра", "Петров", {1, 2}, k),
                  record("2026-12-20T09:00:00+03:00", "Алгебра", "=1+1", {1, 1}, k,
-                        exchange::Ended::Time),
+                        results::Ended::Time),
                  record("2026-12-21T08:00:00+00:00", "Физика, 8", "Ёлкина", {2, 0}, k,
-                        exchange::Ended::Cancelled),
+                        results::Ended::Cancelled),
              })
-            EXPECT_TRUE(exchange::appendJournalRecord(journal, r));
+            EXPECT_TRUE(results::appendJournalRecord(journal, r));
         // Another classroom's journal, written at 06:30 UTC: between the two above.
-        EXPECT_TRUE(exchange::appendJournalRecord(
+        EXPECT_TRUE(results::appendJournalRecord(
             other, record("2026-12-21T06:30:00+00:00", "алгебра", "Ким\x1b[2J", {1, 2}, k)));
         testfs::writeBytes(log, testfs::cp1251Lines({"Старый Ученик=   1  4  True= 1  False= 1"}));
     }
@@ -179,7 +179,7 @@ TEST(Report, JsonCarriesTheFiguresInTheirShape) {
         {1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {2, 2, 1}, {2, 2, 2}};
     int minute = 10;
     for (const auto& a : runs)
-        ASSERT_TRUE(exchange::appendJournalRecord(
+        ASSERT_TRUE(results::appendJournalRecord(
             path, record("2026-12-21T10:" + std::to_string(minute++) + ":00+03:00", "B \"1\"", "x",
                          a, keys)));
     const auto r = bsetool({"report", path, "--json"});
@@ -235,7 +235,7 @@ TEST(Report, ThePageShowsTheBasesTextsAndEscapesEverything) {
     auto r =
         record("2026-12-21T10:00:00+03:00", "<i>Тема</i>", "<script>alert(1)</script>", {2}, keys);
     r.base = "t.bse";
-    ASSERT_TRUE(exchange::appendJournalRecord(path, r));
+    ASSERT_TRUE(results::appendJournalRecord(path, r));
     const auto page = (dir / "report.html").string();
 
     // No base anywhere: questions by number.

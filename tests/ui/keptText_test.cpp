@@ -3,7 +3,7 @@
 // question marker, typed or pasted, and says why once per refused edit;
 // nothing turns into "?" or into a question of its own unannounced.
 #include "keptText.h"
-#include "text.h"
+#include "windowText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,18 +6,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(Log, CategoriesWriteWarningsAndKeepDebugQuiet) {
-    const struct {
-        const QLoggingCategory& category;
-        const char* name;
-    } cases[] = {{lcRunner(), "quiz.runner"}, {lcEditor(), "quiz.editor"}, {lcUi(), "quiz.ui"}};
-    for (const auto& c : cases) {
-        EXPECT_STREQ(c.category.categoryName(), c.name);
-        EXPECT_TRUE(c.category.isWarningEnabled()) << c.name;
-        EXPECT_TRUE(c.category.isCriticalEnabled()) << c.name;
-        EXPECT_FALSE(c.category.isDebugEnabled()) << c.name;
-        EXPECT_FALSE(c.category.isInfoEnabled()) << c.name;
-    }
+TEST(Log, CategoryWritesWarningsAndKeepsDebugQuietUntilTheRulesSay) {
+    testui::expectCategoryOfOurs(lcUi(), "quiz.ui");
 }
 
 TEST(Log, AFailureIsOneLineWithItsNamePathLineAndReason) {
@@ -53,13 +43,4 @@ TEST(Log, AWarningReachesTheCaptureWithItsCategory) {
     qCDebug(lcUi) << "not written";
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.warnings("quiz.ui", {QStringLiteral("probe"), QStringLiteral("42")}), 1);
-}
-
-TEST(Log, LoggingRulesTurnOnTheDebugOutput) {
-    QLoggingCategory::setFilterRules(QStringLiteral("quiz.*.debug=true"));
-    const bool on =
-        lcRunner().isDebugEnabled() && lcEditor().isDebugEnabled() && lcUi().isDebugEnabled();
-    QLoggingCategory::setFilterRules(QString());
-    EXPECT_TRUE(on);
-    EXPECT_FALSE(lcRunner().isDebugEnabled());
 }

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A base's questions written as GIFT, Aiken and Moodle XML, escaped so that
+// Moodle's importers read back exactly the texts of the base.
+#include "cp1251.h"
+#include "html.h"
+#include "interchange.h"
+#include "utf8.h"
+
+#include <algorithm>
+
+namespace interchange {
+namespace {
+
+// A base's question as single-answer multiple choice: the offered variants in
+// their order and the index of the right one among them.
+struct Offered {
+    std::vector<std::string> answers;
+    std::size_t right = 0;
+};
+
+std::optional<Offered> offered(const Question& q, std::vector<Note>& notes) {
+    Offered o;
+    std::optional<std::size_t> right;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (isUnused(q.answers[k]))
+            continue;
+        if (static_cast<int>(k) + 1 == q.rightAnswer)
+            right = o.answers.size();
+        o.answers.push_back(text::oneLine(q.answers[k]));
+    }
+    if (o.answers.size() < 2) {
+        notes.push_back({q.line, "skipped: " + std::to_string(o.answers.size()) + " variant" +
+                                     (o.answers.size() == 1 ? "" : "s") +
+                                     " offered, multiple choice needs 2"});
+        return std::nullopt;
+    }
+    if (!right) {
+        notes.push_back({q.line, "skipped: the right answer " + std::to_string(q.rightAnswer) +
+                                     " names no offered variant"});
+        return std::nullopt;
+    }
+    o.right = *right;
+    return o;
+}
+
+// A question's name for the platform: the start of its text.
+std::string nameOf(const Question& q, std::size_t number) {
+    const std::string t = text::oneLine(q.question);
+    std::string name;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < t.size() && chars < 60; ++chars) {
+        const std::size_t start = i;
+        text::next(t, i);
+        name.append(t, start, i - start);
+    }
+    if (name.size() < t.size())
+        name += "...";
+    return name.empty() ? "Вопрос " + std::to_string(number) : name;
+}
+
+std::string giftEscape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '~' || c == '=' || c == '#' || c == '{' || c == '}' || c == ':')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A text as GIFT's HTML: markup escaped first, then GIFT's own characters; a
+// leading "[" or "%" as an entity so that it reads as neither a format nor a weight.
+std::string giftText(std::string_view s) {
+    std::string html = bse::escapeHtml(text::oneLine(s));
+    if (!html.empty() && html[0] == '[')
+        html.replace(0, 1, "&#91;");
+    else if (!html.empty() && html[0] == '%')
+        html.replace(0, 1, "&#37;");
+    return giftEscape(html);
+}
+
+std::string cdata(std::string_view s) {
+    std::string out = "<![CDATA[";
+    std::string_view rest = s;
+    for (std::size_t at; (at = rest.find("]]>")) != std::string_view::npos;) {
+        out.append(rest.substr(0, at + 2));
+        out += "]]><![CDATA[";
+        rest.remove_prefix(at + 2);
+    }
+    out.append(rest);
+    return out + "]]>";
+}
+
+// A category path whose last name is the title, so that an import takes it back.
+std::string categoryPath(const std::string& title) {
+    std::string path = "$course$/top/";
+    for (char c : text::oneLine(title))
+        path += c == '/' ? std::string("//") : std::string(1, c);
+    return path;
+}
+
+bool isAikenOptionLike(std::string_view t) {
+    return t.size() >= 3 && t[0] >= 'A' && t[0] <= 'Z' && (t[1] == ')' || t[1] == '.') &&
+           (t[2] == ' ' || t[2] == '\t');
+}
+
+} // namespace
+
+bool isUnused(std::string_view t) {
+    if (t.size() != 4)
+        return false;
+    const std::string_view none = bse::kNoAnswer;
+    for (std::size_t k = 0; k < 4; ++k) {
+        char c = t[k];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != none[k])
+            return false;
+    }
+    return true;
+}
+
+Test testFromBase(const bse::Base& base) {
+    Test t;
+    t.title = bse::utf8FromCp1251(base.title);
+    t.testLimit = bse::utf8FromCp1251(base.testLimitText);
+    t.questionLimit = bse::utf8FromCp1251(base.questionLimitText);
+    const std::string_view bytes = base.all;
+    std::size_t line = 1, scanned = 0;
+    for (const bse::QuestionView& q : base.questions) {
+        // The marker line is the line the question text stands on.
+        const auto offset = static_cast<std::size_t>(q.text.data() - bytes.data());
+        if (offset >= scanned && offset <= bytes.size()) {
+            line += static_cast<std::size_t>(std::count(bytes.begin() + static_cast<long>(scanned),
+                                                        bytes.begin() + static_cast<long>(offset),
+                                                        '\n'));
+            scanned = offset;
+        }
+        Question out;
+        out.line = line;
+        out.question = bse::utf8FromCp1251(q.text);
+        for (std::size_t k = 0; k < 4; ++k)
+            out.answers[k] = bse::utf8FromCp1251(q.answers[k]);
+        out.hint = bse::utf8FromCp1251(q.hint);
+        out.rightAnswer = q.rightAnswer;
+        t.questions.push_back(std::move(out));
+    }
+    return t;
+}
+
+Output writeGift(const Test& test) {
+    Output out;
+    const std::string title = text::oneLine(test.title);
+    if (!title.empty()) {
+        if (title.find('\\') == std::string::npos)
+            out.text += "$CATEGORY: " + categoryPath(title) + "\n\n";
+        else
+            out.notes.push_back({0, "warning: the title holds \"\\\", which a GIFT category "
+                                    "cannot carry; no category written"});
+    }
+    for (std::size_t n = 0; n < test.questions.size(); ++n) {
+        const Question& q = test.questions[n];
+        const auto o = offered(q, out.notes);
+        if (!o)
+            continue;
+        out.text +=
+            "::" + giftEscape(nameOf(q, n + 1)) + "::[html]" + giftText(q.question) + " {\n";
+        for (std::size_t k = 0; k < o->answers.size(); ++k)
+            out.text += (k == o->right ? "\t=" : "\t~") + giftText(o->answers[k]) + "\n";
+        const std::string hint = text::oneLine(q.hint);
+        if (!hint.empty())
+            out.text += "\t####" + giftText(hint) + "\n";
+        out.text += "}\n\n";
+        ++out.written;
+    }
+    return out;
+}
+
+Output writeAiken(const Test& test) {
+    Output out;
+    bool hints = false;
+    for (std::size_t n = 0; n < test.questions.size(); ++n) {
+        const Question& q = test.questions[n];
+        const auto o = offered(q, out.notes);
+        if (!o)
+            continue;
+        const std::string t = text::oneLine(q.question);
+        if (t.size() < 2 || isAikenOptionLike(t) || t.rfind("ANSWER:", 0) == 0) {
+            out.notes.push_back({q.line, "skipped: the question text would not read back as "
+                                         "an Aiken question"});
+            continue;
+        }
+        if (std::any_of(o->answers.begin(), o->answers.end(),
+                        [](const std::string& a) { return a.empty(); })) {
+            out.notes.push_back({q.line, "skipped: an empty variant cannot be written in Aiken"});
+            continue;
+        }
+        out.text += t + "\n";
+        for (std::size_t k = 0; k < o->answers.size(); ++k)
+            out.text += std::string(1, static_cast<char>('A' + k)) + ") " + o->answers[k] + "\n";
+        out.text += "ANSWER: " + std::string(1, static_cast<char>('A' + o->right)) + "\n\n";
+        hints |= !text::oneLine(q.hint).empty();
+        ++out.written;
+    }
+    if (hints)
+        out.notes.push_back({0, "warning: Aiken has no hints; the hints were left out"});
+    return out;
+}
+
+Output writeMoodleXml(const Test& test) {
+    Output out;
+    out.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+    const std::string title = text::oneLine(test.title);
+    if (!title.empty())
+        out.text += "  <question type=\"category\">\n    <category>\n      <text>" +
+                    bse::escapeHtml(categoryPath(title)) +
+                    "</text>\n    </category>\n  </question>\n";
+    bool controls = false;
+    // XML 1.0 has no place for control characters other than tab and line ends.
+    const auto clean = [&](std::string_view s) {
+        std::string t = text::oneLine(s);
+        for (char& c : t)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+                c = ' ';
+                controls = true;
+            }
+        return t;
+    };
+    const auto html = [&](std::string_view s) { return cdata(bse::escapeHtml(clean(s))); };
+    for (std::size_t n = 0; n < test.questions.size(); ++n) {
+        const Question& q = test.questions[n];
+        const auto o = offered(q, out.notes);
+        if (!o)
+            continue;
+        out.text += "  <question type=\"multichoice\">\n";
+        out.text += "    <name>\n      <text>" + bse::escapeHtml(clean(nameOf(q, n + 1))) +
+                    "</text>\n    </name>\n";
+        out.text += "    <questiontext format=\"html\">\n      <text>" + html(q.question) +
+                    "</text>\n    </questiontext>\n";
+        out.text += "    <generalfeedback format=\"html\">\n      <text>" + html(q.hint) +
+                    "</text>\n    </generalfeedback>\n";
+        out.text += "    <defaultgrade>1</defaultgrade>\n    <penalty>0.3333333</penalty>\n"
+                    "    <hidden>0</hidden>\n    <single>true</single>\n"
+                    "    <shuffleanswers>false</shuffleanswers>\n"
+                    "    <answernumbering>abc</answernumbering>\n";
+        for (std::size_t k = 0; k < o->answers.size(); ++k)
+            out.text += std::string("    <answer fraction=\"") + (k == o->right ? "100" : "0") +
+                        "\" format=\"html\">\n      <text>" + html(o->answers[k]) +
+                        "</text>\n      <feedback format=\"html\">\n        <text></text>\n"
+                        "      </feedback>\n    </answer>\n";
+        out.text += "  </question>\n";
+        ++out.written;
+    }
+    out.text += "</quiz>\n";
+    if (controls)
+        out.notes.push_back({0, "warning: control characters, which XML cannot carry, were "
+                                "written as spaces"});
+    return out;
+}
+
+} // namespace interchange

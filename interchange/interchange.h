@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Questions in and out of the learning platforms' formats (GIFT, Aiken,
+// Moodle XML), the printable test page and the shuffled base. Texts here are
+// UTF-8; the Windows-1251 bytes of a base are converted at the edges.
+#include "base.h"
+#include "result.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace interchange {
+
+enum class Format { Gift, Aiken, MoodleXml };
+
+// A message about one place of an input: its line (0 when it has none) and
+// the text, UTF-8.
+struct Note {
+    std::size_t line = 0;
+    std::string text;
+    bool operator==(const Note&) const = default;
+};
+
+// A question read from an interchange file that a base can hold: its text,
+// 2 to 4 answers in their order, the number of the right one and the hint.
+struct Item {
+    std::size_t line = 0;
+    std::string text;
+    std::vector<std::string> answers;
+    int right = 1;
+    std::string hint;
+    bool operator==(const Item&) const = default;
+};
+
+// What one interchange file gave: the questions a base can hold, in order;
+// warnings and skipped questions; the last name of the first category path.
+struct Parsed {
+    std::vector<Item> items;
+    std::vector<Note> notes;
+    std::optional<std::string> category;
+};
+
+// The readers, each as Moodle's importer reads the format; utf8 is valid UTF-8
+// without a byte-order mark. GIFT and Aiken read any text; a Moodle XML file
+// that is not well-formed or has no <quiz> fails as a FormatError with the
+// line and the reason.
+Parsed readGift(std::string_view utf8);
+Parsed readAiken(std::string_view utf8);
+bse::Result<Parsed> readMoodleXml(std::string_view utf8);
+// The bytes of a file: the byte-order mark dropped, UTF-8 checked, then read;
+// bytes that are not UTF-8 fail as a FormatError at their line.
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes);
+
+// One input of an import: the name its messages carry and its bytes.
+struct Source {
+    std::string name;
+    std::string bytes;
+};
+
+struct Message {
+    std::string file;
+    Note note;
+};
+
+struct ImportOptions {
+    std::optional<std::string> title; // UTF-8
+    bse::TimeParts testLimit{"00", "00", "00"};
+    bse::TimeParts questionLimit{"00", "00", "00"};
+    bool lossy = false; // characters Windows-1251 lacks become "?" instead of failing
+};
+
+// A base made of the inputs' questions, or nothing (messages say why): when a
+// character cannot be held without `lossy`, when an input cannot be read, or
+// when no input held a question a base can hold.
+struct ImportResult {
+    std::optional<bse::BaseData> base;
+    std::vector<Message> messages;
+};
+ImportResult importBase(Format format, const std::vector<Source>& sources,
+                        const ImportOptions& options);
+
+// A question of a base in UTF-8, with the line of its marker in the base.
+struct Question {
+    std::size_t line = 0;
+    std::string question;
+    std::array<std::string, 4> answers;
+    std::string hint;
+    int rightAnswer = 1;
+    bool operator==(const Question&) const = default;
+};
+
+struct Test {
+    std::string title;
+    std::string testLimit;     // the 8 characters the runner reads, "00:00:00" for none
+    std::string questionLimit; // likewise
+    std::vector<Question> questions;
+};
+Test testFromBase(const bse::Base& base);
+
+// Whether variant text t is switched off, as the runner reads it.
+bool isUnused(std::string_view t);
+
+// What an export wrote: the text, and a note for each question left out and
+// each loss; `written` counts the questions in the text.
+struct Output {
+    std::string text;
+    std::vector<Note> notes;
+    std::size_t written = 0;
+};
+Output writeGift(const Test& test);
+Output writeAiken(const Test& test);
+Output writeMoodleXml(const Test& test);
+
+// The random order of shuffles and printed versions: the same seed gives the
+// same draws on every machine.
+class Shuffler {
+public:
+    explicit Shuffler(std::uint64_t seed) : engine_(seed) {}
+    std::size_t below(std::size_t n); // uniform in [0, n), n > 0
+    template <class T> void shuffle(std::vector<T>& v) {
+        for (std::size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[below(i)]);
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// The questions in a random order, `keep` of them when given; unless
+// keepAnswers, the offered variants of each question in a random order too,
+// the right answer following its variant and the unused ones moved to the end.
+// A question whose right answer names no offered variant keeps its variants
+// (a note says so), since moving them could make another one right.
+std::vector<bse::BaseData::Record> shuffleRecords(std::vector<bse::BaseData::Record> records,
+                                                  Shuffler& rng, std::optional<std::size_t> keep,
+                                                  bool keepAnswers, std::vector<Note>& notes);
+
+struct PageOptions {
+    bool key = false;
+    bool hints = false;
+    int versions = 0; // 0: the base's own order; K: K versions, each in its own order
+    std::uint64_t seed = 0;
+};
+// The printable test: one self-contained HTML page.
+Output writeHtml(const Test& test, const PageOptions& options);
+
+} // namespace interchange

@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal.h"
+
+#include "base.h"
+#include "cp1251.h"
+#include "filelock.h"
+#include "lines.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace results {
+
+namespace {
+
+constexpr char kSeparator = ';';
+
+bool startsFormula(std::string_view text) {
+    if (text.empty())
+        return false;
+    switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string guarded(std::string_view text) {
+    return startsFormula(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string unguarded(std::string_view text) {
+    return std::string(!text.empty() && text.front() == '\'' ? text.substr(1) : text);
+}
+
+std::string numberList(const std::vector<int>& numbers) {
+    std::string out;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            out += ' ';
+        out += std::to_string(numbers[i]);
+    }
+    return out;
+}
+
+std::optional<int> readNumber(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<int>> readNumberList(std::string_view text) {
+    std::vector<int> out;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const auto n = readNumber(text.substr(0, space));
+        if (!n)
+            return std::nullopt;
+        out.push_back(*n);
+        if (space == std::string_view::npos)
+            break;
+        text.remove_prefix(space + 1);
+        if (text.empty())
+            return std::nullopt; // a trailing space
+    }
+    return out;
+}
+
+struct Row {
+    std::size_t line = 0; // where the row begins, from 1
+    std::vector<std::string> fields;
+};
+
+// RFC 4180 over bytes, CR LF or LF line ends. An unterminated quoted field
+// ends the input and is reported.
+std::vector<Row> parseCsv(std::string_view bytes, char separator,
+                          std::vector<std::string>& problems) {
+    std::vector<Row> rows;
+    std::size_t i = 0, line = 1;
+    while (i < bytes.size()) {
+        Row row;
+        row.line = line;
+        std::string field;
+        bool endOfRow = false;
+        while (!endOfRow) {
+            if (i < bytes.size() && bytes[i] == '"') {
+                ++i;
+                bool closed = false;
+                while (i < bytes.size()) {
+                    const char c = bytes[i++];
+                    if (c == '"') {
+                        if (i < bytes.size() && bytes[i] == '"') {
+                            field += '"';
+                            ++i;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n')
+                        ++line;
+                    field += c;
+                }
+                if (!closed) {
+                    problems.push_back("line " + std::to_string(row.line) +
+                                       ": a quoted field is not closed");
+                    return rows;
+                }
+            }
+            // Unquoted text, or what follows a closing quote, up to the separator.
+            while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\n' &&
+                   !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                field += bytes[i++];
+            row.fields.push_back(std::move(field));
+            field.clear();
+            if (i >= bytes.size()) {
+                endOfRow = true;
+            } else if (bytes[i] == separator) {
+                ++i;
+            } else {
+                i += bytes[i] == '\r' ? 2 : 1;
+                ++line;
+                endOfRow = true;
+            }
+        }
+        const bool blank = row.fields.size() == 1 && row.fields[0].empty();
+        if (!blank)
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string problemAt(std::size_t line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+} // namespace
+
+std::string_view endedName(Ended e) {
+    switch (e) {
+    case Ended::Finished:
+        return "finished";
+    case Ended::Time:
+        return "time";
+    case Ended::Cancelled:
+        return "cancelled";
+    }
+    return {};
+}
+
+std::optional<Ended> endedFromName(std::string_view name) {
+    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled})
+        if (endedName(e) == name)
+            return e;
+    return std::nullopt;
+}
+
+std::string csvField(std::string_view text, char separator) {
+    if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos)
+        return std::string(text);
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string journalHeader() {
+    std::string out;
+    for (const std::string_view c : kJournalColumns) {
+        if (!out.empty())
+            out += kSeparator;
+        out += c;
+    }
+    return out + "\r\n";
+}
+
+std::string formatJournalRecord(const JournalRecord& r) {
+    const std::string fields[] = {
+        r.date,
+        guarded(r.topic),
+        guarded(r.base),
+        guarded(r.learner),
+        std::to_string(r.questions),
+        std::to_string(r.right),
+        std::to_string(r.wrong),
+        r.time,
+        r.ended ? std::string(endedName(*r.ended)) : std::string(),
+        numberList(r.answers),
+        numberList(r.rightAnswers),
+        guarded(r.host),
+    };
+    std::string out;
+    for (std::size_t k = 0; k < std::size(fields); ++k) {
+        if (k)
+            out += kSeparator;
+        out += csvField(fields[k], kSeparator);
+    }
+    return out + "\r\n";
+}
+
+bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
+                                      const JournalRecord& record) {
+    const bse::FileLock lock(path);
+    if (!lock.locked())
+        return lock.error();
+    const auto unread = [&] {
+        return bse::Error{bse::Failure::CannotWrite, 0, path, std::strerror(errno), errno};
+    };
+    const int fd = lock.fd();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return unread();
+    std::string bytes;
+    if (st.st_size == 0) {
+        bytes = std::string(kUtf8Bom) + journalHeader();
+    } else {
+        // A file left without its last line end (edited by hand) would glue
+        // this record onto its last row.
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1)
+            return unread();
+        if (last != '\n')
+            bytes = "\r\n";
+    }
+    bytes += formatJournalRecord(record);
+    return lock.append(bytes);
+}
+
+bool looksLikeJournal(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Bom))
+        return true;
+    const std::string header = journalHeader();
+    return bytes.starts_with(std::string_view(header).substr(0, header.find(kSeparator) + 1));
+}
+
+namespace {
+
+// The records of the rows, the first of which is the header.
+void takeRows(const std::vector<Row>& rows, JournalRead& out) {
+    if (rows.empty())
+        return;
+    // Where each known column sits in this file's rows.
+    constexpr std::size_t kColumns = std::size(kJournalColumns);
+    std::size_t at[kColumns];
+    const Row& header = rows.front();
+    for (std::size_t c = 0; c < kColumns; ++c) {
+        at[c] = header.fields.size();
+        for (std::size_t f = 0; f < header.fields.size(); ++f)
+            if (header.fields[f] == kJournalColumns[c])
+                at[c] = f;
+        if (at[c] == header.fields.size()) {
+            out.problems.push_back(
+                problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
+            return;
+        }
+    }
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (row.fields.size() != header.fields.size()) {
+            out.problems.push_back(problemAt(row.line, std::to_string(row.fields.size()) +
+                                                           " fields where the header has " +
+                                                           std::to_string(header.fields.size())));
+            continue;
+        }
+        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[at[c]]; };
+        JournalRecord rec;
+        rec.date = field(0);
+        rec.topic = unguarded(field(1));
+        rec.base = unguarded(field(2));
+        rec.learner = unguarded(field(3));
+        rec.time = field(7);
+        rec.host = unguarded(field(11));
+        const auto questions = readNumber(field(4));
+        const auto right = readNumber(field(5));
+        const auto wrong = readNumber(field(6));
+        const auto answers = readNumberList(field(9));
+        const auto rightAnswers = readNumberList(field(10));
+        std::string wrongWhat;
+        if (!questions || !right || !wrong)
+            wrongWhat = "questions, right and wrong must be whole numbers";
+        else if (*right > *questions || *wrong != *questions - *right)
+            wrongWhat = "right and wrong do not add up to questions";
+        else if (!answers || !rightAnswers)
+            wrongWhat = "answers must be numbers separated by single spaces";
+        else if (answers->size() != static_cast<std::size_t>(*questions) ||
+                 (!rightAnswers->empty() &&
+                  rightAnswers->size() != static_cast<std::size_t>(*questions)))
+            // The right answers may be missing: a run taken over from the
+            // old result log has none.
+            wrongWhat = "answers do not list one number per question";
+        else if (!field(8).empty() && !endedFromName(field(8)))
+            wrongWhat = "ended is not finished, time or cancelled";
+        if (!wrongWhat.empty()) {
+            out.problems.push_back(problemAt(row.line, wrongWhat));
+            continue;
+        }
+        rec.questions = *questions;
+        rec.right = *right;
+        rec.wrong = *wrong;
+        rec.ended = endedFromName(field(8));
+        rec.answers = *answers;
+        rec.rightAnswers = *rightAnswers;
+        out.records.push_back(std::move(rec));
+    }
+}
+
+} // namespace
+
+JournalRead readJournal(std::string_view bytes) {
+    JournalRead out;
+    if (bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
+    // An unclosed quote ends the rows; it is told after what came before it.
+    std::vector<std::string> unclosed;
+    takeRows(parseCsv(bytes, kSeparator, unclosed), out);
+    out.problems.insert(out.problems.end(), unclosed.begin(), unclosed.end());
+    return out;
+}
+
+JournalRead readResultLog(std::string_view bytes) {
+    JournalRead out;
+    const bse::Lines lines(bytes);
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+        std::string_view line = lines[n];
+        if (line.empty())
+            continue;
+        const auto bad = [&](const char* what) { out.problems.push_back(problemAt(n, what)); };
+        const std::size_t trueAt = line.rfind("  True= ");
+        const std::size_t falseAt = line.rfind("  False= ");
+        if (trueAt == std::string_view::npos || falseAt == std::string_view::npos ||
+            falseAt < trueAt) {
+            bad("not a result line");
+            continue;
+        }
+        const auto right = readNumber(line.substr(trueAt + 8, falseAt - trueAt - 8));
+        const auto wrong = readNumber(line.substr(falseAt + 9));
+        if (!right || !wrong) {
+            bad("the counts are not whole numbers");
+            continue;
+        }
+        // The answer list is a run of "  N" groups right before "  True= ",
+        // and the name ends with "= " right before that run; the name itself
+        // may hold '=' and spaces, so the list is taken from the right.
+        std::string_view head = line.substr(0, trueAt);
+        std::vector<int> answers;
+        while (true) {
+            std::size_t digits = head.size();
+            while (digits > 0 && head[digits - 1] >= '0' && head[digits - 1] <= '9')
+                --digits;
+            if (digits == head.size() || digits < 2 || head.substr(digits - 2, 2) != "  ")
+                break;
+            const auto a = readNumber(head.substr(digits));
+            if (!a)
+                break;
+            answers.insert(answers.begin(), *a);
+            head = head.substr(0, digits - 2);
+        }
+        if (!head.ends_with("= ")) {
+            bad("no \"= \" after the name");
+            continue;
+        }
+        if (static_cast<std::size_t>(*right) + static_cast<std::size_t>(*wrong) != answers.size()) {
+            bad("True and False do not add up to the answers listed");
+            continue;
+        }
+        JournalRecord rec;
+        rec.learner = bse::utf8FromCp1251(head.substr(0, head.size() - 2));
+        rec.questions = static_cast<int>(answers.size());
+        rec.right = *right;
+        rec.wrong = *wrong;
+        rec.answers = std::move(answers);
+        out.records.push_back(std::move(rec));
+    }
+    return out;
+}
+
+JournalRead readResultsFile(const std::filesystem::path& path) {
+    // A FIFO or a device put in a journal's place must not hang the reader.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        JournalRead out;
+        out.problems.push_back("not a regular file");
+        return out;
+    }
+    const bse::Result<std::string> bytes = bse::readFile(path);
+    if (!bytes) {
+        JournalRead out;
+        out.problems.push_back(bytes.error().detail);
+        return out;
+    }
+    return looksLikeJournal(*bytes) ? readJournal(*bytes) : readResultLog(*bytes);
+}
+
+} // namespace results

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The results journal "Results.csv": one record per ended test run, kept for
+// the teacher. UTF-8 with a byte-order mark, ';' between fields, CR LF line
+// ends, fields quoted as RFC 4180 says, a header row first.
+#include "result.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace results {
+
+// How a run ended: the last question answered, the test time limit ran out,
+// or the learner confirmed cancelling.
+enum class Ended { Finished, Time, Cancelled };
+
+// "finished", "time", "cancelled"; nothing for another text.
+std::string_view endedName(Ended e);
+std::optional<Ended> endedFromName(std::string_view name);
+
+// One ended run. Texts are UTF-8, as typed or as the base holds them.
+struct JournalRecord {
+    std::string date;    // local time, ISO 8601 with seconds and offset: 2026-12-21T14:03:05+03:00
+    std::string topic;   // the base's title
+    std::string base;    // the base's file name
+    std::string learner; // as typed
+    int questions = 0;
+    int right = 0;
+    int wrong = 0;
+    std::string time;              // spent, H:MM:SS
+    std::optional<Ended> ended;    // nothing where the source does not say (the old result log)
+    std::vector<int> answers;      // chosen variant per question, 0 for none
+    std::vector<int> rightAnswers; // the base's right answer per question; empty where unknown
+    std::string host;              // the computer's name
+    bool operator==(const JournalRecord&) const = default;
+};
+
+// The columns, in the order the journal writes them.
+inline constexpr std::string_view kJournalColumns[] = {
+    "date",  "topic", "base",  "learner", "questions",     "right",
+    "wrong", "time",  "ended", "answers", "right_answers", "host"};
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The header row with its CR LF (no byte-order mark).
+std::string journalHeader();
+// One record as a row with its CR LF. A text field that a spreadsheet would
+// take for a formula (it begins with '=', '+', '-', '@', a tab or a CR) gets
+// a leading apostrophe, and so does one that begins with an apostrophe, so
+// that the reader can take exactly one off again.
+std::string formatJournalRecord(const JournalRecord& record);
+
+// A field written as CSV wants: quoted when it holds the separator, a quote,
+// CR or LF, its quotes doubled.
+std::string csvField(std::string_view text, char separator);
+
+// Appends record to the journal at path under an exclusive lock (fcntl, so
+// that it holds on network shares too), writing the byte-order mark and the
+// header when the file is empty, in one write, synced before returning. A
+// write that fails part way is cut back. On failure the Error is CannotLock
+// (the file could not be opened and locked) or CannotWrite, with the path
+// and the system's reason.
+bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
+                                      const JournalRecord& record);
+
+// What a read found: the records in file order, and a message with its line
+// number for each row that could not be taken (the row is skipped).
+struct JournalRead {
+    std::vector<JournalRecord> records;
+    std::vector<std::string> problems;
+};
+
+// Reads a journal's bytes: columns are found by the header's names, so extra
+// or reordered columns are fine; rows of the wrong width or with numbers that
+// do not read are reported and skipped.
+JournalRead readJournal(std::string_view bytes);
+
+// Reads the runner's old result log "Result.res" (Windows-1251, one line per
+// run: NAME= then two spaces and a number per question, "  True= R  False= W").
+// Its records carry learner, answers and counts only.
+JournalRead readResultLog(std::string_view bytes);
+
+// True when bytes look like a journal (a byte-order mark or the header row)
+// rather than a result log.
+bool looksLikeJournal(std::string_view bytes);
+
+// Reads a file of either kind; a file that cannot be read gives one problem.
+JournalRead readResultsFile(const std::filesystem::path& path);
+
+} // namespace results

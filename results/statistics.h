@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Figures a teacher reads from the results journal: per topic the scores of
+// its runs, and per question how hard it was, whether it tells the stronger
+// learners from the weaker, and whether its key looks wrong.
+#include "journal.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace results {
+
+// The moment a journal date names, in seconds since 1970 UTC; nothing when
+// the text is not of the form 2026-12-21T14:03:05+03:00 (or ...Z).
+std::optional<long long> journalInstant(std::string_view date);
+
+// Records in time order, newest last; records without a date (the old
+// result log) keep their order and come first.
+void sortByDate(std::vector<JournalRecord>& records);
+
+// Lower case of UTF-8 text for Latin and Cyrillic letters, the rest as it is.
+std::string foldCase(std::string_view utf8);
+
+// Which records the teacher asked for. Texts match as case-insensitive
+// substrings; since and until are dates YYYY-MM-DD, both days included, on
+// the record's own local date. A record without a date passes only when no
+// date is asked for.
+struct JournalFilter {
+    std::string topic, learner, since, until;
+    bool matches(const JournalRecord& r) const;
+};
+
+// True when text is a date YYYY-MM-DD.
+bool isJournalDay(std::string_view text);
+
+struct QuestionStats {
+    int number = 0;                       // from 1
+    int rightAnswer = 0;                  // as the newest run's base keys it
+    double difficulty = 0;                // share of the runs that answered it right
+    std::optional<double> discrimination; // nothing where it is undefined
+    std::array<int, 4> variants{};        // how often each variant was chosen
+    int unanswered = 0;
+    bool negativeDiscrimination = false;
+    bool bestPreferWrong = false; // the best 27 % chose a wrong variant more than the right one
+    bool flagged() const { return negativeDiscrimination || bestPreferWrong; }
+};
+
+struct TopicStats {
+    std::string topic;
+    std::string base;                // the newest run's base file name
+    std::vector<JournalRecord> runs; // every run of the topic, newest last, cancelled ones too
+    // How many runs the topic has; more than runs.size() when runs holds only
+    // the newest (a report from the results server).
+    std::size_t runCount = 0;
+    int scored = 0; // runs that count: finished or ended by the time
+    int cancelled = 0;
+    double mean = 0; // mean share of right answers over the scored runs
+    double median = 0;
+    std::array<int, 10> histogram{}; // scored runs by share: 0-9 %, ..., 90-100 %
+    int questionCount = 0;           // of the newest scored run; the questions below are its
+    int itemRuns = 0;                // scored runs with that many questions and their keys
+    std::optional<double> kr20;      // at least 5 item runs and a spread of scores
+    std::vector<QuestionStats> questions;
+};
+
+// Item figures and the flags need this many runs to mean anything.
+inline constexpr int kMinRunsForReliability = 5;
+
+// The figures of each topic, topics in name order; records as read.
+std::vector<TopicStats> topicStatistics(std::vector<JournalRecord> records);
+
+} // namespace results

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results journal: its rows, its reader, the locked append, the old log.
+#include "journal.h"
+#include "testfs.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using results::Ended;
+using results::JournalRecord;
+
+JournalRecord sample() {
+    JournalRecord r;
+    r.date = "2026-12-21T14:03:05+03:00";
+    r.topic = "Журнал; \"проверка\"";
+    r.base = "journal.bse";
+    r.learner = "Иванов Иван";
+    r.questions = 4;
+    r.right = 2;
+    r.wrong = 2;
+    r.time = "0:01:07";
+    r.ended = Ended::Time;
+    r.answers = {2, 4, 1, 0};
+    r.rightAnswers = {2, 3, 1, 4};
+    r.host = "class-07";
+    return r;
+}
+
+TEST(JournalRecord, RowIsQuotedAsSpreadsheetsReadIt) {
+    EXPECT_EQ(
+        results::journalHeader(),
+        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n");
+    EXPECT_EQ(
+        results::formatJournalRecord(sample()),
+        "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
+        "0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n");
+}
+
+TEST(JournalRecord, FormulaLikeTextGetsAnApostropheAndReadsBackAsTyped) {
+    struct Case {
+        const char* learner;
+        const char* written; // the learner's field as written
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+79001234567", "'+79001234567"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"'quoted", "''quoted"},
+        {"\tTab", "'\tTab"},
+        {"Петров = 5", "Петров = 5"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        JournalRecord r = sample();
+        r.learner = c.learner;
+        const std::string row = results::formatJournalRecord(r);
+        EXPECT_NE(row.find(";" + std::string(c.written) + ";4;"), std::string::npos) << row;
+        const auto read = results::readJournal(results::journalHeader() + row);
+        ASSERT_EQ(read.records.size(), 1u) << c.learner;
+        EXPECT_EQ(read.records[0].learner, c.learner);
+        EXPECT_TRUE(read.problems.empty());
+    }
+}
+
+TEST(JournalRecord, RecordsSurviveTheRoundTrip) {
+    std::vector<JournalRecord> records;
+    for (const char* text : {"Журнал; \"проверка\"", "two\r\nlines", "=1+1", "a;b;c", "\"", " "}) {
+        JournalRecord r = sample();
+        r.topic = text;
+        r.learner = text;
+        r.host = text;
+        records.push_back(r);
+    }
+    JournalRecord cancelled = sample();
+    cancelled.ended = Ended::Cancelled;
+    cancelled.questions = 1;
+    cancelled.right = 0;
+    cancelled.wrong = 1;
+    cancelled.answers = {0};
+    cancelled.rightAnswers = {3};
+    records.push_back(cancelled);
+    // A run from the old result log: no date, topic, time, end or keys.
+    JournalRecord old;
+    old.learner = "Старый";
+    old.questions = 2;
+    old.right = 1;
+    old.wrong = 1;
+    old.answers = {1, 0};
+    records.push_back(old);
+
+    std::string bytes = std::string(results::kUtf8Bom) + results::journalHeader();
+    for (const auto& r : records)
+        bytes += results::formatJournalRecord(r);
+    const auto read = results::readJournal(bytes);
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+    EXPECT_EQ(read.records, records);
+}
+
+TEST(JournalRead, ColumnsAreFoundByNameAndBadRowsAreReportedWithTheirLine) {
+    const std::string bytes =
+        "host;ended;extra;right_answers;answers;time;wrong;right;questions;learner;base;topic;"
+        "date\n"
+        "pc;finished;x;1 2;1 1;0:00:09;1;1;2;Аня;a.bse;Тема;2026-01-02T03:04:05+00:00\n"
+        "pc;finished;x;1 2;1 1;0:00:09;1;1;2;Аня;a.bse;Тема\n"
+        "pc;finished;x;1 2;1 1;0:00:09;1;one;2;Аня;a.bse;Тема;d\n"
+        "pc;finished;x;1 2;1 1;0:00:09;2;1;2;Аня;a.bse;Тема;d\n"
+        "pc;finished;x;1 2;1  1;0:00:09;1;1;2;Аня;a.bse;Тема;d\n"
+        "pc;finished;x;1 2;1;0:00:09;1;1;2;Аня;a.bse;Тема;d\n"
+        "pc;stopped;x;1 2;1 1;0:00:09;1;1;2;Аня;a.bse;Тема;d\n"
+        "\n"
+        "pc;time;\"multi\nline\";1 2;0 0;0:00:09;2;0;2;Боря;a.bse;Тема;d\n"
+        "pc;time;x;1 2;0 0;0:00:09;2;0;2;\"Open;\n";
+    const auto read = results::readJournal(bytes);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0].learner, "Аня");
+    EXPECT_EQ(read.records[0].date, "2026-01-02T03:04:05+00:00");
+    EXPECT_EQ(read.records[0].ended, Ended::Finished);
+    EXPECT_EQ(read.records[0].answers, (std::vector<int>{1, 1}));
+    EXPECT_EQ(read.records[1].learner, "Боря");
+    const std::vector<std::string> expected = {
+        "line 3: 12 fields where the header has 13",
+        "line 4: questions, right and wrong must be whole numbers",
+        "line 5: right and wrong do not add up to questions",
+        "line 6: answers must be numbers separated by single spaces",
+        "line 7: answers do not list one number per question",
+        "line 8: ended is not finished, time or cancelled",
+        "line 12: a quoted field is not closed",
+    };
+    EXPECT_EQ(read.problems, expected);
+}
+
+TEST(JournalRead, AHeaderWithoutAColumnIsReported) {
+    const auto read = results::readJournal("date;topic\r\nx;y\r\n");
+    EXPECT_TRUE(read.records.empty());
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0], "line 1: no column \"base\"");
+}
+
+TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    JournalRecord second = sample();
+    second.learner = "Второй";
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    ASSERT_TRUE(results::appendJournalRecord(path, second));
+    EXPECT_EQ(testfs::readBytes(path), std::string(results::kUtf8Bom) + results::journalHeader() +
+                                           results::formatJournalRecord(sample()) +
+                                           results::formatJournalRecord(second));
+}
+
+TEST(JournalAppend, AFileWithoutItsLastLineEndGetsOneFirst) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    const std::string edited = results::journalHeader() + "cut;short";
+    testfs::writeBytes(path, edited);
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    EXPECT_EQ(testfs::readBytes(path), edited + "\r\n" + results::formatJournalRecord(sample()));
+}
+
+TEST(JournalAppend, WhatCannotBeWrittenGivesTheReasonWithoutBlocking) {
+    testfs::TempDir dir;
+    const auto fifo = dir / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.csv");
+    for (const auto& path : {fifo, dir / "folder.csv", dir / "missing" / "Results.csv",
+                             std::filesystem::path("/dev/null")}) {
+        const auto appended = results::appendJournalRecord(path, sample());
+        ASSERT_FALSE(appended) << path;
+        EXPECT_EQ(appended.error().failure, bse::Failure::CannotLock) << path;
+        EXPECT_EQ(appended.error().path, path);
+        EXPECT_FALSE(appended.error().detail.empty());
+    }
+}
+
+TEST(JournalAppend, ARecordThatDoesNotFitIsCutBackWhole) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    const std::string before = testfs::readBytes(path);
+    // In a child, since the limit on file size holds for the whole process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = before.size() + 20; // room for a part of the record only
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        const auto appended = results::appendJournalRecord(path, sample());
+        ::_exit(!appended && appended.error().failure == bse::Failure::CannotWrite &&
+                        appended.error().errorNumber == EFBIG
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testfs::readBytes(path), before);
+}
+
+TEST(JournalAppend, ProcessesEndingAtOnceLeaveWholeRecordsAndOneHeader) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    constexpr int kProcesses = 12, kEach = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            JournalRecord r = sample();
+            // A long record, so that a write that is not atomic would show.
+            r.learner = "Learner " + std::to_string(p) + std::string(3000, 'x');
+            bool ok = true;
+            for (int i = 0; i < kEach; ++i)
+                ok = results::appendJournalRecord(path, r).ok() && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string bytes = testfs::readBytes(path);
+    const auto read = results::readJournal(bytes);
+    EXPECT_TRUE(read.problems.empty());
+    ASSERT_EQ(read.records.size(), static_cast<std::size_t>(kProcesses * kEach));
+    std::vector<int> perLearner(kProcesses);
+    for (const auto& r : read.records) {
+        const int p = std::stoi(r.learner.substr(8));
+        EXPECT_EQ(r.learner, "Learner " + std::to_string(p) + std::string(3000, 'x'));
+        ++perLearner.at(static_cast<std::size_t>(p));
+    }
+    for (const int n : perLearner)
+        EXPECT_EQ(n, kEach);
+    EXPECT_EQ(bytes.find(results::journalHeader()), results::kUtf8Bom.size());
+    EXPECT_EQ(bytes.find("date;topic", 10), std::string::npos);
+}
+
+TEST(ResultLog, LinesReadBackIntoLearnerAnswersAndCounts) {
+    struct Case {
+        const char* line; // UTF-8; written as Windows-1251
+        const char* learner;
+        std::vector<int> answers;
+        int right;
+    } cases[] = {
+        {"Тестируемый=   2  4  1  0  True= 2  False= 2", "Тестируемый", {2, 4, 1, 0}, 2},
+        {"=   3  True= 1  False= 0", "", {3}, 1},
+        {"a=b  c=   1  2  True= 0  False= 2", "a=b  c", {1, 2}, 0},
+        {"x=  5=   1  True= 1  False= 0", "x=  5", {1}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto read = results::readResultLog(testfs::cp1251Lines({c.line}));
+        ASSERT_EQ(read.records.size(), 1u) << c.line;
+        EXPECT_EQ(read.records[0].learner, c.learner);
+        EXPECT_EQ(read.records[0].answers, c.answers);
+        EXPECT_EQ(read.records[0].right, c.right);
+        EXPECT_EQ(read.records[0].questions, static_cast<int>(c.answers.size()));
+        EXPECT_EQ(read.records[0].wrong, read.records[0].questions - c.right);
+        EXPECT_FALSE(read.records[0].ended);
+    }
+}
+
+TEST(ResultLog, LinesThatAreNotResultsAreReported) {
+    const auto read = results::readResultLog(testfs::cp1251Lines(
+        {"Аня=   1  True= 1  False= 0", "garbage", "Боря=   1  2  True= 1  False= 5",
+         "Вера   1  True= 1  False= 0", "Гена=   1  True= x  False= 0"}));
+    ASSERT_EQ(read.records.size(), 1u);
+    const std::vector<std::string> expected = {
+        "line 2: not a result line",
+        "line 3: True and False do not add up to the answers listed",
+        "line 4: no \"= \" after the name",
+        "line 5: the counts are not whole numbers",
+    };
+    EXPECT_EQ(read.problems, expected);
+}
+
+TEST(ResultsFile, EitherKindIsReadAndASpecialFileDoesNotBlock) {
+    testfs::TempDir dir;
+    testfs::writeBytes(dir / "Result.res", testfs::cp1251Lines({"Аня=   1  True= 1  False= 0"}));
+    ASSERT_TRUE(results::appendJournalRecord(dir / "Results.csv", sample()));
+    EXPECT_EQ(results::readResultsFile(dir / "Result.res").records.at(0).learner, "Аня");
+    EXPECT_EQ(results::readResultsFile(dir / "Results.csv").records.at(0), sample());
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(results::readResultsFile(dir / "fifo").problems.size(), 1u);
+    EXPECT_EQ(results::readResultsFile(dir / "missing").problems.size(), 1u);
+}
+
+} // namespace
