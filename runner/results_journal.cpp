@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_journal.h"
 
+#include "runs.h"
+
 #include "courier.h"
 #include "desktop.h"
 #include "log.h"
@@ -47,6 +49,9 @@ exchange::JournalRecord journalRecord(const RunnerState& state, exchange::Ended 
         r.rightAnswers.push_back(uq <= state.Base.questions.size() ? state.RightAnswer(q) : 0);
     }
     r.host = host.toStdString();
+    // Made once, as the run ends: the journal, the outbox and the results
+    // server all know the run by it, so no copy of it is ever stored twice.
+    r.runId = store::newRunId();
     return r;
 }
 
