@@ -6,9 +6,12 @@
 #include "filelock.h"
 #include "lines.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +85,7 @@ std::optional<std::vector<int>> readNumberList(std::string_view text) {
 struct Row {
     std::size_t line = 0; // where the row begins, from 1
     std::vector<std::string> fields;
+    bool unended = false; // the input ended inside it, with no line end
 };
 
 // RFC 4180 over bytes, CR LF or LF line ends. An unterminated quoted field
@@ -128,6 +132,7 @@ std::vector<Row> parseCsv(std::string_view bytes, char separator,
             field.clear();
             if (i >= bytes.size()) {
                 endOfRow = true;
+                row.unended = true;
             } else if (bytes[i] == separator) {
                 ++i;
             } else {
@@ -191,8 +196,23 @@ std::string journalHeader() {
     return out + "\r\n";
 }
 
-std::string formatJournalRecord(const JournalRecord& r) {
-    const std::string fields[] = {
+bool isRunId(std::string_view text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The record's fields, in the order of kJournalColumns.
+std::vector<std::string> journalFields(const JournalRecord& r) {
+    return {
         r.date,
         guarded(r.topic),
         guarded(r.base),
@@ -205,14 +225,137 @@ std::string formatJournalRecord(const JournalRecord& r) {
         numberList(r.answers),
         numberList(r.rightAnswers),
         guarded(r.host),
+        r.runId,
     };
+}
+
+std::string joinedRow(const std::vector<std::string>& fields) {
     std::string out;
-    for (std::size_t k = 0; k < std::size(fields); ++k) {
+    for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k)
             out += kSeparator;
         out += csvField(fields[k], kSeparator);
     }
     return out + "\r\n";
+}
+
+} // namespace
+
+std::string formatJournalRecord(const JournalRecord& r) {
+    return joinedRow(journalFields(r));
+}
+
+std::string formatJournalRecord(const JournalRecord& r, const std::vector<std::string>& columns) {
+    const std::vector<std::string> ours = journalFields(r);
+    std::vector<std::string> fields;
+    fields.reserve(columns.size());
+    for (const std::string& c : columns) {
+        const auto* at = std::find(std::begin(kJournalColumns), std::end(kJournalColumns), c);
+        fields.push_back(at == std::end(kJournalColumns)
+                             ? std::string()
+                             : ours[static_cast<std::size_t>(at - std::begin(kJournalColumns))]);
+    }
+    return joinedRow(fields);
+}
+
+namespace {
+
+// The column names of the header row of a journal open at fd; empty when the
+// file does not begin with one (then it gets records in today's columns).
+std::vector<std::string> headerColumns(int fd) {
+    char head[4096];
+    ssize_t n;
+    while ((n = ::pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0)
+        return {};
+    std::string_view text(head, static_cast<std::size_t>(n));
+    if (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos || !text.starts_with(kJournalColumns[0]))
+        return {};
+    std::vector<std::string> columns;
+    for (std::string_view rest = text.substr(0, end);;) {
+        const std::size_t cut = rest.find(kSeparator);
+        columns.emplace_back(rest.substr(0, cut));
+        if (cut == std::string_view::npos)
+            break;
+        rest.remove_prefix(cut + 1);
+    }
+    return columns;
+}
+
+} // namespace
+
+namespace {
+
+// Where the last row of a file of size bytes open at fd begins when that row
+// has no line end (a runner killed in its write, a hand edit), or nothing
+// when the file ends with one; -1 when the file cannot be read.
+off_t tornRowStart(int fd, off_t size) {
+    constexpr off_t kTail = 1 << 16; // far beyond one record
+    for (off_t end = size; end > 0;) {
+        const off_t from = std::max<off_t>(0, end - kTail);
+        std::string tail(static_cast<std::size_t>(end - from), '\0');
+        ssize_t n;
+        while ((n = ::pread(fd, tail.data(), tail.size(), from)) < 0 && errno == EINTR) {
+        }
+        if (n != static_cast<ssize_t>(tail.size()))
+            return -1;
+        if (end == size && tail.ends_with('\n'))
+            return size;
+        if (const std::size_t lf = tail.rfind('\n'); lf != std::string::npos)
+            return from + static_cast<off_t>(lf) + 1;
+        end = from;
+    }
+    return 0;
+}
+
+// Moves the bytes of fd from `from` to its end into the file beside path
+// named PATH.torn, with a line end, and cuts them off: a row cut short is
+// kept for a person to see, never glued to the record appended after it nor
+// read as a whole one.
+bool moveTornRow(int fd, off_t from, off_t size, const std::filesystem::path& path) {
+    std::string torn(static_cast<std::size_t>(size - from), '\0');
+    if (::pread(fd, torn.data(), torn.size(), from) != static_cast<ssize_t>(torn.size()))
+        return false;
+    torn += "\r\n";
+    std::filesystem::path aside = path;
+    aside += ".torn";
+    const int out =
+        ::open(aside.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0)
+        return false;
+    const bool written =
+        ::write(out, torn.data(), torn.size()) == static_cast<ssize_t>(torn.size()) &&
+        ::fsync(out) == 0;
+    ::close(out);
+    return written && ::ftruncate(fd, from) == 0;
+}
+
+} // namespace
+
+bse::Result<bool> setTornRowAside(int fd, const std::filesystem::path& path) {
+    const auto failed = [&] {
+        bse::Error e;
+        e.failure = bse::Failure::CannotWrite;
+        e.path = path;
+        e.errorNumber = errno;
+        e.detail = std::strerror(errno);
+        return e;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed();
+    const off_t torn = tornRowStart(fd, st.st_size);
+    if (torn < 0)
+        return failed();
+    if (torn == st.st_size)
+        return false;
+    if (!moveTornRow(fd, torn, st.st_size, path))
+        return failed();
+    return true;
 }
 
 bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
@@ -227,19 +370,18 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return unread();
+    // A last row without its line end would have this record glued onto it,
+    // or swallowed by a quoted field left open there: it is set aside first.
+    if (const bse::Result<bool> aside = setTornRowAside(fd, path); !aside)
+        return aside.error();
+    else if (*aside && ::fstat(fd, &st) != 0)
+        return unread();
     std::string bytes;
-    if (st.st_size == 0) {
+    if (st.st_size == 0)
         bytes = std::string(kUtf8Bom) + journalHeader();
-    } else {
-        // A file left without its last line end (edited by hand) would glue
-        // this record onto its last row.
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) != 1)
-            return unread();
-        if (last != '\n')
-            bytes = "\r\n";
-    }
-    bytes += formatJournalRecord(record);
+    const std::vector<std::string> columns =
+        st.st_size == 0 ? std::vector<std::string>{} : headerColumns(fd);
+    bytes += columns.empty() ? formatJournalRecord(record) : formatJournalRecord(record, columns);
     return lock.append(bytes);
 }
 
@@ -265,7 +407,7 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         for (std::size_t f = 0; f < header.fields.size(); ++f)
             if (header.fields[f] == kJournalColumns[c])
                 at[c] = f;
-        if (at[c] == header.fields.size()) {
+        if (at[c] == header.fields.size() && c < kOptionalJournalColumns) {
             out.problems.push_back(
                 problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
             return;
@@ -279,7 +421,10 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
                                                            std::to_string(header.fields.size())));
             continue;
         }
-        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[at[c]]; };
+        static const std::string kAbsent;
+        const auto field = [&](std::size_t c) -> const std::string& {
+            return at[c] < row.fields.size() ? row.fields[at[c]] : kAbsent;
+        };
         JournalRecord rec;
         rec.date = field(0);
         rec.topic = unguarded(field(1));
@@ -287,6 +432,7 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         rec.learner = unguarded(field(3));
         rec.time = field(7);
         rec.host = unguarded(field(11));
+        rec.runId = field(12);
         const auto questions = readNumber(field(4));
         const auto right = readNumber(field(5));
         const auto wrong = readNumber(field(6));
@@ -307,6 +453,10 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
             wrongWhat = "answers do not list one number per question";
         else if (!field(8).empty() && !endedFromName(field(8)))
             wrongWhat = "ended is not finished, time or cancelled";
+        else if (!field(12).empty() && !isRunId(field(12)))
+            wrongWhat = "run_id is not a whole run id: the record may be cut short";
+        else if (row.unended)
+            wrongWhat = "the last record has no line end: it may be cut short";
         if (!wrongWhat.empty()) {
             out.problems.push_back(problemAt(row.line, wrongWhat));
             continue;

@@ -36,13 +36,24 @@ struct JournalRecord {
     std::vector<int> answers;      // chosen variant per question, 0 for none
     std::vector<int> rightAnswers; // the base's right answer per question; empty where unknown
     std::string host;              // the computer's name
+    // The id the run got as it ended, the one the results server stores it
+    // under; empty for runs written before runs had ids.
+    std::string runId;
     bool operator==(const JournalRecord&) const = default;
 };
 
-// The columns, in the order the journal writes them.
+// The columns, in the order the journal writes them. Those from
+// kOptionalJournalColumns on are absent from journals written before them.
+// run_id stays last: a record cut short anywhere before its end lacks it or
+// holds a part of it, so a torn record never reads as a whole one.
 inline constexpr std::string_view kJournalColumns[] = {
-    "date",  "topic", "base",  "learner", "questions",     "right",
-    "wrong", "time",  "ended", "answers", "right_answers", "host"};
+    "date", "topic", "base",    "learner",       "questions", "right", "wrong",
+    "time", "ended", "answers", "right_answers", "host",      "run_id"};
+inline constexpr std::size_t kOptionalJournalColumns = 12;
+
+// Whether text is a run id as the runner makes them: a UUID's 36-character
+// text form in lower case.
+bool isRunId(std::string_view text);
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -53,6 +64,10 @@ std::string journalHeader();
 // a leading apostrophe, and so does one that begins with an apostrophe, so
 // that the reader can take exactly one off again.
 std::string formatJournalRecord(const JournalRecord& record);
+// The same in the given columns of a file written earlier: a column it does
+// not know stays empty, one it lacks is left out.
+std::string formatJournalRecord(const JournalRecord& record,
+                                const std::vector<std::string>& columns);
 
 // A field written as CSV wants: quoted when it holds the separator, a quote,
 // CR or LF, its quotes doubled.
@@ -61,11 +76,18 @@ std::string csvField(std::string_view text, char separator);
 // Appends record to the journal at path under an exclusive lock (fcntl, so
 // that it holds on network shares too), writing the byte-order mark and the
 // header when the file is empty, in one write, synced before returning. A
+// file begun earlier keeps its own columns (its header row says which). A
 // write that fails part way is cut back. On failure the Error is CannotLock
 // (the file could not be opened and locked) or CannotWrite, with the path
 // and the system's reason.
 bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
                                       const JournalRecord& record);
+
+// Moves a last row without its line end (a record torn by a program killed
+// in its write, or a hand edit) of the journal open and locked at fd, path
+// being its name, to the end of the file PATH.torn beside it, and cuts it off
+// the journal: kept for a person, never read as whole. Whether there was one.
+bse::Result<bool> setTornRowAside(int fd, const std::filesystem::path& path);
 
 // What a read found: the records in file order, and a message with its line
 // number for each row that could not be taken (the row is skipped).
@@ -75,8 +97,9 @@ struct JournalRead {
 };
 
 // Reads a journal's bytes: columns are found by the header's names, so extra
-// or reordered columns are fine; rows of the wrong width or with numbers that
-// do not read are reported and skipped.
+// or reordered columns are fine, and the optional ones may be missing; rows
+// of the wrong width, with numbers that do not read, or cut short (a run id
+// that is not whole, a last row with no line end) are reported and skipped.
 JournalRead readJournal(std::string_view bytes);
 
 // Reads the runner's old result log "Result.res" (Windows-1251, one line per

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_journal.h"
 
+#include "runs.h"
+
 #include "courier.h"
 #include "desktop.h"
 #include "runnerLog.h"
@@ -45,6 +47,9 @@ results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment
         r.rightAnswers.push_back(run.question(q).rightAnswer);
     }
     r.host = host.toStdString();
+    // Made once, as the run ends: the journal, the outbox and the results
+    // server all know the run by it, so no copy of it is ever stored twice.
+    r.runId = store::newRunId();
     return r;
 }
 

@@ -15,10 +15,15 @@ std::shared_ptr<store::Courier> startResultsServer(const QString& programDir) {
     if (setting.refused())
         qCWarning(lcRunner).noquote()
             << "results server setting refused:" << QString::fromStdString(setting.error);
-    auto courier =
-        std::make_shared<store::Courier>(folder, std::move(setting), [](const std::string& s) {
+    // Trouble is a warning, written by default: whoever looks after the
+    // classroom must be able to see that runs are not reaching the server.
+    const auto note = [](store::Courier::Note kind, const std::string& s) {
+        if (kind == store::Courier::Note::Trouble)
+            qCWarning(lcRunner).noquote() << "results server:" << QString::fromStdString(s);
+        else
             qCInfo(lcRunner).noquote() << "results server:" << QString::fromStdString(s);
-        });
+    };
+    auto courier = std::make_shared<store::Courier>(folder, std::move(setting), note);
     if (!courier->active())
         return nullptr;
     courier->sendOutbox();

@@ -5,7 +5,10 @@
 #include "runs.h"
 #include "session.h"
 
+#include <algorithm>
 #include <optional>
+#include <random>
+#include <thread>
 
 namespace store {
 namespace {
@@ -13,11 +16,27 @@ namespace {
 // Bounds a server that accepts the connection and then stalls.
 constexpr const char* kStatementTimeout = "SET statement_timeout = 10000";
 
+// libpq's shortest connect timeout, in seconds.
+constexpr int kLeastConnectSeconds = 2;
+// A connect is given at most this long: a server that is only slow to accept
+// (many classrooms ending at once) gets another try instead.
+constexpr int kMostConnectSeconds = 5;
+
+// The pause before try number attempt (from 1): doubling from 100 ms, at most
+// 2 s, each a random part of it, so that runners that failed together do not
+// come back together.
+std::chrono::milliseconds pauseBefore(int attempt) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    const int most = std::min(2000, 100 << std::min(attempt, 5));
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(most / 2, most)(random));
+}
+
 } // namespace
 
-Courier::Courier(std::filesystem::path folder, ServerSetting setting, Log log, int connectTimeout)
+Courier::Courier(std::filesystem::path folder, ServerSetting setting, Log log,
+                 std::chrono::milliseconds sendLimit)
     : folder_(std::move(folder)), setting_(std::move(setting)), log_(std::move(log)),
-      connectTimeout_(connectTimeout) {}
+      sendLimit_(sendLimit) {}
 
 Courier::~Courier() {
     wait();
@@ -46,54 +65,87 @@ void Courier::sendOutbox() {
 void Courier::send(results::JournalRecord record) {
     if (!active())
         return;
-    // The run's id is made as it ends, here, and travels with it.
-    start([this, run = Run{newRunId(), std::move(record)}] { deliver(run); });
+    // The run's id was made as it ended and travels with it; a record from
+    // elsewhere without one gets one here.
+    std::string id = record.runId.empty() ? newRunId() : record.runId;
+    record.runId = id;
+    start([this, run = Run{std::move(id), std::move(record)}] { deliver(run); });
+}
+
+Session Courier::connectBy(Clock::time_point deadline) {
+    for (int attempt = 1;; ++attempt) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
+        const int seconds = std::min<int>(kMostConnectSeconds, static_cast<int>(left.count()));
+        try {
+            Session db(setting_.conninfo, std::max(kLeastConnectSeconds, seconds));
+            db.limitTo(deadline);
+            db.command(kStatementTimeout);
+            return db;
+        } catch (const Error& e) {
+            const auto pause = pauseBefore(attempt);
+            // Another try only when it can still connect before the deadline.
+            if (Clock::now() + pause + std::chrono::seconds(kLeastConnectSeconds) > deadline)
+                throw;
+            std::this_thread::sleep_for(pause);
+        }
+    }
 }
 
 void Courier::pushOutbox() {
     try {
-        Session db(setting_.conninfo, connectTimeout_);
-        db.command(kStatementTimeout);
+        Session db = connectBy(Clock::now() + sendLimit_);
         const PushOutcome o = store::pushOutbox(db, folder_);
-        log_("the outbox sent " + std::to_string(o.waiting) + " runs to the results server, " +
-             std::to_string(o.added) + " of them new");
+        log_(Note::Delivered, "the outbox sent " + std::to_string(o.waiting) +
+                                  " runs to the results server, " + std::to_string(o.added) +
+                                  " of them new");
         for (const std::string& problem : o.problems)
-            log_("the outbox is kept as it is, for a person to mend: " + problem);
+            log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
     } catch (const std::exception& e) {
-        log_("the outbox waits for the results server: " + std::string(e.what()));
+        log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
     }
 }
 
 void Courier::deliver(const Run& run) {
     std::string reason = setting_.error;
     if (setting_.configured()) {
-        std::optional<Session> db;
-        try {
-            db.emplace(setting_.conninfo, connectTimeout_);
-            db->command(kStatementTimeout);
-            insertRuns(*db, std::span(&run, 1));
-        } catch (const std::exception& e) {
-            reason = e.what();
-            db.reset();
-        }
-        if (db) {
-            // Connected anyway: what waits in the outbox goes along.
-            if (outboxWaiting(folder_)) {
-                try {
-                    const PushOutcome o = store::pushOutbox(*db, folder_);
-                    log_("the outbox sent " + std::to_string(o.waiting) +
-                         " runs along with this one");
-                } catch (const std::exception& e) {
-                    log_("the outbox waits for the results server: " + std::string(e.what()));
-                }
+        const Clock::time_point deadline = Clock::now() + sendLimit_;
+        // A run whose insert failed on a connection that then broke (a reply
+        // lost after the server stored it) is sent again under the same id,
+        // which the server then finds stored: never twice.
+        while (true) {
+            try {
+                Session db = connectBy(deadline);
+                insertRuns(db, std::span(&run, 1));
+                log_(Note::Delivered, "the run reached the results server");
+                pushAlong(db);
+                return;
+            } catch (const std::exception& e) {
+                reason = e.what();
             }
-            return;
+            if (Clock::now() + std::chrono::seconds(kLeastConnectSeconds) > deadline)
+                break;
+            std::this_thread::sleep_for(pauseBefore(1));
         }
     }
-    log_("the run goes to the outbox, the results server did not take it: " + reason);
+    log_(Note::Trouble,
+         "the run goes to the outbox, the results server did not take it: " + reason);
     if (auto failure = appendToOutbox(folder_, run.record))
-        log_("the run could not be put in the outbox " + outboxPath(folder_).string() + ": " +
-             *failure);
+        log_(Note::Trouble, "the run could not be put in the outbox " +
+                                outboxPath(folder_).string() + ": " + *failure);
+}
+
+void Courier::pushAlong(Session& db) {
+    if (!outboxWaiting(folder_))
+        return;
+    try {
+        const PushOutcome o = store::pushOutbox(db, folder_);
+        log_(Note::Delivered,
+             "the outbox sent " + std::to_string(o.waiting) + " runs along with this one");
+        for (const std::string& problem : o.problems)
+            log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
+    } catch (const std::exception& e) {
+        log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
+    }
 }
 
 } // namespace store

@@ -54,7 +54,13 @@ Loaded load() {
         bind(library, "PQescapeIdentifier", a.PQescapeIdentifier, f) &&
         bind(library, "PQfreemem", a.PQfreemem, f) &&
         bind(library, "PQconninfoParse", a.PQconninfoParse, f) &&
-        bind(library, "PQconninfoFree", a.PQconninfoFree, f);
+        bind(library, "PQconninfoFree", a.PQconninfoFree, f) &&
+        bind(library, "PQsendQuery", a.PQsendQuery, f) &&
+        bind(library, "PQsendQueryParams", a.PQsendQueryParams, f) &&
+        bind(library, "PQsetnonblocking", a.PQsetnonblocking, f) &&
+        bind(library, "PQflush", a.PQflush, f) && bind(library, "PQsocket", a.PQsocket, f) &&
+        bind(library, "PQconsumeInput", a.PQconsumeInput, f) &&
+        bind(library, "PQisBusy", a.PQisBusy, f) && bind(library, "PQgetResult", a.PQgetResult, f);
     if (all)
         l.failure.clear();
     return l;

@@ -29,6 +29,14 @@ struct LibPq {
     decltype(&::PQfreemem) PQfreemem;
     decltype(&::PQconninfoParse) PQconninfoParse;
     decltype(&::PQconninfoFree) PQconninfoFree;
+    decltype(&::PQsendQuery) PQsendQuery;
+    decltype(&::PQsendQueryParams) PQsendQueryParams;
+    decltype(&::PQsetnonblocking) PQsetnonblocking;
+    decltype(&::PQflush) PQflush;
+    decltype(&::PQsocket) PQsocket;
+    decltype(&::PQconsumeInput) PQconsumeInput;
+    decltype(&::PQisBusy) PQisBusy;
+    decltype(&::PQgetResult) PQgetResult;
 };
 
 // The library, loaded once per process; throws store::Error (session.h)

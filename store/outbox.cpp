@@ -79,13 +79,22 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
     // Read under the lock, send without it: runners that end meanwhile
     // append without waiting on the network.
     std::string snapshot;
+    bool setAside = false;
     {
         bse::FileLock lock(path);
         ensureLocked(lock, path);
+        // A record torn by a runner killed as it wrote is never sent cut.
+        const bse::Result<bool> aside = results::setTornRowAside(lock.fd(), path);
+        if (!aside)
+            throw Error(path.string() + ": " + aside.error().detail);
+        setAside = *aside;
+        if (setAside)
+            outcome.problems.push_back("a record cut short was set aside in " + path.string() +
+                                       ".torn");
         snapshot = readAll(lock.fd());
     }
     results::JournalRead read = results::readJournal(snapshot);
-    outcome.problems = std::move(read.problems);
+    outcome.problems.insert(outcome.problems.end(), read.problems.begin(), read.problems.end());
     std::vector<results::JournalRecord> storable;
     for (results::JournalRecord& r : read.records) {
         if (auto reason = unstorable(r))
@@ -95,7 +104,9 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
     }
     outcome.waiting = storable.size();
     outcome.added = sendJournal(db, storable, false);
-    if (!outcome.problems.empty())
+    // A record set aside is told, and taken care of: only other problems
+    // leave the outbox as it is.
+    if (outcome.problems.size() > (setAside ? 1u : 0u))
         return outcome;
 
     std::set<std::string> sent;
@@ -115,9 +126,16 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         rewrite(lock.fd(), {}); // emptied, never removed: see rewrite
         return outcome;
     }
+    // Records kept are written in today's columns, each under the id it was
+    // sent by, so that it stays the same run.
     std::string bytes = std::string(results::kUtf8Bom) + results::journalHeader();
-    for (const results::JournalRecord* r : keep)
-        bytes += results::formatJournalRecord(*r);
+    for (std::size_t i = 0; i < now.records.size(); ++i) {
+        if (sent.contains(ids[i]))
+            continue;
+        results::JournalRecord r = now.records[i];
+        r.runId = ids[i];
+        bytes += results::formatJournalRecord(r);
+    }
     rewrite(lock.fd(), bytes);
     return outcome;
 }

@@ -248,6 +248,10 @@ std::vector<std::string> journalRunIds(std::span<const results::JournalRecord> r
     std::vector<std::string> ids;
     ids.reserve(records.size());
     for (const results::JournalRecord& r : records) {
+        if (!r.runId.empty()) {
+            ids.push_back(r.runId);
+            continue;
+        }
         const std::string c = content(r);
         ids.push_back(numberedId(c, ++seen[c]));
     }
@@ -272,6 +276,15 @@ long long insertRuns(Session& db, std::span<const Run> runs) {
 long long sendJournal(Session& db, std::span<const results::JournalRecord> records,
                       bool matchContent) {
     checkStorable(records);
+    if (matchContent) {
+        // A record that carries the id its runner gave it is that run, known
+        // by the id alone; only records from before ids are matched by content.
+        std::vector<results::JournalRecord> named, unnamed;
+        for (const results::JournalRecord& r : records)
+            (r.runId.empty() ? unnamed : named).push_back(r);
+        if (!named.empty())
+            return sendJournal(db, named, false) + sendJournal(db, unnamed, true);
+    }
     const std::vector<std::string> ids = journalRunIds(records);
     if (!matchContent) {
         std::vector<Run> runs;

@@ -21,10 +21,11 @@ struct Run {
 // A fresh random run id (a version 4 UUID), made by the runner as the run ends.
 std::string newRunId();
 
-// Ids for runs that come from a journal or an outbox, which keep no ids:
-// name-based UUIDs of each record's content and its occurrence among the
-// records of the same content, so that sending the same file twice gives the
-// same ids and two identical runs (one computer, one second) stay two.
+// Ids for runs that come from a journal or an outbox: the id the record
+// carries; for a record from before runs carried ids, a name-based UUID of
+// its content and its occurrence among the id-less records of the same
+// content, so that sending the same file twice gives the same ids and two
+// identical runs (one computer, one second) stay two.
 std::vector<std::string> journalRunIds(std::span<const results::JournalRecord> records);
 
 // Nothing when the server can store record; otherwise why not: its date is

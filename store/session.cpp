@@ -3,8 +3,11 @@
 
 #include "libpq.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <poll.h>
 #include <utility>
 
 namespace store {
@@ -49,10 +52,15 @@ long long Rows::affected() const {
 
 Session::Session(const std::string& conninfo, int connectTimeout) {
     const std::string timeout = std::to_string(connectTimeout);
-    // expand_dbname: the first value is the whole setting, connection string
-    // or URI; the keywords after it override what it says.
-    std::vector<const char*> keys = {"dbname", "client_encoding", "application_name"};
-    std::vector<const char*> values = {conninfo.c_str(), "UTF8", "quiz-suite"};
+    // Keywords are taken in order and a later one wins: what stands before
+    // dbname are defaults the setting may change, what follows it is ours.
+    // Keepalives notice a peer that has gone (a cable, a crash); the user
+    // timeout, sent data that is never acknowledged.
+    std::vector<const char*> keys = {"keepalives",       "keepalives_idle",  "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "dbname",
+                                     "client_encoding",  "application_name"};
+    std::vector<const char*> values = {"1",    "5",         "2", "3", "10000", conninfo.c_str(),
+                                       "UTF8", "quiz-suite"};
     if (connectTimeout > 0) {
         keys.push_back("connect_timeout");
         values.push_back(timeout.c_str());
@@ -70,6 +78,7 @@ Session::Session(const std::string& conninfo, int connectTimeout) {
         conn_ = nullptr;
         throw Error(reason);
     }
+    pq.PQsetnonblocking(conn_, 1);
 }
 
 Session::~Session() {
@@ -77,27 +86,94 @@ Session::~Session() {
         libpq().PQfinish(conn_);
 }
 
-Session::Session(Session&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+Session::Session(Session&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), deadline_(other.deadline_),
+      eachLimit_(other.eachLimit_) {}
 
 Session& Session::operator=(Session&& other) noexcept {
     if (this != &other) {
         if (conn_)
             libpq().PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
+        deadline_ = other.deadline_;
+        eachLimit_ = other.eachLimit_;
     }
     return *this;
 }
 
-Rows Session::run(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& p : params)
-        values.push_back(p ? p->c_str() : nullptr);
+void Session::failClosing(const std::string& reason) {
+    libpq().PQfinish(conn_);
+    conn_ = nullptr;
+    throw Error(reason);
+}
+
+pg_result* Session::exchange(const std::string& sql,
+                             const std::vector<std::optional<std::string>>* params) {
+    if (!conn_)
+        throw Error("the connection to the results server was closed");
     const LibPq& pq = libpq();
-    PGresult* r = pq.PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                  values.data(), nullptr, nullptr, 0);
-    if (!r)
+    std::optional<Clock::time_point> until = deadline_;
+    if (eachLimit_) {
+        const Clock::time_point each = Clock::now() + *eachLimit_;
+        until = until ? std::min(*until, each) : each;
+    }
+    std::vector<const char*> values;
+    if (params)
+        for (const auto& p : *params)
+            values.push_back(p ? p->c_str() : nullptr);
+    const int sent = params
+                         ? pq.PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                                                nullptr, values.data(), nullptr, nullptr, 0)
+                         : pq.PQsendQuery(conn_, sql.c_str());
+    if (!sent)
         throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
+    // Waits until the socket is ready for events, within the limit.
+    const auto await = [&](short events) {
+        int wait = -1;
+        if (until) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now());
+            if (left.count() <= 0)
+                failClosing("the results server did not answer in time");
+            wait = static_cast<int>(std::min<long long>(left.count(), 60'000));
+        }
+        pollfd fd{pq.PQsocket(conn_), events, 0};
+        const int n = ::poll(&fd, 1, wait);
+        if (n < 0 && errno != EINTR)
+            failClosing("waiting for the results server failed");
+    };
+    int flushed;
+    while ((flushed = pq.PQflush(conn_)) == 1)
+        await(POLLIN | POLLOUT);
+    if (flushed < 0)
+        failClosing(trimmedMessage(pq.PQerrorMessage(conn_)));
+    PGresult* last = nullptr;
+    while (true) {
+        while (pq.PQisBusy(conn_)) {
+            await(POLLIN);
+            if (!pq.PQconsumeInput(conn_))
+                failClosing(trimmedMessage(pq.PQerrorMessage(conn_)));
+        }
+        PGresult* r = pq.PQgetResult(conn_);
+        if (!r)
+            break;
+        // Of several results (statements separated by ';') the first failure,
+        // or else the last result, is the statement's.
+        if (last && pq.PQresultStatus(last) != PGRES_COMMAND_OK &&
+            pq.PQresultStatus(last) != PGRES_TUPLES_OK) {
+            pq.PQclear(r);
+            continue;
+        }
+        pq.PQclear(last);
+        last = r;
+    }
+    if (!last)
+        throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
+    return last;
+}
+
+Rows Session::take(pg_result* r) {
+    const LibPq& pq = libpq();
     const ExecStatusType status = pq.PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const std::string reason = trimmedMessage(pq.PQresultErrorMessage(r));
@@ -107,17 +183,12 @@ Rows Session::run(const std::string& sql, const std::vector<std::optional<std::s
     return Rows(r);
 }
 
+Rows Session::run(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
+    return take(exchange(sql, &params));
+}
+
 void Session::command(const std::string& sql) {
-    const LibPq& pq = libpq();
-    PGresult* r = pq.PQexec(conn_, sql.c_str());
-    const bool ok =
-        r && (pq.PQresultStatus(r) == PGRES_COMMAND_OK || pq.PQresultStatus(r) == PGRES_TUPLES_OK);
-    const std::string reason =
-        ok ? std::string()
-           : trimmedMessage(r ? pq.PQresultErrorMessage(r) : pq.PQerrorMessage(conn_));
-    pq.PQclear(r);
-    if (!ok)
-        throw Error(reason);
+    take(exchange(sql, nullptr));
 }
 
 } // namespace store

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection to the results server, and parameterised statements on it.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,13 +40,24 @@ private:
 
 class Session {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Connects with conninfo (a connection string or URI). connectTimeout in
     // whole seconds bounds the wait for a server that does not answer; 0 keeps
-    // the setting's own. Throws Error.
+    // the setting's own. TCP keepalives and a TCP user timeout are on unless
+    // the setting says otherwise, so a connection that goes dead is noticed.
+    // Throws Error.
     Session(const std::string& conninfo, int connectTimeout);
     ~Session();
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
+
+    // Bounds every later statement: one still without its answer at deadline
+    // fails with Error and the connection is closed. A server that takes the
+    // query and never answers (or a network that swallows it) costs no more.
+    void limitTo(Clock::time_point deadline) { deadline_ = deadline; }
+    // Bounds each later statement to limit from its start (and the deadline).
+    void limitEachTo(std::chrono::milliseconds limit) { eachLimit_ = limit; }
 
     // Runs one statement with text parameters ($1, $2, ...; nullopt is NULL);
     // never splices a value into the statement. Throws Error.
@@ -56,7 +68,16 @@ public:
     pg_conn* handle() const { return conn_; }
 
 private:
+    // Sends a statement (with params, or as a simple query that may hold
+    // several) and waits, within the limits, for its result.
+    pg_result* exchange(const std::string& sql,
+                        const std::vector<std::optional<std::string>>* params);
+    Rows take(pg_result* result);
+    [[noreturn]] void failClosing(const std::string& reason);
+
     pg_conn* conn_ = nullptr;
+    std::optional<Clock::time_point> deadline_;
+    std::optional<std::chrono::milliseconds> eachLimit_;
 };
 
 } // namespace store

@@ -127,7 +127,8 @@ std::vector<std::string> columns(const results::JournalRecord& r) {
             r.ended ? std::string(results::endedName(*r.ended)) : std::string(),
             numbers(r.answers),
             numbers(r.rightAnswers),
-            r.host};
+            r.host,
+            r.runId};
 }
 
 // A text for the terminal: control characters, which could drive it, shown as '?'.

@@ -9,7 +9,9 @@ import socket
 
 import desk
 
-HEADER = b"date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n"
+HEADER = (b"date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
+          b"run_id\r\n")
+RUN_ID = r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"
 BOM = b"\xef\xbb\xbf"
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
@@ -21,6 +23,10 @@ TOPIC = 'Журнал; "проверка"'
 
 
 class Journal(desk.DesktopTest):
+    def setUp(self):
+        super().setUp()
+        self.run_ids = []
+
     def write_base(self, name, test_limit="00:00:00", folder=None):
         path = os.path.join(folder or self.prog.file("Tests"), name)
         with open(path, "wb") as f:
@@ -80,7 +86,11 @@ class Journal(desk.DesktopTest):
         date, rest = row.split(";", 1)
         quoted = '"Журнал; ""проверка"""'
         self.assertTrue(rest.startswith(quoted + ";"), rest)
-        return date, rest[len(quoted) + 1:].split(";")
+        # The run id closes every record; the fields before it are returned.
+        fields = rest[len(quoted) + 1:].split(";")
+        self.assertRegex(fields[-1], RUN_ID)
+        self.run_ids.append(fields[-1])
+        return date, fields[:-1]
 
     def test_a_finished_run_appends_the_exact_record(self):
         before = datetime.datetime.now().astimezone().replace(microsecond=0)
@@ -180,6 +190,7 @@ class Journal(desk.DesktopTest):
             self.assertRegex(date, DATE)
             self.assertEqual(rest, ["class.bse", "Тестируемый", "3", "0", "3", "0:00:12", "time",
                                     "0 0 0", "1 2 1", socket.gethostname()])
+        self.assertEqual(len(set(self.run_ids)), count)
         self.assertEqual(self.prog.read("Result.res").count(b"\r\n"), count)
 
 

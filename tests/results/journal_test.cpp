@@ -30,17 +30,18 @@ JournalRecord sample() {
     r.answers = {2, 4, 1, 0};
     r.rightAnswers = {2, 3, 1, 4};
     r.host = "class-07";
+    r.runId = "0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f";
     return r;
 }
 
 TEST(JournalRecord, RowIsQuotedAsSpreadsheetsReadIt) {
-    EXPECT_EQ(
-        results::journalHeader(),
-        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n");
+    EXPECT_EQ(results::journalHeader(),
+              "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
+              "run_id\r\n");
     EXPECT_EQ(
         results::formatJournalRecord(sample()),
         "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
-        "0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n");
+        "0:01:07;time;2 4 1 0;2 3 1 4;class-07;0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n");
 }
 
 TEST(JournalRecord, FormulaLikeTextGetsAnApostropheAndReadsBackAsTyped) {
@@ -143,6 +144,58 @@ TEST(JournalRead, AHeaderWithoutAColumnIsReported) {
     EXPECT_EQ(read.problems[0], "line 1: no column \"base\"");
 }
 
+// A record cut short anywhere (a runner killed in its write, a copy of a
+// file being written) is never taken for a whole one: the run id closes
+// every record, and a last row without its line end is not whole either.
+// A record appended after the torn one does not make it whole.
+TEST(JournalRead, ATornRecordIsNeverTakenForAWholeOne) {
+    JournalRecord second = sample();
+    second.host = "pc29624";
+    second.runId = "5c1a0e2b-8d3f-4a6e-9b7c-0d1e2f3a4b5c";
+    const std::string whole = std::string(results::kUtf8Bom) + results::journalHeader() +
+                              results::formatJournalRecord(sample());
+    const std::string last = results::formatJournalRecord(second);
+    testfs::TempDir dir;
+    for (std::size_t cut = 0; cut < last.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes: " + last.substr(0, cut));
+        const std::string torn = whole + last.substr(0, cut);
+        const auto read = results::readJournal(torn);
+        EXPECT_EQ(read.records, std::vector<JournalRecord>{sample()});
+        EXPECT_EQ(read.problems.size(), cut == 0 ? 0u : 1u);
+
+        const auto path = dir / ("torn" + std::to_string(cut) + ".csv");
+        testfs::writeBytes(path, torn);
+        ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+        const auto after = results::readJournal(testfs::readBytes(path));
+        EXPECT_EQ(after.records, (std::vector<JournalRecord>{sample(), sample()}));
+    }
+    const auto read = results::readJournal(whole + last);
+    EXPECT_EQ(read.records, (std::vector<JournalRecord>{sample(), second}));
+    EXPECT_TRUE(read.problems.empty());
+}
+
+// A journal begun before a column existed keeps its own columns: records
+// appended to it follow its header, and it reads without a problem.
+TEST(JournalAppend, AnOlderJournalKeepsItsColumns) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    const std::string older =
+        std::string(results::kUtf8Bom) +
+        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n"
+        "2026-12-20T09:00:00+03:00;Тема;a.bse;Аня;2;1;1;0:00:09;finished;1 1;1 2;pc\r\n";
+    testfs::writeBytes(path, older);
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    const std::string bytes = testfs::readBytes(path);
+    EXPECT_EQ(bytes.substr(0, older.size()), older);
+    const auto read = results::readJournal(bytes);
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+    ASSERT_EQ(read.records.size(), 2u);
+    JournalRecord without = sample();
+    without.runId.clear();
+    EXPECT_EQ(read.records[1], without);
+    EXPECT_EQ(read.records[0].learner, "Аня");
+}
+
 TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
     testfs::TempDir dir;
     const auto path = dir / "Results.csv";
@@ -155,13 +208,24 @@ TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
                                            results::formatJournalRecord(second));
 }
 
-TEST(JournalAppend, AFileWithoutItsLastLineEndGetsOneFirst) {
+// A last row without its line end is no whole record: it goes to a file of
+// its own beside the journal, for a person to see, and the record appended
+// starts on a line of its own.
+TEST(JournalAppend, ALastRowWithoutItsLineEndIsSetAside) {
     testfs::TempDir dir;
     const auto path = dir / "Results.csv";
-    const std::string edited = results::journalHeader() + "cut;short";
+    const std::string edited = results::journalHeader() + "cut;\"short";
     testfs::writeBytes(path, edited);
     ASSERT_TRUE(results::appendJournalRecord(path, sample()));
-    EXPECT_EQ(testfs::readBytes(path), edited + "\r\n" + results::formatJournalRecord(sample()));
+    EXPECT_EQ(testfs::readBytes(path),
+              results::journalHeader() + results::formatJournalRecord(sample()));
+    EXPECT_EQ(testfs::readBytes(dir / "Results.csv.torn"), "cut;\"short\r\n");
+    // A header cut short is set aside too, and the journal begins anew.
+    testfs::writeBytes(path, "date;topic;ba");
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    EXPECT_EQ(testfs::readBytes(path), std::string(results::kUtf8Bom) + results::journalHeader() +
+                                           results::formatJournalRecord(sample()));
+    EXPECT_EQ(testfs::readBytes(dir / "Results.csv.torn"), "cut;\"short\r\ndate;topic;ba\r\n");
 }
 
 TEST(JournalAppend, WhatCannotBeWrittenGivesTheReasonWithoutBlocking) {

@@ -36,12 +36,30 @@ protected:
         windows.showTest();
         return window<TestWindow>("frmMain");
     }
-    // The journal's bytes for these record lines after the mark and the header.
+    // The journal's bytes for these record lines after the mark and the
+    // header; each run id, made afresh by every run, is left empty.
     static std::string journalWith(std::initializer_list<std::string_view> rows) {
         std::string out = std::string(results::kUtf8Bom) + results::journalHeader();
         for (const auto row : rows)
-            out += std::string(row) + "\r\n";
+            out += std::string(row) + ";\r\n";
         return out;
+    }
+    // The journal's bytes with each record's run id (its last field, which
+    // must be one) left empty.
+    static std::string blankRunIds(const std::string& bytes) {
+        std::string out;
+        std::size_t at = 0;
+        bool header = true;
+        for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            std::string row = bytes.substr(at, end - at);
+            const std::size_t cut = row.rfind(';');
+            if (!std::exchange(header, false) && cut != std::string::npos) {
+                EXPECT_TRUE(results::isRunId(row.substr(cut + 1))) << row;
+                row.resize(cut + 1);
+            }
+            out += row + "\r\n";
+        }
+        return out + bytes.substr(at);
     }
     static std::string host() { return QSysInfo::machineHostName().toStdString(); }
     std::vector<bse::BaseData::Record> threeQuestions() const {
@@ -81,7 +99,7 @@ TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     w->onMarkClicked(1);
     w->nextButton_->click(); // right
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
-    EXPECT_EQ(testfs::readBytes(journal()),
+    EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;2;1;0:01:07;finished;2 4 1;2 3 1;" +
                            host()}));
@@ -105,7 +123,7 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
     w->onClockTick();
     w->onTestCountdownTick();
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
-    EXPECT_EQ(testfs::readBytes(journal()),
+    EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;0;3;0:00:10;time;3 0 0;1 1 4;" +
                            host()}));
@@ -126,7 +144,7 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(log()));
-    EXPECT_EQ(testfs::readBytes(journal()),
+    EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;1;2;0:00:42;cancelled;2 0 0;2 3 1;" +
                            host()}));

@@ -5,6 +5,7 @@
 #include "runs.h"
 #include "schema.h"
 #include "server_fixture.h"
+#include "tcp_proxy.h"
 #include "testfs.h"
 
 #include <regex>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace {
+
+// Runs are tried this long in tests: a server that is down is found out
+// after a few tries, not after the runner's whole 15 s.
+constexpr std::chrono::milliseconds kShortLimit{3000};
 
 results::JournalRecord run(int i, std::string learner = "Иванов Пётр",
                            std::string topic = "Дроби") {
@@ -227,14 +232,14 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
     testfs::TempDir folder;
     std::vector<std::string> log;
     std::mutex logMutex;
-    const auto note = [&](const std::string& s) {
+    const auto note = [&](store::Courier::Note, const std::string& s) {
         std::lock_guard guard(logMutex);
         log.push_back(s);
     };
     store::ServerSetting setting;
     setting.conninfo = conninfo();
     {
-        store::Courier courier(folder.path(), setting, note);
+        store::Courier courier(folder.path(), setting, note, kShortLimit);
         courier.send(run(1));
         courier.wait();
     }
@@ -243,17 +248,22 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
 
     ASSERT_TRUE(server().stop()) << server().error();
     {
-        store::Courier courier(folder.path(), setting, note);
+        store::Courier courier(folder.path(), setting, note, kShortLimit);
         courier.send(run(2));
     }
     ASSERT_TRUE(server().start()) << server().error();
     EXPECT_TRUE(store::outboxWaiting(folder.path()));
-    EXPECT_EQ(results::readJournal(testfs::readBytes(store::outboxPath(folder.path()))).records,
-              std::vector<results::JournalRecord>{run(2)});
+    // The run waits with the id it was sent under.
+    std::vector<results::JournalRecord> waiting =
+        results::readJournal(testfs::readBytes(store::outboxPath(folder.path()))).records;
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(results::isRunId(waiting[0].runId));
+    waiting[0].runId.clear();
+    EXPECT_EQ(waiting, std::vector<results::JournalRecord>{run(2)});
 
     store::Session again = session();
     {
-        store::Courier courier(folder.path(), setting, note);
+        store::Courier courier(folder.path(), setting, note, kShortLimit);
         courier.sendOutbox();
     }
     EXPECT_EQ(again.run("SELECT count(*) FROM runs").integer(0, 0), 2);
@@ -264,7 +274,7 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
     refused.conninfo = conninfo() + " password=x";
     refused.error = "Results.conf: holds a password";
     {
-        store::Courier courier(folder.path(), refused, note);
+        store::Courier courier(folder.path(), refused, note, kShortLimit);
         courier.send(run(3));
     }
     EXPECT_TRUE(store::outboxWaiting(folder.path()));
@@ -278,6 +288,139 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
         courier.send(run(4));
     }
     EXPECT_FALSE(std::filesystem::exists(store::outboxPath(quiet.path())));
+}
+
+} // namespace
+
+namespace {
+
+// The value of key in a "key=value key=value" setting.
+std::string settingValue(const std::string& conninfo, const std::string& key) {
+    const std::size_t at = conninfo.find(key + "=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size() + 1;
+    return conninfo.substr(from, conninfo.find(' ', from) - from);
+}
+
+// The network between the runner and the server fails as networks do: a
+// proxy in between loses replies or swallows queries.
+class FaultyNetworkTest : public RunsTest {
+protected:
+    void SetUp() override {
+        RunsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy_.emplace(std::stoi(settingValue(conninfo(), "port")));
+        setting_.conninfo = "host=127.0.0.1 port=" + std::to_string(proxy_->port()) +
+                            " user=" + settingValue(conninfo(), "user") +
+                            " dbname=" + settingValue(conninfo(), "dbname");
+    }
+    testnet::TcpProxy& proxy() { return *proxy_; }
+    // Sends record through the proxy, as the runner does, and waits.
+    std::vector<std::string> send(const results::JournalRecord& record) {
+        std::vector<std::string> notes;
+        std::mutex m;
+        store::Courier courier(
+            folder.path(), setting_,
+            [&](store::Courier::Note, const std::string& s) {
+                std::lock_guard guard(m);
+                notes.push_back(s);
+            },
+            kShortLimit);
+        courier.send(record);
+        courier.wait();
+        return notes;
+    }
+    std::vector<results::JournalRecord> outbox() {
+        return results::readJournal(testfs::readBytes(store::outboxPath(folder.path()))).records;
+    }
+    testfs::TempDir folder;
+
+private:
+    std::optional<testnet::TcpProxy> proxy_;
+    store::ServerSetting setting_;
+};
+
+// The server stores the run, and its reply is lost with the connection: the
+// run is tried again under its id and stored once. Lost every time, the run
+// waits in the outbox with that id, and a push, a second push of a copy and
+// an import of the journal that holds it all leave the one row.
+TEST_F(FaultyNetworkTest, ALostReplyNeverStoresARunTwice) {
+    results::JournalRecord r = run(1);
+    r.runId = store::newRunId();
+    proxy().setFault(testnet::TcpProxy::Fault::LoseReply, "INSERT INTO", 1);
+    send(r);
+    EXPECT_EQ(proxy().struck(), 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(store::outboxWaiting(folder.path()));
+
+    results::JournalRecord second = run(2);
+    second.runId = store::newRunId();
+    proxy().setFault(testnet::TcpProxy::Fault::LoseReply, "INSERT INTO");
+    send(second);
+    EXPECT_GE(proxy().struck(), 2);
+    EXPECT_EQ(count(), 2); // stored by the first try, whose reply was lost
+    ASSERT_EQ(outbox().size(), 1u);
+    EXPECT_EQ(outbox()[0], second);
+
+    const std::string copy = testfs::readBytes(store::outboxPath(folder.path()));
+    store::pushOutbox(db(), folder.path());
+    testfs::writeBytes(store::outboxPath(folder.path()), copy);
+    store::pushOutbox(db(), folder.path());
+    const std::vector<results::JournalRecord> journal = {r, second};
+    store::sendJournal(db(), journal, true);
+    store::sendJournal(db(), journal, false);
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(store::outboxWaiting(folder.path()));
+}
+
+// A network that takes the query and never answers costs the send limit and
+// no run: the run is in the outbox when the courier is done.
+TEST_F(FaultyNetworkTest, ASwallowedQueryPutsTheRunInTheOutboxWithinTheLimit) {
+    results::JournalRecord r = run(1);
+    r.runId = store::newRunId();
+    proxy().setFault(testnet::TcpProxy::Fault::Swallow, "INSERT INTO");
+    const std::vector<std::string> notes = send(r);
+    EXPECT_GE(proxy().struck(), 1);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(outbox(), std::vector<results::JournalRecord>{r});
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes.back().find("did not answer in time"), std::string::npos) << notes.back();
+}
+
+} // namespace
+
+namespace {
+
+// A runner killed as it wrote leaves a record cut short at the outbox's end:
+// the push stores the whole records, never the cut one, which is set aside
+// beside the outbox for a person, and the outbox is emptied.
+TEST_F(RunsTest, ARecordTornAtTheOutboxsEndIsSetAsideNotStoredCut) {
+    results::JournalRecord whole = run(1);
+    whole.runId = store::newRunId();
+    results::JournalRecord cut = run(2);
+    cut.host = "pc29624";
+    cut.runId = store::newRunId();
+    const std::string row = results::formatJournalRecord(cut);
+    const std::size_t hostAt = row.find("pc29624");
+    for (const std::size_t length : {hostAt + 3, row.size() - 20, row.size() - 2}) {
+        SCOPED_TRACE(row.substr(0, length));
+        testfs::TempDir folder;
+        ASSERT_FALSE(store::appendToOutbox(folder.path(), whole));
+        const auto path = store::outboxPath(folder.path());
+        testfs::writeBytes(path, testfs::readBytes(path) + row.substr(0, length));
+        const store::PushOutcome o = store::pushOutbox(db(), folder.path());
+        ASSERT_EQ(o.problems.size(), 1u);
+        EXPECT_NE(o.problems[0].find("set aside"), std::string::npos) << o.problems[0];
+        EXPECT_FALSE(store::outboxWaiting(folder.path()));
+        auto aside = path;
+        aside += ".torn";
+        EXPECT_EQ(testfs::readBytes(aside), row.substr(0, length) + "\r\n");
+        const std::vector<results::JournalRecord> stored = all();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].host, whole.host);
+    }
 }
 
 } // namespace

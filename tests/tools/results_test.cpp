@@ -105,13 +105,13 @@ TEST_F(Results, TheTableListsEveryFileNewestLast) {
 TEST_F(Results, CsvIsPlainCommaSeparatedTextAsTyped) {
     const auto r = bsetool({"results", journal, "--csv"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(
-        r.out,
-        "date,topic,base,learner,questions,right,wrong,time,ended,answers,right_answers,host\n"
-        "2026-12-20T09:00:00+03:00,Алгебра,b.bse,=1+1,2,1,1,0:01:01,time,1 1,1 2,pc\n"
-        "2026-12-21T10:05:00+03:00,Алгебра,b.bse,Петров,2,2,0,0:01:02,finished,1 2,1 2,pc\n"
-        "2026-12-21T08:00:00+00:00,\"Физика, 8\",b.bse,Ёлкина,2,0,2,0:01:00,cancelled,2 0,1 "
-        "2,pc\n");
+    EXPECT_EQ(r.out,
+              "date,topic,base,learner,questions,right,wrong,time,ended,answers,right_answers,host,"
+              "run_id\n"
+              "2026-12-20T09:00:00+03:00,Алгебра,b.bse,=1+1,2,1,1,0:01:01,time,1 1,1 2,pc,\n"
+              "2026-12-21T10:05:00+03:00,Алгебра,b.bse,Петров,2,2,0,0:01:02,finished,1 2,1 2,pc,\n"
+              "2026-12-21T08:00:00+00:00,\"Физика, 8\",b.bse,Ёлкина,2,0,2,0:01:00,cancelled,2 0,1 "
+              "2,pc,\n");
 }
 
 TEST_F(Results, FiltersPickByTopicLearnerAndDay) {
@@ -160,7 +160,7 @@ TEST_F(Results, RowsThatCannotBeTakenAreToldAndTheRestShown) {
     testfs::writeBytes(journal, bytes);
     const auto r = bsetool({"results", journal, "--csv"}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has 12\n"),
+    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has 13\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Петров"), std::string::npos);
