@@ -62,12 +62,7 @@ void fillFromBase(EditorState& m, const bse::Base& base) {
         m.Hints.push_back(q.hint);
     }
     m.BaseTitle = base.title;
-    m.ShowTime = base.flags.ShowTime;
-    m.ShowQuestionTime = base.flags.ShowQuestionTime;
-    m.ShowQuestionTest = base.flags.ShowQuestionTest;
-    m.ShowFalseAnswers = base.flags.ShowFalseAnswers;
-    m.ShowTrueAnswers = base.flags.ShowTrueAnswers;
-    m.ShowNum = base.flags.ShowNum;
+    m.DisplayFlags = base.flags;
     m.TestHours = base.testLimitParts.hours;
     m.TestMinutes = base.testLimitParts.minutes;
     m.TestSeconds = base.testLimitParts.seconds;
@@ -89,8 +84,7 @@ bse::BaseData toBaseData(const EditorState& m) {
     d.title = m.BaseTitle;
     d.testLimit = {m.TestHours, m.TestMinutes, m.TestSeconds};
     d.questionLimit = {m.QuestionHours, m.QuestionMinutes, m.QuestionSeconds};
-    d.flags = {m.ShowTime,         m.ShowQuestionTime, m.ShowQuestionTest,
-               m.ShowFalseAnswers, m.ShowTrueAnswers,  m.ShowNum};
+    d.flags = m.DisplayFlags;
     const auto n = static_cast<std::size_t>(m.QuestionCount);
     d.questions.resize(n);
     for (std::size_t i = 0; i < n; ++i) {

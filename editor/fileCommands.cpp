@@ -34,16 +34,15 @@ bool deleteBaseFile(const QString& path) {
 
 } // namespace
 
-void EditorWindow::NewBase() {
+void EditorWindow::newBase() {
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).assign(1, {});
     m_.Questions.assign(1, {});
     m_.Hints.assign(1, {});
     m_.RightAnswer.assign(1, "1");
-    editList([this] { listModel_->reset(1); });
+    editList([this] { questionNumbers_->reset(1); });
     m_.BaseTitle = "NewBase";
-    m_.ShowTime = m_.ShowQuestionTime = m_.ShowQuestionTest = false;
-    m_.ShowFalseAnswers = m_.ShowTrueAnswers = m_.ShowNum = false;
+    m_.DisplayFlags = {};
     for (std::string* part : {&m_.TestHours, &m_.TestMinutes, &m_.TestSeconds, &m_.QuestionHours,
                               &m_.QuestionMinutes, &m_.QuestionSeconds})
         *part = "00";
@@ -52,7 +51,7 @@ void EditorWindow::NewBase() {
     m_.CurrentQuestion = 1;
     m_.BasePath = kUntitledName;
     setCaptionFromPath();
-    Load_question();
+    showQuestion();
 }
 
 bool EditorWindow::askToSave() {
@@ -63,7 +62,7 @@ bool EditorWindow::askToSave() {
                          ui::Icon::Warning, ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return true;
-    const SaveOutcome outcome = SaveCommand();
+    const SaveOutcome outcome = save();
     if (outcome == SaveOutcome::NotWritten)
         return false; // the save has said why; the base stays for another try
     if (outcome == SaveOutcome::Cancelled) {
@@ -78,21 +77,21 @@ bool EditorWindow::askToSave() {
     return true;
 }
 
-void EditorWindow::mnuFileNew_Click() {
+void EditorWindow::newCommand() {
     if (desktop_.ending())
         return;
     if (askToSave())
-        NewBase();
+        newBase();
 }
 
-void EditorWindow::mnuFileOpen_Click() {
+void EditorWindow::openCommand() {
     if (desktop_.ending())
         return;
     if (close())
         emit chooserWanted(false);
 }
 
-void EditorWindow::mnuFileDelete_Click() {
+void EditorWindow::deleteCommand() {
     if (desktop_.ending())
         return;
     const ui::Answer answer = desktop_.message(
@@ -116,7 +115,7 @@ void EditorWindow::mnuFileDelete_Click() {
     emit chooserWanted(false);
 }
 
-void EditorWindow::mnuFileOptions_Click() {
+void EditorWindow::optionsCommand() {
     if (desktop_.ending())
         return;
     // Modal without a nested event loop: the editor window cannot be used
@@ -127,14 +126,14 @@ void EditorWindow::mnuFileOptions_Click() {
     dialog->show();
 }
 
-void EditorWindow::mnuFileExit_Click() {
+void EditorWindow::exitCommand() {
     if (desktop_.ending())
         return;
     if (close())
         desktop_.quit();
 }
 
-bool EditorWindow::Form_Unload() {
+bool EditorWindow::closeBase() {
     if (unloaded_)
         return true;
     if (m_.SkipSavePrompt) {
@@ -150,7 +149,7 @@ bool EditorWindow::Form_Unload() {
     m_.Questions.clear();
     m_.RightAnswer.clear();
     m_.Hints.clear();
-    editList([this] { listModel_->reset(0); });
+    editList([this] { questionNumbers_->reset(0); });
     return true;
 }
 

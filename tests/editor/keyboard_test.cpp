@@ -37,8 +37,8 @@ TEST_F(EditorTest, F10OpensTheFileMenu) {
     openSample(1);
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_F10);
-    EXPECT_EQ(w->menuBar()->activeAction(), w->mnuFile);
-    QMenu* file = w->mnuFile->menu();
+    EXPECT_EQ(w->menuBar()->activeAction(), w->fileMenu_);
+    QMenu* file = w->fileMenu_->menu();
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->isVisible());
     file->close();
@@ -66,9 +66,10 @@ TEST_F(EditorTest, EveryMenuEntryHasItsOwnAccessLetter) {
 TEST_F(EditorTest, EveryControlOfTheEditorWindowHasAName) {
     openSample(2);
     EXPECT_EQ(testui::unnamedControls(w.get()), QStringList());
-    EXPECT_EQ(testui::accessibleName(w->Check1[3]), QStringLiteral("Нет ответа: Вариант в)"));
-    EXPECT_EQ(w->Label2->buddy(), w->cmbPravOtv);
-    w->mnuFileOptions_Click();
+    EXPECT_EQ(testui::accessibleName(w->noAnswerMarks_[3]),
+              QStringLiteral("Нет ответа: Вариант в)"));
+    EXPECT_EQ(w->rightAnswerLabel_->buddy(), w->rightAnswerBox_);
+    w->optionsCommand();
     auto* options = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(testui::unnamedControls(options), QStringList());
@@ -81,7 +82,7 @@ TEST_F(EditorTest, EveryControlOfTheEditorWindowHasAName) {
 
 TEST_F(EditorTest, TabGoesThroughTheOptionsDialogInReadingOrder) {
     openSample(1);
-    w->mnuFileOptions_Click();
+    w->optionsCommand();
     auto* options = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(options, nullptr);
     const auto named = [options](const QString& n) { return options->findChild<QWidget*>(n); };

@@ -62,10 +62,10 @@ protected:
 
 TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     openMixed();
-    w->txtQuestion->setText(QStringLiteral("Изменён"));
+    w->questionBox_->setText(QStringLiteral("Изменён"));
     clickMark(1);
-    w->cmbPravOtv->setCurrentIndex(2);
-    w->mnuFileSave->trigger();
+    w->rightAnswerBox_->setCurrentIndex(2);
+    w->saveAction_->trigger();
     EXPECT_TRUE(desktop.messages.empty());
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
@@ -85,7 +85,7 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     EXPECT_EQ(ref.testLimitText, "01:30:05");
     // After the save the question shows as before: the mark, an empty box.
     EXPECT_TRUE(mark(1)->isChecked());
-    EXPECT_EQ(w->Text1->text(), QString());
+    EXPECT_EQ(w->answerBoxes_[1]->text(), QString());
     EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
 }
 
@@ -94,7 +94,8 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
 // is refused with a message, the box keeps its text, and the count holds.
 TEST_F(SaveTest, TheQuestionMarkerIsRefusedInEveryBoxAndTheCountHolds) {
     openSample(2);
-    for (QLineEdit* box : {w->txtQuestion, w->Text1, w->Text2, w->Text3, w->Text4, w->txtHelp}) {
+    for (QLineEdit* box : {w->questionBox_, w->answerBoxes_[1], w->answerBoxes_[2],
+                           w->answerBoxes_[3], w->answerBoxes_[4], w->hintBox_}) {
         SCOPED_TRACE(box->objectName().toStdString());
         const QString before = box->text();
         box->setFocus();
@@ -112,7 +113,7 @@ TEST_F(SaveTest, TheQuestionMarkerIsRefusedInEveryBoxAndTheCountHolds) {
     EXPECT_EQ(desktop.messages.front().icon, ui::Icon::Warning);
     desktop.messages.clear();
     for (int round = 0; round < 2; ++round) {
-        w->mnuFileSave->trigger();
+        w->saveAction_->trigger();
         EXPECT_TRUE(desktop.messages.empty());
         ASSERT_EQ(open(savedBytes()), Outcome::Loaded);
         EXPECT_EQ(m.QuestionCount, 2);
@@ -126,7 +127,7 @@ TEST_F(SaveTest, AMarkerBroughtInByTheFileIsNotWrittenBack) {
     const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "h [QUESTION]=x", "1"));
     ASSERT_EQ(open(bytes), Outcome::Loaded);
     ASSERT_EQ(m.QuestionCount, 2);
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("вопрос 1, подсказка")))
@@ -137,17 +138,18 @@ TEST_F(SaveTest, AMarkerBroughtInByTheFileIsNotWrittenBack) {
 TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {
     openMixed();
     clickMark(3); // unchecks variant 3
-    w->Text3->setText(QStringLiteral("три"));
-    w->mnuFileSave->trigger();
+    w->answerBoxes_[3]->setText(QStringLiteral("три"));
+    w->saveAction_->trigger();
     EXPECT_EQ(readBack(m.BasePath.toStdString()).questions[0].answers[2], cp("три"));
     EXPECT_NE(savedBytes().find("ANSWER3=" + cp("три") + "\r\n"), std::string::npos);
 }
 
 TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
     ASSERT_EQ(open(baseOf(record("", "", "", "", "", "", "1"))), Outcome::Loaded);
-    m.ShowTime = m.ShowQuestionTest = m.ShowTrueAnswers = false;
+    m.DisplayFlags.ShowTime = m.DisplayFlags.ShowQuestionTest = m.DisplayFlags.ShowTrueAnswers =
+        false;
     m.BaseTitle = std::string(100, 'T');
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     const std::vector<std::string> lines = crlfLines(savedBytes());
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[1], "//" + std::string(100, 'T'));
@@ -160,9 +162,9 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
 
 TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
     openMixed();
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     const std::string first = savedBytes();
-    w->Toolbar1_ButtonClick(QStringLiteral("save"));
+    w->runToolbarKey(QStringLiteral("save"));
     EXPECT_EQ(savedBytes(), first);
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -170,11 +172,11 @@ TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
 TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
     openSample(300);
     pickEntry(150);
-    w->cmdNew->click();
-    w->txtQuestion->setText(QStringLiteral("новый"));
+    w->addButton_->click();
+    w->questionBox_->setText(QStringLiteral("новый"));
     pickEntry(10);
-    w->cmdDelete->click();
-    w->mnuFileSave->trigger();
+    w->deleteButton_->click();
+    w->saveAction_->trigger();
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
     ASSERT_EQ(saved.questions.size(), 300u);
@@ -209,9 +211,9 @@ TEST_F(SaveTest, ABrowsedBaseSavesAsTheBytesItWasWrittenWith) {
     const std::string written = bse::formatBase(data);
     ASSERT_EQ(open(written), Outcome::Loaded);
     for (int k = 1; k < 400; ++k)
-        w->cmdNext->click();
+        w->nextButton_->click();
     pickEntry(7);
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     EXPECT_TRUE(desktop.messages.empty());
     // Compared line by line: a difference shows as its line, not as two whole files.
     const std::vector<std::string> saved = crlfLines(savedBytes()), before = crlfLines(written);
@@ -224,7 +226,7 @@ TEST_F(SaveTest, TheSaveDialogIsPresetAndFiltered) {
     openSample(1);
     m.IsUntitled = true;
     desktop.saveNames.push_back(std::nullopt);
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     EXPECT_EQ(desktop.saveDialogPaths, QStringList{m.BasePath});
     EXPECT_EQ(desktop.saveDialogFilters, QStringList{QStringLiteral("Файлы баз (*.bse)")});
 }
@@ -254,7 +256,7 @@ TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
         desktop.saveNames.push_back(std::nullopt);
     else
         desktop.saveNames.push_back(c.typed->isEmpty() ? QString() : pathOf("") + *c.typed);
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
 
     if (c.written) {
         const QString expected = pathOf(c.written);
@@ -311,7 +313,7 @@ TEST_F(SaveTest, ALowerCasedNameOfAnotherFileIsReplacedOnlyWithConsent) {
         testfs::writeBytes(dir / "physics.bse", "someone's base\r\n");
         desktop.saveNames.push_back(pathOf("Physics.bse"));
         desktop.answers.push_back(c.answer);
-        w->mnuFileSaveAs->trigger();
+        w->saveAsAction_->trigger();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("physics.bse")));
         EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
@@ -333,7 +335,7 @@ TEST_F(SaveTest, ANameChosenInLowerCaseIsNotAskedAboutAgain) {
     openSample(2);
     testfs::writeBytes(dir / "physics.bse", "old\r\n");
     desktop.saveNames.push_back(pathOf("physics.bse")); // the dialog has asked already
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(readBack(dir / "physics.bse"), modelAsSaved());
 }
@@ -342,11 +344,11 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     fs::create_directory(dir / "gone");
     testfs::writeBytes(dir / "gone" / "a.bse", testfs::sampleBase(3));
     ASSERT_EQ(openPath(pathOf("gone/a.bse")), Outcome::Loaded);
-    w->txtQuestion->setText(QStringLiteral("typed"));
+    w->questionBox_->setText(QStringLiteral("typed"));
     const QString title = w->windowTitle();
     // The folder goes away under the editor.
     fs::rename(dir / "gone", dir / "moved");
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(m.BasePath));
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Нет такого файла или папки")))
@@ -358,7 +360,7 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     EXPECT_EQ(m.QuestionCount, 3);
     EXPECT_EQ(m.Questions, (std::vector<std::string>{"typed", "Q2", "Q3"}));
     EXPECT_EQ(w->windowTitle(), title);
-    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("typed"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("typed"));
 }
 
 TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
@@ -367,7 +369,7 @@ TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
     const std::string oldBytes = savedBytes();
     fs::create_directory(dir / "taken.bse");
     desktop.saveNames.push_back(pathOf("taken.bse"));
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("taken.bse")));
     EXPECT_EQ(m.BasePath, oldPath);
@@ -376,7 +378,7 @@ TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
     EXPECT_TRUE(fs::is_directory(dir / "taken.bse"));
     EXPECT_EQ(savedBytes(), oldBytes);
     // Save still goes to the file the base came from.
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(readBack(oldPath.toStdString()), modelAsSaved());
 }
@@ -385,7 +387,7 @@ TEST_F(SaveTest, AFailedSaveIsLoggedWithItsPathAndReason) {
     openSample(1);
     testui::LogCapture log;
     m.BasePath = pathOf("no/such/folder/x.bse");
-    EXPECT_FALSE(w->Save_Base());
+    EXPECT_FALSE(w->saveBase());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(log.warnings("quiz.editor",
                            {QStringLiteral("cannot save the base"), QStringLiteral("cannot write"),
@@ -398,7 +400,7 @@ TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
     m.IsUntitled = true;
     m.BasePath = QStringLiteral("Безымянный.bse");
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
-    EXPECT_EQ(w->SaveCommand(), editor::EditorWindow::SaveOutcome::NotWritten);
+    EXPECT_EQ(w->save(), editor::EditorWindow::SaveOutcome::NotWritten);
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));

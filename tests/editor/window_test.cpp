@@ -68,7 +68,7 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
         EXPECT_EQ(captionOf(c), p.caption);
         EXPECT_EQ(c->geometry(), ui::twipsRect(p.left, p.top, p.width, p.height));
     }
-    EXPECT_EQ(w->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(w->variantsHeading_->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 // Tab walks the variants by their letters (а, б, в, г), then the marks in the
@@ -78,16 +78,17 @@ TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
     const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
     ASSERT_EQ(marks.size(), 4);
     const std::vector<QWidget*> expected = {
-        w->txtQuestion, w->Text1, w->Text2,  w->Text3,      w->Text4,   marks[0],
-        marks[1],       marks[2], marks[3],  w->cmbPravOtv, w->txtHelp, w->cmdBack,
-        w->cmdNext,     w->List1, w->cmdNew, w->cmdDelete};
+        w->questionBox_,    w->answerBoxes_[1], w->answerBoxes_[2], w->answerBoxes_[3],
+        w->answerBoxes_[4], marks[0],           marks[1],           marks[2],
+        marks[3],           w->rightAnswerBox_, w->hintBox_,        w->backButton_,
+        w->nextButton_,     w->questionList_,   w->addButton_,      w->deleteButton_};
     std::vector<QWidget*> walked;
-    QWidget* at = w->txtQuestion;
+    QWidget* at = w->questionBox_;
     do {
         if (at->focusPolicy() & Qt::TabFocus)
             walked.push_back(at);
         at = at->nextInFocusChain();
-    } while (at != w->txtQuestion && walked.size() < 40);
+    } while (at != w->questionBox_ && walked.size() < 40);
     ASSERT_GE(walked.size(), expected.size());
     walked.resize(expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -117,10 +118,10 @@ TEST_F(EditorTest, TheWindowHasAFixedSizeAndTheCorrectAnswerBoxTakesNoTyping) {
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(w->cmbPravOtv->isEditable());
-    EXPECT_EQ(w->cmbPravOtv->count(), 4);
+    EXPECT_FALSE(w->rightAnswerBox_->isEditable());
+    EXPECT_EQ(w->rightAnswerBox_->count(), 4);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(w->cmbPravOtv->itemText(k), QString::number(k + 1));
+        EXPECT_EQ(w->rightAnswerBox_->itemText(k), QString::number(k + 1));
     EXPECT_FALSE(w->windowIcon().isNull());
 }
 
@@ -185,7 +186,7 @@ TEST_F(EditorTest, TheToolbarRunsAlongTheTopWithItsKeysCaptionsAndTips) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(bar->width(), w->centralWidget()->width());
-    EXPECT_LE(bar->geometry().bottom(), w->Frame1->geometry().top());
+    EXPECT_LE(bar->geometry().bottom(), w->questionArea_->geometry().top());
     const QList<QAction*> actions = bar->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()));
     for (std::size_t k = 0; k < buttons.size(); ++k) {
@@ -205,9 +206,9 @@ TEST_F(EditorTest, TheToolbarRunsAlongTheTopWithItsKeysCaptionsAndTips) {
 TEST_F(EditorTest, TheToolbarMatchesItsKeyExactly) {
     openSample(1);
     const std::string before = testfs::readBytes(dir / "base.bse");
-    w->txtQuestion->setText(QStringLiteral("changed"));
+    w->questionBox_->setText(QStringLiteral("changed"));
     for (const char* key : {"Save", "SAVE", "save ", "", "x"})
-        w->Toolbar1_ButtonClick(QString::fromLatin1(key));
+        w->runToolbarKey(QString::fromLatin1(key));
     EXPECT_EQ(testfs::readBytes(dir / "base.bse"), before);
     QAction* save = w->findChild<QAction*>(QStringLiteral("Toolbar1_save"));
     ASSERT_NE(save, nullptr);
@@ -245,7 +246,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
                  about->parentWidget() == w.get()});
         return 0;
     };
-    w->mnuHelpAbout->trigger();
+    w->aboutAction_->trigger();
     w->findChild<QAction*>(QStringLiteral("Toolbar1_about"))->trigger();
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_H, Qt::ControlModifier);
@@ -257,7 +258,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
         EXPECT_EQ(s.text.trimmed(), QStringLiteral("Редактор тестов"));
         EXPECT_TRUE(s.parentIsEditor);
     }
-    EXPECT_EQ(w->mnuHelpAbout->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    EXPECT_EQ(w->aboutAction_->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
 }
 
 } // namespace
