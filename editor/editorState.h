@@ -55,4 +55,8 @@ inline TextColumn& answers(EditorState& m, int j) {
     }
 }
 
+inline const TextColumn& answers(const EditorState& m, int j) {
+    return answers(const_cast<EditorState&>(m), j);
+}
+
 } // namespace editor

@@ -549,8 +549,48 @@ void EditorWindow::onDeleteClicked() {
 
 // ---- Saving ----
 
+namespace {
+
+QString unanswerableLine(const Unanswerable& u) {
+    const QString head =
+        QStringLiteral("Вопрос %1: правильный ответ %2 ").arg(u.question).arg(u.rightAnswer);
+    switch (u.why) {
+    case Unanswerable::Why::NoSuchVariant:
+        return head + QStringLiteral("не номер варианта (1-4)");
+    case Unanswerable::Why::SwitchedOff:
+        return head + QStringLiteral("отмечен \"Нет ответа\"");
+    case Unanswerable::Why::Empty:
+        return head + QStringLiteral("- пустой вариант");
+    }
+    return head;
+}
+
+} // namespace
+
+// A base whose question cannot be answered right would score every learner
+// wrong there; the author may still keep it (a base in the making).
+bool EditorWindow::mayWriteUnanswerable() {
+    const std::vector<Unanswerable> found = unanswerableQuestions(m_);
+    if (found.empty())
+        return true;
+    constexpr std::size_t kShown = 10;
+    QStringList lines{QStringLiteral("На эти вопросы нельзя ответить правильно:")};
+    for (std::size_t k = 0; k < found.size() && k < kShown; ++k)
+        lines << unanswerableLine(found[k]);
+    if (found.size() > kShown)
+        lines << QStringLiteral("... и ещё %1").arg(found.size() - kShown);
+    lines << QStringLiteral("Сохранить всё равно?");
+    qCWarning(lcEditor).noquote() << found.size() << "unanswerable questions in" << m_.BasePath;
+    return desktop_.message(this, lines.join(QLatin1Char('\r')), ui::Icon::Warning,
+                            ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
 bool EditorWindow::saveBase() {
     storeQuestion();
+    if (!mayWriteUnanswerable()) {
+        showQuestion();
+        return false;
+    }
     const bse::Result<void> saved = bse::saveBase(ui::toFsPath(m_.BasePath), toBaseData(m_));
     if (!saved) {
         qCWarning(lcEditor).noquote() << "cannot save the base:" << ui::logText(saved.error());

@@ -49,7 +49,8 @@ public:
     // Copies the controls into question CurrentQuestion.
     void storeQuestion();
     // Writes the base to BasePath; false, after an error message, when the
-    // file could not be written (the old file and the base stay as they were).
+    // file could not be written (the old file and the base stay as they were),
+    // or when the author would not save questions that cannot be answered right.
     bool saveBase();
 
     // What became of a save: written; left by the author, who cancelled the
@@ -117,6 +118,7 @@ private:
     void selectListEntry(int number);
     void editList(const std::function<void()>& change);
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
+    bool mayWriteUnanswerable();
     QLineEdit* answerBox(int j) const;
 
     EditorState& m_;
@@ -164,8 +166,8 @@ private:
     bool loading_ = false;
     bool unloaded_ = false;
 
-    // The save prompt; Yes runs the Save command. False when that save could
-    // not be written, so the base must not be let go.
+    // The save prompt; Yes runs the Save command. False when that save was
+    // not written or Save As was left, so the base must not be let go.
     bool askToSave();
 };
 

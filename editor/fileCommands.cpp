@@ -62,19 +62,13 @@ bool EditorWindow::askToSave() {
                          ui::Icon::Warning, ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return true;
+    // A save not written (the save has said why) or a Save As left without a
+    // file keeps the base: the author asked to keep the work, and No on the
+    // prompt is the way to let it go.
     const SaveOutcome outcome = save();
-    if (outcome == SaveOutcome::NotWritten)
-        return false; // the save has said why; the base stays for another try
-    if (outcome == SaveOutcome::Cancelled) {
-        // The author left Save As without a file: the window closes or the
-        // base is replaced all the same, and the author must know that the
-        // changes are gone.
-        qCWarning(lcEditor).noquote()
-            << "Save As was left without a file; the changes to" << m_.BasePath << "are lost";
-        showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
-                  QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
-    }
-    return true;
+    if (outcome == SaveOutcome::Cancelled)
+        qCDebug(lcEditor).noquote() << "Save As was left without a file; keeping" << m_.BasePath;
+    return outcome == SaveOutcome::Saved;
 }
 
 void EditorWindow::newCommand() {
@@ -97,7 +91,7 @@ void EditorWindow::deleteCommand() {
     const ui::Answer answer = desktop_.message(
         this,
         QStringLiteral("Вы действительно хотите удалить файл:") + QLatin1Char('\r') + m_.BasePath,
-        ui::Icon::Information, ui::Buttons::YesNo);
+        ui::Icon::Information, ui::Buttons::YesNo, {}, ui::Answer::No); // Enter keeps the file
     if (answer != ui::Answer::Yes)
         return;
     // An untitled base has no file: whatever lies under its bare name in the

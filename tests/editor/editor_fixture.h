@@ -119,6 +119,14 @@ protected:
     std::string s(const QString& text) const { return text.toStdString(); }
 };
 
+// The warning a save shows before it writes questions that cannot be
+// answered right.
+inline bool isUnanswerableWarning(const testui::Shown& s) {
+    return s.text.startsWith(QStringLiteral("На эти вопросы нельзя ответить правильно:")) &&
+           s.text.endsWith(QStringLiteral("Сохранить всё равно?")) && s.icon == ui::Icon::Warning &&
+           s.buttons == ui::Buttons::YesNo;
+}
+
 // Windows-1251 bytes of a UTF-8 literal, for comparing model texts.
 inline std::string cp(std::string_view utf8) {
     return bse::cp1251FromUtf8(utf8);

@@ -55,6 +55,7 @@ TEST_F(FileCommands, NewAfterABaseWithLimitsResetsEverything) {
     EXPECT_EQ(desktop.messages[0].text, savePrompt(base));
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(desktop.messages[0].defaultAnswer, ui::Answer::Yes); // the save prompt keeps Да
     EXPECT_EQ((std::vector<std::string>{m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
                                         m.QuestionMinutes, m.QuestionSeconds}),
               std::vector<std::string>(6, "00"));
@@ -89,21 +90,6 @@ TEST_F(FileCommands, NewWithYesSavesFirstAndSaveAfterNewAsksForAName) {
     desktop.saveNames.push_back(std::nullopt);
     w->saveCommand();
     EXPECT_EQ(desktop.saveDialogPaths, QStringList{kUntitled});
-}
-
-TEST_F(FileCommands, ASaveThatFailsFromThePromptSaysTheChangesAreLost) {
-    // New on an untitled base: Yes opens Save As, which is cancelled.
-    desktop.answers.push_back(ui::Answer::No);
-    w->newCommand();
-    desktop.messages.clear();
-    desktop.answers.push_back(ui::Answer::Yes);
-    desktop.saveNames.push_back(std::nullopt);
-    w->newCommand();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[1].text,
-              QStringLiteral("Файл Безымянный.bse не сохранён!\rИзменения потеряны."));
-    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
-    EXPECT_EQ(m.BaseTitle, "NewBase");
 }
 
 // Every command that asks the save prompt, answered Yes, when the save cannot
@@ -159,16 +145,63 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Yes on the save prompt of an untitled base, then Cancel in Save As: the
+// author asked to keep the work, so nothing closes and nothing is replaced.
+class CancelledSaveAsFromThePrompt : public FileCommands,
+                                     public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(CancelledSaveAsFromThePrompt, KeepsTheWindowAndTheBase) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->newCommand();
+    w->questionBox_->setText(QStringLiteral("набрано"));
+    w->addButton_->click();
+    w->questionBox_->setText(QStringLiteral("второй"));
+    desktop.messages.clear();
+    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.saveNames.push_back(std::nullopt);
+    GetParam().run(*w);
+    ASSERT_EQ(desktop.messages.size(), 1u); // the prompt, and no word of lost changes
+    EXPECT_EQ(desktop.messages[0].text, savePrompt(kUntitled));
+    EXPECT_EQ(desktop.saveDialogPaths, QStringList{kUntitled});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(m.IsUntitled);
+    EXPECT_EQ(m.BasePath, kUntitled);
+    EXPECT_EQ(m.QuestionCount, 2);
+    EXPECT_EQ(m.Questions[0], cp("набрано"));
+    EXPECT_EQ(listTexts(), (QStringList{"1", "2"}));
+    EXPECT_EQ(selectedEntry(), QStringLiteral("2"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("второй"));
+    EXPECT_EQ(desktop.unexpected, 0);
+
+    // No on the prompt still lets the base go.
+    desktop.answers.push_back(ui::Answer::No);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CancelledSaveAsFromThePrompt,
+    testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
+                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
+                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
+                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.newCommand(); }}),
+    [](const testing::TestParamInfo<FailedSaveCase>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
     desktop.answers.push_back(ui::Answer::No);
     w->newCommand();
     w->questionBox_->setText(QStringLiteral("новая"));
     desktop.messages.clear();
-    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.answers = {ui::Answer::Yes, ui::Answer::Yes}; // save, and its empty right answer
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
     w->exitCommand();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_TRUE(desktop.messages[1].text.contains(pathOf("no/such/folder/x.bse")));
+    ASSERT_EQ(desktop.messages.size(), 3u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[1]));
+    EXPECT_TRUE(desktop.messages[2].text.contains(pathOf("no/such/folder/x.bse")));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(desktop.endCount, 0);
     EXPECT_TRUE(m.IsUntitled);
@@ -184,6 +217,7 @@ TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
               QStringLiteral("Вы действительно хотите удалить файл:\r") + base);
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Information);
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(desktop.messages[0].defaultAnswer, ui::Answer::No); // Enter keeps the file
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(m.SkipSavePrompt);
     EXPECT_FALSE(w->isVisible());

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace editortest {
 namespace {
@@ -65,8 +66,11 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     w->questionBox_->setText(QStringLiteral("Изменён"));
     clickMark(1);
     w->rightAnswerBox_->setCurrentIndex(2);
+    desktop.answers.push_back(ui::Answer::Yes); // keeps questions 1 and 2 as they are
     w->saveAction_->trigger();
-    EXPECT_TRUE(desktop.messages.empty());
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[0]));
+    EXPECT_EQ(desktop.unexpected, 0);
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
     EXPECT_EQ(saved.questions[0].question, cp("Изменён"));
@@ -127,11 +131,12 @@ TEST_F(SaveTest, AMarkerBroughtInByTheFileIsNotWrittenBack) {
     const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "h [QUESTION]=x", "1"));
     ASSERT_EQ(open(bytes), Outcome::Loaded);
     ASSERT_EQ(m.QuestionCount, 2);
+    desktop.answers.push_back(ui::Answer::Yes); // question 2 has no variants
     w->saveAction_->trigger();
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
-    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("вопрос 1, подсказка")))
-        << desktop.messages[0].text.toStdString();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
+    EXPECT_TRUE(desktop.messages[1].text.contains(QStringLiteral("вопрос 1, подсказка")))
+        << desktop.messages[1].text.toStdString();
     EXPECT_EQ(savedBytes(), bytes);
 }
 
@@ -139,6 +144,7 @@ TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {
     openMixed();
     clickMark(3); // unchecks variant 3
     w->answerBoxes_[3]->setText(QStringLiteral("три"));
+    desktop.answers.push_back(ui::Answer::Yes); // question 2's answer 9
     w->saveAction_->trigger();
     EXPECT_EQ(readBack(m.BasePath.toStdString()).questions[0].answers[2], cp("три"));
     EXPECT_NE(savedBytes().find("ANSWER3=" + cp("три") + "\r\n"), std::string::npos);
@@ -149,6 +155,7 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
     m.DisplayFlags.ShowTime = m.DisplayFlags.ShowQuestionTest = m.DisplayFlags.ShowTrueAnswers =
         false;
     m.BaseTitle = std::string(100, 'T');
+    desktop.answers.push_back(ui::Answer::Yes); // its right answer is an empty variant
     w->saveAction_->trigger();
     const std::vector<std::string> lines = crlfLines(savedBytes());
     ASSERT_EQ(lines.size(), 17u);
@@ -162,11 +169,14 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
 
 TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
     openMixed();
+    desktop.answers = {ui::Answer::Yes, ui::Answer::Yes}; // question 2's answer 9, twice
     w->saveAction_->trigger();
     const std::string first = savedBytes();
     w->runToolbarKey(QStringLiteral("save"));
     EXPECT_EQ(savedBytes(), first);
-    EXPECT_TRUE(desktop.messages.empty());
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[1]));
+    EXPECT_EQ(desktop.unexpected, 0);
 }
 
 TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
@@ -176,6 +186,7 @@ TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
     w->questionBox_->setText(QStringLiteral("новый"));
     pickEntry(10);
     w->deleteButton_->click();
+    desktop.answers.push_back(ui::Answer::Yes); // the new question's right answer is empty
     w->saveAction_->trigger();
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
@@ -213,8 +224,10 @@ TEST_F(SaveTest, ABrowsedBaseSavesAsTheBytesItWasWrittenWith) {
     for (int k = 1; k < 400; ++k)
         w->nextButton_->click();
     pickEntry(7);
+    desktop.answers.push_back(ui::Answer::Yes); // right answers of 0 to 255
     w->saveAction_->trigger();
-    EXPECT_TRUE(desktop.messages.empty());
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[0]));
     // Compared line by line: a difference shows as its line, not as two whole files.
     const std::vector<std::string> saved = crlfLines(savedBytes()), before = crlfLines(written);
     ASSERT_EQ(saved.size(), before.size());
@@ -404,6 +417,85 @@ TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));
+}
+
+// Which questions the runner could never score as right, one per row.
+TEST(Unanswerable, NamesEveryQuestionWhoseRightAnswerIsNoOfferedVariant) {
+    using Why = editor::Unanswerable::Why;
+    struct Case {
+        const char* name;
+        std::array<const char*, 4> variants;
+        const char* right;
+        std::optional<Why> why; // nullopt: it can be answered
+    } cases[] = {
+        {"a plain variant", {"a", "b", "c", "d"}, "2", std::nullopt},
+        {"the fourth", {"a", "none", "none", "d"}, "4", std::nullopt},
+        {"a blank is text", {"a", " ", "c", "d"}, "2", std::nullopt},
+        {"switched off", {"a", "b", "none", "d"}, "3", Why::SwitchedOff},
+        {"switched off in capitals", {"NONE", "b", "c", "d"}, "1", Why::SwitchedOff},
+        {"empty", {"a", "", "c", "d"}, "2", Why::Empty},
+        {"zero", {"a", "b", "c", "d"}, "0", Why::NoSuchVariant},
+        {"five", {"a", "b", "c", "d"}, "5", Why::NoSuchVariant},
+        {"255", {"a", "b", "c", "d"}, "255", Why::NoSuchVariant},
+        {"nonesuch is text", {"nonesuch", "b", "c", "d"}, "1", std::nullopt},
+    };
+    editor::EditorState m;
+    std::vector<editor::Unanswerable> expected;
+    for (const Case& c : cases) {
+        for (int j = 1; j <= 4; ++j)
+            editor::answers(m, j).push_back(c.variants[static_cast<std::size_t>(j - 1)]);
+        m.Questions.push_back(c.name);
+        m.Hints.push_back({});
+        m.RightAnswer.push_back(c.right);
+        ++m.QuestionCount;
+        if (c.why)
+            expected.push_back({m.QuestionCount, editor::rightAnswerNumber(c.right), *c.why});
+    }
+    EXPECT_EQ(editor::unanswerableQuestions(m), expected);
+}
+
+// The warning names each such question and the save waits for the answer:
+// No writes nothing and keeps what was typed, Yes writes the base as it is.
+TEST_F(SaveTest, AnUnanswerableQuestionIsNamedAndSavedOnlyOnYes) {
+    const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "", "1") +
+                                     record("Q2", "a", "b", "c", "d", "", "7") +
+                                     record("Q3", "a", "", "c", "d", "", "2"));
+    ASSERT_EQ(open(bytes), Outcome::Loaded);
+    clickMark(1); // question 1's right answer is switched off on screen
+    w->questionBox_->setText(QStringLiteral("правка"));
+    desktop.answers.push_back(ui::Answer::No);
+    w->saveAction_->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const testui::Shown& warning = desktop.messages[0];
+    EXPECT_TRUE(isUnanswerableWarning(warning)) << warning.text.toStdString();
+    EXPECT_EQ(warning.text.split(QLatin1Char('\r')).mid(1, 3),
+              (QStringList{QStringLiteral("Вопрос 1: правильный ответ 1 отмечен \"Нет ответа\""),
+                           QStringLiteral("Вопрос 2: правильный ответ 7 не номер варианта (1-4)"),
+                           QStringLiteral("Вопрос 3: правильный ответ 2 - пустой вариант")}));
+    EXPECT_EQ(savedBytes(), bytes);
+    EXPECT_TRUE(mark(1)->isChecked());
+    EXPECT_EQ(w->answerBoxes_[1]->text(), QString());
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("правка"));
+
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->saveAction_->trigger();
+    const bse::BaseData saved = readBack(m.BasePath.toStdString());
+    EXPECT_EQ(saved.questions[0].question, cp("правка"));
+    EXPECT_EQ(saved.questions[0].answers[0], "none");
+    EXPECT_EQ(saved.questions[1].rightAnswer, 7);
+    EXPECT_EQ(desktop.unexpected, 0);
+}
+
+// No to the warning from the save prompt keeps the window and the work.
+TEST_F(SaveTest, AnUnanswerableBaseDeclinedFromThePromptStaysOpen) {
+    const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "", "9"));
+    ASSERT_EQ(open(bytes), Outcome::Loaded);
+    desktop.answers = {ui::Answer::Yes, ui::Answer::No};
+    w->close();
+    EXPECT_EQ(desktop.messages.size(), 2u);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(savedBytes(), bytes);
+    EXPECT_EQ(m.QuestionCount, 1);
 }
 
 } // namespace
