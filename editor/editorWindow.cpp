@@ -143,6 +143,15 @@ void EditorWindow::createMenus() {
     item(file, exitAction_, "mnuFileExit", QStringLiteral("&Выход"), QKeySequence(Qt::Key_F12),
          &EditorWindow::exitCommand);
 
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    editMenu_ = edit->menuAction();
+    editMenu_->setObjectName(QStringLiteral("mnuEdit"));
+    // A text box takes Ctrl+Z for its own undo while it has the focus.
+    item(edit, undoDeleteAction_, "mnuEditUndoDelete", QStringLiteral("&Отменить удаление"),
+         QKeySequence(Qt::CTRL | Qt::Key_Z), &EditorWindow::undoDeleteCommand);
+    undoDeleteAction_->setEnabled(false);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     helpMenu_ = help->menuAction();
@@ -539,12 +548,33 @@ void EditorWindow::onDeleteClicked() {
         showError(QStringLiteral("Нельзя удалить последний вопрос!"));
         return;
     }
-    removeQuestion(m_, m_.CurrentQuestion);
+    // What the author sees is what an undo brings back.
+    storeQuestion();
+    deleted_.push_back(takeQuestion(m_, m_.CurrentQuestion));
+    undoDeleteAction_->setEnabled(true);
     --m_.QuestionCount;
     if (m_.CurrentQuestion > m_.QuestionCount)
         --m_.CurrentQuestion;
     editList([this] { questionNumbers_->removeLastEntry(); });
     showQuestion();
+}
+
+void EditorWindow::undoDeleteCommand() {
+    if (desktop_.ending() || deleted_.empty())
+        return;
+    storeQuestion();
+    const int at = putBackQuestion(m_, deleted_.back());
+    deleted_.pop_back();
+    undoDeleteAction_->setEnabled(!deleted_.empty());
+    ++m_.QuestionCount;
+    editList([this] { questionNumbers_->appendEntry(); });
+    m_.CurrentQuestion = at;
+    showQuestion();
+}
+
+void EditorWindow::forgetDeletions() {
+    deleted_.clear();
+    undoDeleteAction_->setEnabled(false);
 }
 
 // ---- Saving ----

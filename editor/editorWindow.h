@@ -2,6 +2,7 @@
 #pragma once
 // The editor window: one question of the base at a time, the question list,
 // the File and Help menus and the toolbar.
+#include "baseModel.h"
 #include "desktop.h"
 #include "editorState.h"
 
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -71,6 +73,8 @@ public:
     void onAddClicked();
     void onDeleteClicked();
     void onNoAnswerMarkClicked(int index);
+    // Brings the last deleted question back at its number.
+    void undoDeleteCommand();
 
     // Menu commands.
     void newCommand();
@@ -119,6 +123,7 @@ private:
     void editList(const std::function<void()>& change);
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
     bool mayWriteUnanswerable();
+    void forgetDeletions();
     QLineEdit* answerBox(int j) const;
 
     EditorState& m_;
@@ -158,11 +163,14 @@ public:
     QAction* optionsAction_ = nullptr;
     QAction* separatorAfterOptions_ = nullptr;
     QAction* exitAction_ = nullptr;
+    QAction* editMenu_ = nullptr;
+    QAction* undoDeleteAction_ = nullptr; // enabled while there is a deletion to undo
     QAction* helpMenu_ = nullptr;
     QAction* aboutAction_ = nullptr;
 
 private:
     QuestionList* questionNumbers_ = nullptr;
+    std::vector<RemovedQuestion> deleted_; // the deletions, the last one last
     bool loading_ = false;
     bool unloaded_ = false;
 

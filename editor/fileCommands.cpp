@@ -50,6 +50,7 @@ void EditorWindow::newBase() {
     m_.QuestionCount = 1;
     m_.CurrentQuestion = 1;
     m_.BasePath = kUntitledName;
+    forgetDeletions();
     setCaptionFromPath();
     showQuestion();
 }

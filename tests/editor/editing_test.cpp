@@ -2,7 +2,9 @@
 // Question editing: the "Нет ответа" marks, browsing, the list, add and delete.
 #include "editor_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QTest>
 
 namespace editortest {
 namespace {
@@ -251,6 +253,90 @@ TEST_F(EditorTest, TheOnlyQuestionCannotBeDeleted) {
     EXPECT_EQ(w->questionBox_->text(), QStringLiteral("typed"));
     EXPECT_EQ(listTexts(), QStringList{"1"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Deletions are undone last first, each back at its number with what the
+// author saw in it; the entry is there only while something can be undone.
+TEST_F(EditorTest, UndoDeleteBringsTheDeletedQuestionsBackInTheirPlaces) {
+    openSample(5);
+    EXPECT_FALSE(w->undoDeleteAction_->isEnabled());
+    pickEntry(2);
+    w->questionBox_->setText(QStringLiteral("Q2 typed"));
+    clickMark(3);
+    w->deleteButton_->click(); // Q2, as typed
+    w->deleteButton_->click(); // Q3, now question 2
+    pickEntry(3);
+    w->deleteButton_->click(); // Q5, the last
+    ASSERT_EQ(m.Questions, (std::vector<std::string>{"Q1", "Q4"}));
+    EXPECT_TRUE(w->undoDeleteAction_->isEnabled());
+
+    struct Step {
+        std::vector<std::string> questions;
+        int shown;
+    } steps[] = {
+        {{"Q1", "Q4", "Q5"}, 3},
+        {{"Q1", "Q3", "Q4", "Q5"}, 2},
+        {{"Q1", "Q2 typed", "Q3", "Q4", "Q5"}, 2},
+    };
+    for (const Step& step : steps) {
+        w->undoDeleteAction_->trigger();
+        EXPECT_EQ(m.Questions, step.questions);
+        EXPECT_EQ(m.QuestionCount, static_cast<int>(step.questions.size()));
+        EXPECT_EQ(m.CurrentQuestion, step.shown);
+        EXPECT_EQ(selectedEntry(), QString::number(step.shown));
+        EXPECT_EQ(listTexts().size(), m.QuestionCount);
+        EXPECT_EQ(w->questionBox_->text(),
+                  QString::fromStdString(step.questions[static_cast<std::size_t>(step.shown - 1)]));
+    }
+    EXPECT_TRUE(mark(3)->isChecked()); // its mark came back too
+    EXPECT_EQ(m.Hints, (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5"}));
+    EXPECT_EQ(m.RightAnswer.size(), 5u);
+    EXPECT_FALSE(w->undoDeleteAction_->isEnabled());
+    w->undoDeleteAction_->trigger(); // nothing left: nothing happens
+    EXPECT_EQ(m.QuestionCount, 5);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(EditorTest, UndoDeleteOfAPlacePastTheEndAppends) {
+    openSample(3);
+    pickEntry(3);
+    w->deleteButton_->click();
+    w->deleteButton_->click(); // Q2; Q3 waits to come back as question 3
+    w->undoDeleteAction_->trigger();
+    w->deleteButton_->click();
+    w->deleteButton_->click(); // refused: the last question
+    EXPECT_EQ(m.Questions, std::vector<std::string>{"Q1"});
+    w->undoDeleteAction_->trigger();
+    w->undoDeleteAction_->trigger();
+    EXPECT_EQ(m.Questions, (std::vector<std::string>{"Q1", "Q2", "Q3"}));
+    EXPECT_EQ(m.CurrentQuestion, 3);
+    EXPECT_FALSE(w->nextButton_->isEnabled());
+}
+
+TEST_F(EditorTest, ANewBaseHasNothingToUndo) {
+    openSample(2);
+    w->deleteButton_->click();
+    desktop.answers.push_back(ui::Answer::No);
+    w->newCommand();
+    EXPECT_FALSE(w->undoDeleteAction_->isEnabled());
+    w->undoDeleteAction_->trigger();
+    EXPECT_EQ(m.QuestionCount, 1);
+}
+
+// Ctrl+Z undoes a deletion, except in a text box, where it undoes typing.
+TEST_F(EditorTest, CtrlZUndoesADeletionOutsideTheTextBoxes) {
+    openSample(3);
+    QApplication::setActiveWindow(w.get());
+    w->deleteButton_->click();
+    w->questionBox_->setFocus();
+    QTest::keyClicks(w->questionBox_, QStringLiteral("x"));
+    QTest::keyClick(w->questionBox_, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("Q2"));
+    EXPECT_EQ(m.QuestionCount, 2);
+    w->questionList_->setFocus();
+    QTest::keyClick(w->questionList_, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m.QuestionCount, 3);
+    EXPECT_EQ(m.Questions, (std::vector<std::string>{"Q1", "Q2", "Q3"}));
 }
 
 } // namespace

@@ -145,11 +145,13 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         {"mnuFileExit", "&Выход", QKeySequence(QStringLiteral("F12"))},
     };
     const QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("mnuFile"));
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Файл"));
-    EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuHelp"));
-    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Справка"));
+    EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuEdit"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Правка"));
+    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuHelp"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Справка"));
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(file.size()));
     for (std::size_t k = 0; k < file.size(); ++k) {
@@ -160,7 +162,12 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         EXPECT_EQ(a->text(), file[k].caption);
         EXPECT_EQ(a->shortcut(), file[k].shortcut);
     }
-    const QList<QAction*> help = bar[1]->menu()->actions();
+    const QList<QAction*> edit = bar[1]->menu()->actions();
+    ASSERT_EQ(edit.size(), 1);
+    EXPECT_EQ(edit[0]->objectName(), QStringLiteral("mnuEditUndoDelete"));
+    EXPECT_EQ(edit[0]->text(), QStringLiteral("&Отменить удаление"));
+    EXPECT_EQ(edit[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    const QList<QAction*> help = bar[2]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
     EXPECT_EQ(help[0]->objectName(), QStringLiteral("mnuHelpAbout"));
     EXPECT_EQ(help[0]->text(), QStringLiteral("&О программе"));
