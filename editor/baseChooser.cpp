@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "failuretext.h"
 #include "log.h"
+#include "namedDropDowns.h"
 #include "path.h"
 #include "placement.h"
 #include "twips.h"
@@ -80,6 +81,7 @@ BaseChooser::BaseChooser(EditorState& state, ui::Desktop& desktop, const Places&
     // when it is the last window.
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
+    nameDropDownsForReaders();
     createControls();
     ui::centreWindow(*this);
 
@@ -103,10 +105,10 @@ void BaseChooser::createControls() {
     fileList_ = new QListWidget(this);
     fileList_->setObjectName(QStringLiteral("File1"));
     place(fileList_, 120, 2400, 4935, 2040);
-    openButton_ = new QPushButton(QStringLiteral("Открыть"), this);
+    openButton_ = new QPushButton(QStringLiteral("&Открыть"), this);
     openButton_->setObjectName(QStringLiteral("cmdOpen"));
     place(openButton_, 2760, 4560, 1095, 375);
-    createButton_ = new QPushButton(QStringLiteral("Создать"), this);
+    createButton_ = new QPushButton(QStringLiteral("&Создать"), this);
     createButton_->setObjectName(QStringLiteral("cmdNew"));
     place(createButton_, 3960, 4560, 1095, 375);
 
@@ -173,6 +175,7 @@ void BaseChooser::fillDirs() {
         auto* item =
             new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, folderList_);
         item->setData(Qt::UserRole, p);
+        item->setData(Qt::AccessibleTextRole, name); // the indent is only drawn
     }
     folderList_->setCurrentRow(folderList_->count() - 1);
     const QStringList subs =
@@ -180,6 +183,7 @@ void BaseChooser::fillDirs() {
     for (const QString& s : subs) {
         auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + s, folderList_);
         item->setData(Qt::UserRole, joinPath(dirPath_, s));
+        item->setData(Qt::AccessibleTextRole, s);
     }
 }
 

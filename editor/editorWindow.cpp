@@ -6,6 +6,7 @@
 #include "busy.h"
 #include "keptText.h"
 #include "log.h"
+#include "namedDropDowns.h"
 #include "path.h"
 #include "placement.h"
 #include "questionList.h"
@@ -79,6 +80,7 @@ QString lowerCaseFileName(const QString& path) {
 EditorWindow::EditorWindow(EditorState& state, ui::Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), m_(state), desktop_(desktop) {
     initEditorResources();
+    nameDropDownsForReaders();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setWindowIcon(QIcon(QStringLiteral(":/editor/icons/quizwright.svg")));
@@ -294,8 +296,8 @@ void EditorWindow::createQuestionArea(QWidget* client) {
     hintBox_ = addTextBox(questionArea_, "txtHelp", 4560, 5040, 2655, 285);
     hintBox_->setMaxLength(kHintLength);
 
-    backButton_ = button(questionArea_, "cmdBack", QStringLiteral("<"), 7320, 5040, 375, 375);
-    nextButton_ = button(questionArea_, "cmdNext", QStringLiteral(">"), 7680, 5040, 375, 375);
+    backButton_ = button(questionArea_, "cmdBack", QStringLiteral("&<"), 7320, 5040, 375, 375);
+    nextButton_ = button(questionArea_, "cmdNext", QStringLiteral("&>"), 7680, 5040, 375, 375);
     connect(backButton_, &QPushButton::clicked, this, &EditorWindow::onBackClicked);
     connect(nextButton_, &QPushButton::clicked, this, &EditorWindow::onNextClicked);
 
@@ -322,8 +324,8 @@ void EditorWindow::createQuestionArea(QWidget* client) {
     connect(questionList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &EditorWindow::onQuestionPicked);
 
-    addButton_ = button(client, "cmdNew", QStringLiteral("Добавить"), 7680, 6360, 1095, 375);
-    deleteButton_ = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
+    addButton_ = button(client, "cmdNew", QStringLiteral("&Добавить"), 7680, 6360, 1095, 375);
+    deleteButton_ = button(client, "cmdDelete", QStringLiteral("&Удалить"), 8760, 6360, 1095, 375);
     connect(addButton_, &QPushButton::clicked, this, &EditorWindow::onAddClicked);
     connect(deleteButton_, &QPushButton::clicked, this, &EditorWindow::onDeleteClicked);
     setTabOrder();
@@ -538,6 +540,7 @@ void EditorWindow::onAddClicked() {
     ++m_.CurrentQuestion;
     insertBlankQuestion(m_, m_.CurrentQuestion);
     showQuestion();
+    questionBox_->setFocus(); // the new question's text comes first
 }
 
 void EditorWindow::onDeleteClicked() {

@@ -3,6 +3,7 @@
 
 #include "keptText.h"
 #include "log.h"
+#include "namedDropDowns.h"
 #include "placement.h"
 #include "text.h"
 #include "twips.h"
@@ -72,6 +73,7 @@ TestOptionsDialog::TestOptionsDialog(EditorState& state, ui::Desktop& desktop, Q
     QFont small = font();
     small.setPointSizeF(kDialogFontPoints);
     setFont(small);
+    nameDropDownsForReaders();
     createControls();
     nameForScreenReaders();
     ui::centreWindow(*this);

@@ -79,9 +79,9 @@ TEST_F(Chooser, OpensOnTheCurrentFolderWithNothingSelected) {
     auto* drives = w->findChild<QComboBox*>(QStringLiteral("Drive1"));
     EXPECT_EQ(drives->itemData(0).toString(), QStringLiteral("/"));
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->text(),
-              QStringLiteral("Открыть"));
+              QStringLiteral("&Открыть"));
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdNew"))->text(),
-              QStringLiteral("Создать"));
+              QStringLiteral("&Создать"));
 }
 
 TEST_F(Chooser, OpenWithNothingSelectedAsksForAFile) {

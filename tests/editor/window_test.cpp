@@ -54,11 +54,11 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
         {"cmbPravOtv", "Frame1", QString(), 1800, 5040, 1575, 315},
         {"Label3", "Frame1", "Подсказка", 3600, 5040, 855, 255},
         {"txtHelp", "Frame1", QString(), 4560, 5040, 2655, 285},
-        {"cmdBack", "Frame1", "<", 7320, 5040, 375, 375},
-        {"cmdNext", "Frame1", ">", 7680, 5040, 375, 375},
+        {"cmdBack", "Frame1", "&<", 7320, 5040, 375, 375},
+        {"cmdNext", "Frame1", "&>", 7680, 5040, 375, 375},
         {"List1", "Frame1", QString(), 8160, 1680, 1455, 3765},
-        {"cmdNew", "client", "Добавить", 7680, 6360, 1095, 375},
-        {"cmdDelete", "client", "Удалить", 8760, 6360, 1095, 375},
+        {"cmdNew", "client", "&Добавить", 7680, 6360, 1095, 375},
+        {"cmdDelete", "client", "&Удалить", 8760, 6360, 1095, 375},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
