@@ -40,7 +40,7 @@ void BM_EditorLoad(benchmark::State& state) {
         auto m = std::make_unique<editor::EditorState>();
         m->BasePath = QString::fromStdString(basePath().string());
         auto w = std::make_unique<editor::EditorWindow>(*m, desktop);
-        if (w->Form_Load() != editor::EditorWindow::LoadOutcome::Loaded)
+        if (w->loadBase() != editor::EditorWindow::LoadOutcome::Loaded)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(m->QuestionCount);
         state.PauseTiming(); // closing and freeing are not the load
@@ -61,16 +61,16 @@ struct Loaded {
     Loaded() {
         m.BasePath = QString::fromStdString(basePath().string());
         w = std::make_unique<editor::EditorWindow>(m, desktop);
-        w->Form_Load();
+        w->loadBase();
     }
 };
 
 void BM_AddAtQuestion1(benchmark::State& state) {
     Loaded l;
     for (auto _ : state) {
-        l.w->cmdNew_Click();
+        l.w->onAddClicked();
         state.PauseTiming();
-        l.w->cmdBack_Click();
+        l.w->onBackClicked();
         state.ResumeTiming();
     }
     state.counters["questions"] = l.m.QuestionCount;
@@ -80,7 +80,7 @@ BENCHMARK(BM_AddAtQuestion1)->Unit(benchmark::kMicrosecond)->Iterations(500);
 void BM_DeleteAtQuestion1(benchmark::State& state) {
     Loaded l;
     for (auto _ : state)
-        l.w->cmdDelete_Click();
+        l.w->onDeleteClicked();
     state.counters["questions"] = l.m.QuestionCount;
 }
 BENCHMARK(BM_DeleteAtQuestion1)->Unit(benchmark::kMicrosecond)->Iterations(500);
@@ -90,7 +90,7 @@ void BM_BrowseNext(benchmark::State& state) {
     for (auto _ : state) {
         if (l.m.CurrentQuestion == l.m.QuestionCount)
             l.m.CurrentQuestion = 1;
-        l.w->cmdNext_Click();
+        l.w->onNextClicked();
     }
 }
 BENCHMARK(BM_BrowseNext)->Unit(benchmark::kMicrosecond);

@@ -11,7 +11,8 @@ namespace guibench {
 // Answers every box with OK and never ends the program.
 class QuietDesktop : public ui::Desktop {
 public:
-    ui::Answer message(QWidget*, const QString&, ui::Icon, ui::Buttons, const QString&) override {
+    ui::Answer message(QWidget*, const QString&, ui::Icon, ui::Buttons, const QString&,
+                       ui::Answer) override {
         return ui::Answer::Ok;
     }
     std::optional<QString> input(QWidget*, const QString&, const QString&,

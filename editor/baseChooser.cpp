@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "editorLog.h"
 #include "failuretext.h"
+#include "namedDropDowns.h"
 #include "path.h"
 #include "placement.h"
 #include "twips.h"
@@ -80,6 +81,7 @@ BaseChooser::BaseChooser(EditorState& state, ui::Desktop& desktop, const Places&
     // when it is the last window.
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(ui::twipsSize(5190, 5040));
+    nameDropDownsForReaders();
     createControls();
     ui::centreWindow(*this);
 
@@ -90,77 +92,77 @@ BaseChooser::BaseChooser(EditorState& state, ui::Desktop& desktop, const Places&
     fillDrives();
     fillDirs();
     fillFiles();
-    Form_Load();
+    registerBaseType();
 }
 
 void BaseChooser::createControls() {
-    Drive1 = new QComboBox(this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    place(Drive1, 120, 120, 4935, 315);
-    Dir1 = new QListWidget(this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    place(Dir1, 120, 480, 4935, 1890);
-    File1 = new QListWidget(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    place(File1, 120, 2400, 4935, 2040);
-    cmdOpen = new QPushButton(QStringLiteral("Открыть"), this);
-    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
-    place(cmdOpen, 2760, 4560, 1095, 375);
-    cmdNew = new QPushButton(QStringLiteral("Создать"), this);
-    cmdNew->setObjectName(QStringLiteral("cmdNew"));
-    place(cmdNew, 3960, 4560, 1095, 375);
+    driveBox_ = new QComboBox(this);
+    driveBox_->setObjectName(QStringLiteral("Drive1"));
+    place(driveBox_, 120, 120, 4935, 315);
+    folderList_ = new QListWidget(this);
+    folderList_->setObjectName(QStringLiteral("Dir1"));
+    place(folderList_, 120, 480, 4935, 1890);
+    fileList_ = new QListWidget(this);
+    fileList_->setObjectName(QStringLiteral("File1"));
+    place(fileList_, 120, 2400, 4935, 2040);
+    openButton_ = new QPushButton(QStringLiteral("&Открыть"), this);
+    openButton_->setObjectName(QStringLiteral("cmdOpen"));
+    place(openButton_, 2760, 4560, 1095, 375);
+    createButton_ = new QPushButton(QStringLiteral("&Создать"), this);
+    createButton_->setObjectName(QStringLiteral("cmdNew"));
+    place(createButton_, 3960, 4560, 1095, 375);
 
-    Drive1->setAccessibleName(QStringLiteral("Диск"));
-    Dir1->setAccessibleName(QStringLiteral("Папки"));
-    File1->setAccessibleName(QStringLiteral("Базы"));
-    File1->setAccessibleDescription(QStringLiteral("Enter или двойной щелчок открывает базу"));
-    cmdOpen->setAccessibleName(QStringLiteral("Открыть"));
-    cmdNew->setAccessibleName(QStringLiteral("Создать"));
+    driveBox_->setAccessibleName(QStringLiteral("Диск"));
+    folderList_->setAccessibleName(QStringLiteral("Папки"));
+    fileList_->setAccessibleName(QStringLiteral("Базы"));
+    fileList_->setAccessibleDescription(QStringLiteral("Enter или двойной щелчок открывает базу"));
+    openButton_->setAccessibleName(QStringLiteral("Открыть"));
+    createButton_->setAccessibleName(QStringLiteral("Создать"));
 
-    connect(Drive1, &QComboBox::activated, this, &BaseChooser::Drive1_Change);
-    connect(Dir1, &QListWidget::itemActivated, this, &BaseChooser::Dir1_Activated);
-    connect(File1, &QListWidget::itemDoubleClicked, this, &BaseChooser::File1_DblClick);
+    connect(driveBox_, &QComboBox::activated, this, &BaseChooser::onDriveChosen);
+    connect(folderList_, &QListWidget::itemActivated, this, &BaseChooser::onFolderActivated);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, &BaseChooser::onFileActivated);
     // Enter on a file opens it as a double click does.
-    File1->installEventFilter(this);
-    connect(cmdOpen, &QPushButton::clicked, this, &BaseChooser::cmdOpen_Click);
-    connect(cmdNew, &QPushButton::clicked, this, &BaseChooser::cmdNew_Click);
+    fileList_->installEventFilter(this);
+    connect(openButton_, &QPushButton::clicked, this, &BaseChooser::onOpenClicked);
+    connect(createButton_, &QPushButton::clicked, this, &BaseChooser::onCreateClicked);
 }
 
 bool BaseChooser::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == File1 && event->type() == QEvent::KeyPress) {
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && File1->currentItem()) {
-            File1_DblClick();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fileList_->currentItem()) {
+            onFileActivated();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void BaseChooser::Form_Load() {
-    WriteShellAssociation(desktop_, this, places_);
+void BaseChooser::registerBaseType() {
+    writeShellAssociation(desktop_, this, places_);
 }
 
 void BaseChooser::fillDrives() {
-    Drive1->clear();
+    driveBox_->clear();
     for (const QString& root : volumeRoots())
-        Drive1->addItem(root, root);
+        driveBox_->addItem(root, root);
     selectDrive(QStorageInfo(dirPath_).rootPath());
 }
 
 void BaseChooser::selectDrive(const QString& root) {
-    int i = Drive1->findData(root);
+    int i = driveBox_->findData(root);
     if (i < 0) {
-        Drive1->addItem(root, root);
-        i = Drive1->count() - 1;
+        driveBox_->addItem(root, root);
+        i = driveBox_->count() - 1;
     }
-    Drive1->setCurrentIndex(i);
+    driveBox_->setCurrentIndex(i);
 }
 
 // The folder list: the folders on the way down from the root, each
 // indented one step more, the open one selected, then its subfolders.
 void BaseChooser::fillDirs() {
-    Dir1->clear();
+    folderList_->clear();
     QStringList way;
     for (QDir d(dirPath_);;) {
         way.prepend(d.absolutePath());
@@ -170,25 +172,28 @@ void BaseChooser::fillDirs() {
     qsizetype depth = 0;
     for (const QString& p : way) {
         const QString name = p == kRoot ? kRoot : QFileInfo(p).fileName();
-        auto* item = new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, Dir1);
+        auto* item =
+            new QListWidgetItem(QString(depth++ * 2, QLatin1Char(' ')) + name, folderList_);
         item->setData(Qt::UserRole, p);
+        item->setData(Qt::AccessibleTextRole, name); // the indent is only drawn
     }
-    Dir1->setCurrentRow(Dir1->count() - 1);
+    folderList_->setCurrentRow(folderList_->count() - 1);
     const QStringList subs =
         QDir(dirPath_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& s : subs) {
-        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + s, Dir1);
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + s, folderList_);
         item->setData(Qt::UserRole, joinPath(dirPath_, s));
+        item->setData(Qt::AccessibleTextRole, s);
     }
 }
 
 void BaseChooser::fillFiles() {
-    File1->clear();
+    fileList_->clear();
     const auto names = bse::baseFileNames(ui::toFsPath(filePath_));
     if (!names)
         return;
     for (const std::string& n : *names)
-        File1->addItem(ui::fromFsBytes(n));
+        fileList_->addItem(ui::fromFsBytes(n));
 }
 
 bool BaseChooser::setDirPath(const QString& path) {
@@ -196,38 +201,38 @@ bool BaseChooser::setDirPath(const QString& path) {
         return false;
     dirPath_ = QDir(path).absolutePath();
     fillDirs();
-    Dir1_Change();
+    onFolderChanged();
     return true;
 }
 
-void BaseChooser::Dir1_Activated(QListWidgetItem* item) {
+void BaseChooser::onFolderActivated(QListWidgetItem* item) {
     if (item)
         setDirPath(item->data(Qt::UserRole).toString());
 }
 
-void BaseChooser::Drive1_Change() {
-    if (setDirPath(Drive1->currentData().toString()))
+void BaseChooser::onDriveChosen() {
+    if (setDirPath(driveBox_->currentData().toString()))
         return;
     qCWarning(lcEditor).noquote() << "the drive cannot be listed:"
-                                  << Drive1->currentData().toString();
+                                  << driveBox_->currentData().toString();
     desktop_.message(this, QStringLiteral("Устройство недоступно"), ui::Icon::Critical);
     setDirPath(kRoot);
     selectDrive(kRoot);
 }
 
-void BaseChooser::Dir1_Change() {
+void BaseChooser::onFolderChanged() {
     filePath_ = dirPath_;
     fillFiles();
-    if (File1->count() > 0)
-        File1->setCurrentRow(0);
+    if (fileList_->count() > 0)
+        fileList_->setCurrentRow(0);
 }
 
-void BaseChooser::File1_DblClick() {
-    cmdOpen_Click();
+void BaseChooser::onFileActivated() {
+    onOpenClicked();
 }
 
-void BaseChooser::cmdOpen_Click() {
-    const QList<QListWidgetItem*> chosen = File1->selectedItems();
+void BaseChooser::onOpenClicked() {
+    const QList<QListWidgetItem*> chosen = fileList_->selectedItems();
     if (chosen.isEmpty()) {
         desktop_.message(this, QStringLiteral("Выберите файл"), ui::Icon::Critical);
         return;
@@ -235,7 +240,7 @@ void BaseChooser::cmdOpen_Click() {
     handOver(joinPath(filePath_, chosen.first()->text()));
 }
 
-void BaseChooser::cmdNew_Click() {
+void BaseChooser::onCreateClicked() {
     const QString name =
         desktop_.input(this, QStringLiteral("Введите имя файла")).value_or(QString());
     // Cancel, or no name at all, creates nothing: a base named ".bse" is

@@ -26,14 +26,14 @@ public:
     BaseChooser(EditorState& state, ui::Desktop& desktop, const Places& places,
                 QWidget* parent = nullptr, const QString& startDir = QString());
 
-    void Form_Load();
-    void Drive1_Change();
-    void Dir1_Change();
-    void File1_DblClick();
-    void cmdOpen_Click();
-    void cmdNew_Click();
+    void registerBaseType();
+    void onDriveChosen();
+    void onFolderChanged();
+    void onFileActivated();
+    void onOpenClicked();
+    void onCreateClicked();
 
-    // The folder Dir1 shows; setting it lists that folder, as opening it does.
+    // The folder the folder list shows; setting it lists that folder, as opening it does.
     QString dirPath() const { return dirPath_; }
     bool setDirPath(const QString& path);
     QString filePath() const { return filePath_; }
@@ -53,7 +53,7 @@ private:
     void fillFiles();
     void selectDrive(const QString& root);
     void handOver(const QString& path);
-    void Dir1_Activated(QListWidgetItem* item);
+    void onFolderActivated(QListWidgetItem* item);
 
     EditorState& state_;
     ui::Desktop& desktop_;
@@ -61,11 +61,11 @@ private:
     QString dirPath_;
     QString filePath_;
 
-    QComboBox* Drive1 = nullptr;
-    QListWidget* Dir1 = nullptr;
-    QListWidget* File1 = nullptr;
-    QPushButton* cmdOpen = nullptr;
-    QPushButton* cmdNew = nullptr;
+    QComboBox* driveBox_ = nullptr;
+    QListWidget* folderList_ = nullptr;
+    QListWidget* fileList_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* createButton_ = nullptr;
 };
 
 // Path joining as the chooser does it: a separator only where the folder

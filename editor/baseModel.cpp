@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "baseModel.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 namespace editor {
@@ -39,6 +41,16 @@ template <typename F> void forEachArray(EditorState& m, F f) {
     f(m.Hints);
 }
 
+// The runner takes "none" in any letter case for a variant not offered.
+bool isSwitchedOff(std::string_view variant) {
+    if (variant.size() != bse::kNoAnswer.size())
+        return false;
+    for (std::size_t k = 0; k < variant.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(variant[k])) != bse::kNoAnswer[k])
+            return false;
+    return true;
+}
+
 } // namespace
 
 void fillFromBase(EditorState& m, const bse::Base& base) {
@@ -62,12 +74,7 @@ void fillFromBase(EditorState& m, const bse::Base& base) {
         m.Hints.push_back(q.hint);
     }
     m.BaseTitle = base.title;
-    m.ShowTime = base.flags.ShowTime;
-    m.ShowQuestionTime = base.flags.ShowQuestionTime;
-    m.ShowQuestionTest = base.flags.ShowQuestionTest;
-    m.ShowFalseAnswers = base.flags.ShowFalseAnswers;
-    m.ShowTrueAnswers = base.flags.ShowTrueAnswers;
-    m.ShowNum = base.flags.ShowNum;
+    m.DisplayFlags = base.flags;
     m.TestHours = base.testLimitParts.hours;
     m.TestMinutes = base.testLimitParts.minutes;
     m.TestSeconds = base.testLimitParts.seconds;
@@ -89,8 +96,7 @@ bse::BaseData toBaseData(const EditorState& m) {
     d.title = m.BaseTitle;
     d.testLimit = {m.TestHours, m.TestMinutes, m.TestSeconds};
     d.questionLimit = {m.QuestionHours, m.QuestionMinutes, m.QuestionSeconds};
-    d.flags = {m.ShowTime,         m.ShowQuestionTime, m.ShowQuestionTest,
-               m.ShowFalseAnswers, m.ShowTrueAnswers,  m.ShowNum};
+    d.flags = m.DisplayFlags;
     const auto n = static_cast<std::size_t>(m.QuestionCount);
     d.questions.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -104,6 +110,25 @@ bse::BaseData toBaseData(const EditorState& m) {
     return d;
 }
 
+std::vector<Unanswerable> unanswerableQuestions(const EditorState& m) {
+    std::vector<Unanswerable> out;
+    const auto n = static_cast<std::size_t>(m.QuestionCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int right = rightAnswerNumber(m.RightAnswer[i]);
+        const int question = static_cast<int>(i) + 1;
+        if (right < 1 || right > 4) {
+            out.push_back({question, right, Unanswerable::Why::NoSuchVariant});
+            continue;
+        }
+        const std::string_view variant = answers(m, right)[i];
+        if (variant.empty())
+            out.push_back({question, right, Unanswerable::Why::Empty});
+        else if (isSwitchedOff(variant))
+            out.push_back({question, right, Unanswerable::Why::SwitchedOff});
+    }
+    return out;
+}
+
 void insertBlankQuestion(EditorState& m, int at) {
     const auto pos = static_cast<std::size_t>(at - 1);
     forEachArray(m, [pos](TextColumn& a) { a.insert(pos, {}); });
@@ -113,6 +138,23 @@ void insertBlankQuestion(EditorState& m, int at) {
 void removeQuestion(EditorState& m, int at) {
     const auto pos = static_cast<std::size_t>(at - 1);
     forEachArray(m, [pos](TextColumn& a) { a.erase(pos); });
+}
+
+RemovedQuestion takeQuestion(EditorState& m, int at) {
+    RemovedQuestion q{at, {}};
+    const auto pos = static_cast<std::size_t>(at - 1);
+    std::size_t k = 0;
+    forEachArray(m, [&](TextColumn& a) { q.texts[k++] = a[pos]; });
+    removeQuestion(m, at);
+    return q;
+}
+
+int putBackQuestion(EditorState& m, const RemovedQuestion& q) {
+    const int at = std::clamp(q.at, 1, m.QuestionCount + 1);
+    const auto pos = static_cast<std::size_t>(at - 1);
+    std::size_t k = 0;
+    forEachArray(m, [&](TextColumn& a) { a.insert(pos, q.texts[k++]); });
+    return at;
 }
 
 } // namespace editor

@@ -4,7 +4,10 @@
 #include "base.h"
 #include "editorState.h"
 
+#include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -19,11 +22,37 @@ bse::BaseData toBaseData(const EditorState& m);
 // answer box only ever leave plain decimal text of 0 to 255 there.
 int rightAnswerNumber(std::string_view text);
 
+// A question the runner can never score as right: its right answer is no
+// variant's number, or names a variant the question does not offer ("none"
+// in any letter case) or one with no text.
+struct Unanswerable {
+    enum class Why { NoSuchVariant, SwitchedOff, Empty };
+    int question = 0; // 1-based
+    int rightAnswer = 0;
+    Why why = Why::NoSuchVariant;
+    bool operator==(const Unanswerable&) const = default;
+};
+// The unanswerable questions of m, in order.
+std::vector<Unanswerable> unanswerableQuestions(const EditorState& m);
+
 // Inserts a blank question (correct answer "1") so that it becomes question
 // at (1-based); the later questions move up by one.
 void insertBlankQuestion(EditorState& m, int at);
 
 // Removes question at (1-based); the later questions move down by one.
 void removeQuestion(EditorState& m, int at);
+
+// A question taken out of the base and the number it had: its seven texts
+// (question, four variants, right answer, hint) as owned bytes.
+struct RemovedQuestion {
+    int at = 0;
+    std::array<std::string, 7> texts;
+};
+// Removes question at as removeQuestion does, and gives it back.
+RemovedQuestion takeQuestion(EditorState& m, int at);
+// Puts a removed question back at its number, or at the end when the base
+// has grown shorter since (QuestionCount is not counted up yet, as with
+// insertBlankQuestion); the later questions move up by one. Its number.
+int putBackQuestion(EditorState& m, const RemovedQuestion& q);
 
 } // namespace editor

@@ -10,6 +10,7 @@
 // The seven question arrays are parallel: question i (1-based, as the
 // window numbers them) is element [i - 1] of each. Once a base is loaded
 // each holds exactly QuestionCount elements.
+#include "base.h"
 #include "textColumn.h"
 
 #include <QString>
@@ -28,13 +29,7 @@ struct EditorState {
     TextColumn RightAnswer;                        // decimal text; "1" to "4" name a variant
     TextColumn Hints;
 
-    // The six display flags.
-    bool ShowTime = false;
-    bool ShowQuestionTime = false;
-    bool ShowQuestionTest = false;
-    bool ShowFalseAnswers = false;
-    bool ShowTrueAnswers = false;
-    bool ShowNum = false;
+    bse::Flags DisplayFlags; // the six display flags, as the format holds them
 
     // The two time limits as hour, minute and second parts, two characters
     // each when well formed, held as they stand in the file.
@@ -58,6 +53,10 @@ inline TextColumn& answers(EditorState& m, int j) {
     default:
         return m.Answer4;
     }
+}
+
+inline const TextColumn& answers(const EditorState& m, int j) {
+    return answers(const_cast<EditorState&>(m), j);
 }
 
 } // namespace editor

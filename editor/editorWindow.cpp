@@ -6,6 +6,7 @@
 #include "busy.h"
 #include "editorLog.h"
 #include "keptText.h"
+#include "namedDropDowns.h"
 #include "path.h"
 #include "placement.h"
 #include "questionList.h"
@@ -79,6 +80,7 @@ QString lowerCaseFileName(const QString& path) {
 EditorWindow::EditorWindow(EditorState& state, ui::Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), m_(state), desktop_(desktop) {
     initEditorResources();
+    nameDropDownsForReaders();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setWindowIcon(QIcon(QStringLiteral(":/editor/icons/quizwright.svg")));
@@ -123,70 +125,80 @@ void EditorWindow::createMenus() {
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    mnuFile = file->menuAction();
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(file, mnuFileNew, "mnuFileNew", QStringLiteral("&Создать"),
-         QKeySequence(Qt::CTRL | Qt::Key_N), &EditorWindow::mnuFileNew_Click);
-    item(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Открыть"),
-         QKeySequence(Qt::CTRL | Qt::Key_O), &EditorWindow::mnuFileOpen_Click);
-    separator(file, mnuFileSep3, "mnuFileSep3");
-    item(file, mnuFileSave, "mnuFileSave", QStringLiteral("Со&хранить"),
-         QKeySequence(Qt::CTRL | Qt::Key_S), &EditorWindow::mnuFileSave_Click);
-    item(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("Сохранить &как..."), QKeySequence(),
-         &EditorWindow::mnuFileSaveAs_Click);
-    item(file, mnuFileDelete, "mnuFileDelete", QStringLiteral("&Удалить"),
-         QKeySequence(Qt::CTRL | Qt::Key_D), &EditorWindow::mnuFileDelete_Click);
-    separator(file, mnuFileSep1, "mnuFileSep1");
-    item(file, mnuFileOptions, "mnuFileOptions", QStringLiteral("&Настройка теста"),
-         QKeySequence(Qt::Key_F5), &EditorWindow::mnuFileOptions_Click);
-    separator(file, mnuFileSep2, "mnuFileSep2");
-    item(file, mnuFileExit, "mnuFileExit", QStringLiteral("&Выход"), QKeySequence(Qt::Key_F12),
-         &EditorWindow::mnuFileExit_Click);
+    fileMenu_ = file->menuAction();
+    fileMenu_->setObjectName(QStringLiteral("mnuFile"));
+    item(file, newAction_, "mnuFileNew", QStringLiteral("&Создать"),
+         QKeySequence(Qt::CTRL | Qt::Key_N), &EditorWindow::newCommand);
+    item(file, openAction_, "mnuFileOpen", QStringLiteral("&Открыть"),
+         QKeySequence(Qt::CTRL | Qt::Key_O), &EditorWindow::openCommand);
+    separator(file, separatorAfterOpen_, "mnuFileSep3");
+    item(file, saveAction_, "mnuFileSave", QStringLiteral("Со&хранить"),
+         QKeySequence(Qt::CTRL | Qt::Key_S), &EditorWindow::saveCommand);
+    item(file, saveAsAction_, "mnuFileSaveAs", QStringLiteral("Сохранить &как..."), QKeySequence(),
+         &EditorWindow::saveAsCommand);
+    item(file, deleteAction_, "mnuFileDelete", QStringLiteral("&Удалить"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), &EditorWindow::deleteCommand);
+    separator(file, separatorAfterDelete_, "mnuFileSep1");
+    item(file, optionsAction_, "mnuFileOptions", QStringLiteral("&Настройка теста"),
+         QKeySequence(Qt::Key_F5), &EditorWindow::optionsCommand);
+    separator(file, separatorAfterOptions_, "mnuFileSep2");
+    item(file, exitAction_, "mnuFileExit", QStringLiteral("&Выход"), QKeySequence(Qt::Key_F12),
+         &EditorWindow::exitCommand);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    editMenu_ = edit->menuAction();
+    editMenu_->setObjectName(QStringLiteral("mnuEdit"));
+    // A text box takes Ctrl+Z for its own undo while it has the focus.
+    item(edit, undoDeleteAction_, "mnuEditUndoDelete", QStringLiteral("&Отменить удаление"),
+         QKeySequence(Qt::CTRL | Qt::Key_Z), &EditorWindow::undoDeleteCommand);
+    undoDeleteAction_->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelp = help->menuAction();
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    item(help, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("&О программе"),
-         QKeySequence(Qt::CTRL | Qt::Key_H), &EditorWindow::mnuHelpAbout_Click);
+    helpMenu_ = help->menuAction();
+    helpMenu_->setObjectName(QStringLiteral("mnuHelp"));
+    item(help, aboutAction_, "mnuHelpAbout", QStringLiteral("&О программе"),
+         QKeySequence(Qt::CTRL | Qt::Key_H), &EditorWindow::aboutCommand);
 
     // F10 opens the menu, as on other desktops' windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     menuKey->setObjectName(QStringLiteral("menuKey"));
-    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuFile); });
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(fileMenu_); });
 }
 
 void EditorWindow::nameForScreenReaders() {
-    txtQuestion->setAccessibleName(QStringLiteral("Вопрос"));
+    questionBox_->setAccessibleName(QStringLiteral("Вопрос"));
     const char* const letters[] = {"а)", "б)", "в)", "г)"};
     for (int j = 1; j <= 4; ++j) {
         const QString variant = QStringLiteral("Вариант ") + QString::fromUtf8(letters[j - 1]);
         answerBox(j)->setAccessibleName(variant);
-        Check1[static_cast<std::size_t>(j)]->setAccessibleName(QStringLiteral("Нет ответа: ") +
-                                                               variant);
+        noAnswerMarks_[static_cast<std::size_t>(j)]->setAccessibleName(
+            QStringLiteral("Нет ответа: ") + variant);
     }
-    Label2->setBuddy(cmbPravOtv);
-    cmbPravOtv->setAccessibleName(QStringLiteral("Правильный ответ"));
-    Label3->setBuddy(txtHelp);
-    txtHelp->setAccessibleName(QStringLiteral("Подсказка"));
-    cmdBack->setAccessibleName(QStringLiteral("Предыдущий вопрос"));
-    cmdNext->setAccessibleName(QStringLiteral("Следующий вопрос"));
-    List1->setAccessibleName(QStringLiteral("Вопросы"));
-    cmdNew->setAccessibleName(QStringLiteral("Добавить вопрос"));
-    cmdDelete->setAccessibleName(QStringLiteral("Удалить вопрос"));
-    Toolbar1->setAccessibleName(QStringLiteral("Панель инструментов"));
+    rightAnswerLabel_->setBuddy(rightAnswerBox_);
+    rightAnswerBox_->setAccessibleName(QStringLiteral("Правильный ответ"));
+    hintLabel_->setBuddy(hintBox_);
+    hintBox_->setAccessibleName(QStringLiteral("Подсказка"));
+    backButton_->setAccessibleName(QStringLiteral("Предыдущий вопрос"));
+    nextButton_->setAccessibleName(QStringLiteral("Следующий вопрос"));
+    questionList_->setAccessibleName(QStringLiteral("Вопросы"));
+    addButton_->setAccessibleName(QStringLiteral("Добавить вопрос"));
+    deleteButton_->setAccessibleName(QStringLiteral("Удалить вопрос"));
+    toolBar_->setAccessibleName(QStringLiteral("Панель инструментов"));
 }
 
 void EditorWindow::createToolBar() {
     // Docked along the top of the client area over its full width.
-    Toolbar1 = new QToolBar(centralWidget());
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setMovable(false);
-    Toolbar1->setFloatable(false);
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Toolbar1->setIconSize(QSize(16, 16));
+    toolBar_ = new QToolBar(centralWidget());
+    toolBar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar_->setIconSize(QSize(16, 16));
     auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = Toolbar1->addAction(
+        QAction* a = toolBar_->addAction(
             QIcon(QStringLiteral(":/editor/icons/%1.svg").arg(QLatin1String(key))), caption);
         a->setObjectName(QStringLiteral("Toolbar1_") + QLatin1String(key));
         a->setData(QString::fromLatin1(key));
@@ -194,16 +206,16 @@ void EditorWindow::createToolBar() {
     };
     button("new", QStringLiteral("Создать"), QStringLiteral("Создать новую базу"));
     button("open", QStringLiteral("Открыть"), QStringLiteral("Открыть существующую базу"));
-    Toolbar1->addSeparator();
+    toolBar_->addSeparator();
     button("save", QStringLiteral("Сохранить"),
            QStringLiteral("Сохранить текущую базу на жесткий диск"));
     button("del", QStringLiteral("Удалить"), QStringLiteral("Удалить эту базу с жесткого диска"));
-    Toolbar1->addSeparator();
+    toolBar_->addSeparator();
     button("options", QStringLiteral("Настройка"), QStringLiteral("Отрегулировать параметры базы"));
     button("about", QStringLiteral("О программе"), QStringLiteral("Информация о разработчике"));
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
-    Toolbar1->setGeometry(0, 0, centralWidget()->width(), Toolbar1->sizeHint().height());
+    connect(toolBar_, &QToolBar::actionTriggered, this,
+            [this](QAction* a) { runToolbarKey(a->data().toString()); });
+    toolBar_->setGeometry(0, 0, centralWidget()->width(), toolBar_->sizeHint().height());
 }
 
 QLineEdit* EditorWindow::addTextBox(QWidget* parent, const char* name, double left, double top,
@@ -241,78 +253,81 @@ void EditorWindow::createQuestionArea(QWidget* client) {
         return make(new QPushButton(caption, parent), name, left, top, width, height);
     };
 
-    Frame1 = frame(client, "Frame1", QString(), 120, 720, 9735, 5535);
-    Frame2 = frame(Frame1, "Frame2", QStringLiteral("Вопрос"), 240, 240, 9255, 855);
-    txtQuestion = addTextBox(Frame2, "txtQuestion", 120, 360, 9015, 285);
-    Label1 = label(Frame1, "Label1", QStringLiteral("Варианты ответов:"), 240, 1200, 7815, 375);
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    questionArea_ = frame(client, "Frame1", QString(), 120, 720, 9735, 5535);
+    questionFrame_ = frame(questionArea_, "Frame2", QStringLiteral("Вопрос"), 240, 240, 9255, 855);
+    questionBox_ = addTextBox(questionFrame_, "txtQuestion", 120, 360, 9015, 285);
+    variantsHeading_ =
+        label(questionArea_, "Label1", QStringLiteral("Варианты ответов:"), 240, 1200, 7815, 375);
+    variantsHeading_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Frame3 = frame(Frame1, "Frame3", QStringLiteral("а)"), 240, 1560, 3855, 1215);
-    Frame4 = frame(Frame1, "Frame4", QStringLiteral("в)"), 4200, 1560, 3855, 1215);
-    Frame5 = frame(Frame1, "Frame5", QStringLiteral("б)"), 240, 3240, 3855, 1335);
-    Frame6 = frame(Frame1, "Frame6", QStringLiteral("г)"), 4200, 3240, 3855, 1335);
-    Text1 = addTextBox(Frame3, "Text1", 120, 480, 3615, 285);
-    Text3 = addTextBox(Frame4, "Text3", 120, 480, 3615, 285);
-    Text2 = addTextBox(Frame5, "Text2", 120, 480, 3615, 285);
-    Text4 = addTextBox(Frame6, "Text4", 120, 480, 3615, 285);
+    variant1Frame_ = frame(questionArea_, "Frame3", QStringLiteral("а)"), 240, 1560, 3855, 1215);
+    variant3Frame_ = frame(questionArea_, "Frame4", QStringLiteral("в)"), 4200, 1560, 3855, 1215);
+    variant2Frame_ = frame(questionArea_, "Frame5", QStringLiteral("б)"), 240, 3240, 3855, 1335);
+    variant4Frame_ = frame(questionArea_, "Frame6", QStringLiteral("г)"), 4200, 3240, 3855, 1335);
+    answerBoxes_[1] = addTextBox(variant1Frame_, "Text1", 120, 480, 3615, 285);
+    answerBoxes_[3] = addTextBox(variant3Frame_, "Text3", 120, 480, 3615, 285);
+    answerBoxes_[2] = addTextBox(variant2Frame_, "Text2", 120, 480, 3615, 285);
+    answerBoxes_[4] = addTextBox(variant4Frame_, "Text4", 120, 480, 3615, 285);
 
     // Mark j sits under the frame of variant j; the four share one name and
     // are told apart by their Index, created in index order.
     const double markPlace[5][2] = {{0, 0}, {240, 2880}, {240, 4680}, {4200, 2880}, {4200, 4680}};
     for (int j = 1; j <= 4; ++j) {
-        auto* box = new QCheckBox(QStringLiteral("Нет ответа"), Frame1);
+        auto* box = new QCheckBox(QStringLiteral("Нет ответа"), questionArea_);
         box->setObjectName(QStringLiteral("Check1"));
         box->setProperty("Index", j);
         place(box, markPlace[j][0], markPlace[j][1], 1815, 255);
-        connect(box, &QCheckBox::clicked, this, [this, j] { Check1_Click(j); });
-        Check1[static_cast<std::size_t>(j)] = box;
+        connect(box, &QCheckBox::clicked, this, [this, j] { onNoAnswerMarkClicked(j); });
+        noAnswerMarks_[static_cast<std::size_t>(j)] = box;
     }
 
-    Label2 = label(Frame1, "Label2", QStringLiteral("Правильный ответ:"), 240, 5040, 1575, 255);
-    cmbPravOtv = new QComboBox(Frame1);
-    cmbPravOtv->setObjectName(QStringLiteral("cmbPravOtv"));
-    cmbPravOtv->setEditable(false);
-    cmbPravOtv->addItems(
+    rightAnswerLabel_ =
+        label(questionArea_, "Label2", QStringLiteral("Правильный ответ:"), 240, 5040, 1575, 255);
+    rightAnswerBox_ = new QComboBox(questionArea_);
+    rightAnswerBox_->setObjectName(QStringLiteral("cmbPravOtv"));
+    rightAnswerBox_->setEditable(false);
+    rightAnswerBox_->addItems(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    place(cmbPravOtv, 1800, 5040, 1575, 315);
-    ui::shrinkToFit(Label2);
+    place(rightAnswerBox_, 1800, 5040, 1575, 315);
+    ui::shrinkToFit(rightAnswerLabel_);
 
-    Label3 = label(Frame1, "Label3", QStringLiteral("Подсказка"), 3600, 5040, 855, 255);
-    ui::shrinkToFit(Label3);
-    txtHelp = addTextBox(Frame1, "txtHelp", 4560, 5040, 2655, 285);
-    txtHelp->setMaxLength(kHintLength);
+    hintLabel_ = label(questionArea_, "Label3", QStringLiteral("Подсказка"), 3600, 5040, 855, 255);
+    ui::shrinkToFit(hintLabel_);
+    hintBox_ = addTextBox(questionArea_, "txtHelp", 4560, 5040, 2655, 285);
+    hintBox_->setMaxLength(kHintLength);
 
-    cmdBack = button(Frame1, "cmdBack", QStringLiteral("<"), 7320, 5040, 375, 375);
-    cmdNext = button(Frame1, "cmdNext", QStringLiteral(">"), 7680, 5040, 375, 375);
-    connect(cmdBack, &QPushButton::clicked, this, &EditorWindow::cmdBack_Click);
-    connect(cmdNext, &QPushButton::clicked, this, &EditorWindow::cmdNext_Click);
+    backButton_ = button(questionArea_, "cmdBack", QStringLiteral("&<"), 7320, 5040, 375, 375);
+    nextButton_ = button(questionArea_, "cmdNext", QStringLiteral("&>"), 7680, 5040, 375, 375);
+    connect(backButton_, &QPushButton::clicked, this, &EditorWindow::onBackClicked);
+    connect(nextButton_, &QPushButton::clicked, this, &EditorWindow::onNextClicked);
 
-    listModel_ = new QuestionList(this);
+    questionNumbers_ = new QuestionList(this);
     // A one-column table rather than a list view: with fixed row heights it
     // takes a row added or removed at once, where a list view lays out every
     // row again, which a base of 100,000 questions would feel.
-    List1 = new QTableView(Frame1);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->horizontalHeader()->hide();
-    List1->horizontalHeader()->setStretchLastSection(true);
-    List1->verticalHeader()->hide();
-    List1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    List1->verticalHeader()->setDefaultSectionSize(List1->fontMetrics().height() + 2);
-    List1->setShowGrid(false);
-    List1->setWordWrap(false);
-    List1->setTabKeyNavigation(false);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    List1->setModel(listModel_);
-    place(List1, 8160, 1680, 1455, 3765);
-    connect(List1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &EditorWindow::List1_Click);
+    questionList_ = new QTableView(questionArea_);
+    questionList_->setObjectName(QStringLiteral("List1"));
+    questionList_->horizontalHeader()->hide();
+    questionList_->horizontalHeader()->setStretchLastSection(true);
+    questionList_->verticalHeader()->hide();
+    questionList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    questionList_->verticalHeader()->setDefaultSectionSize(questionList_->fontMetrics().height() +
+                                                           2);
+    questionList_->setShowGrid(false);
+    questionList_->setWordWrap(false);
+    questionList_->setTabKeyNavigation(false);
+    questionList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    questionList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    questionList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    questionList_->setModel(questionNumbers_);
+    place(questionList_, 8160, 1680, 1455, 3765);
+    connect(questionList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &EditorWindow::onQuestionPicked);
 
-    cmdNew = button(client, "cmdNew", QStringLiteral("Добавить"), 7680, 6360, 1095, 375);
-    cmdDelete = button(client, "cmdDelete", QStringLiteral("Удалить"), 8760, 6360, 1095, 375);
-    connect(cmdNew, &QPushButton::clicked, this, &EditorWindow::cmdNew_Click);
-    connect(cmdDelete, &QPushButton::clicked, this, &EditorWindow::cmdDelete_Click);
+    addButton_ = button(client, "cmdNew", QStringLiteral("&Добавить"), 7680, 6360, 1095, 375);
+    deleteButton_ = button(client, "cmdDelete", QStringLiteral("&Удалить"), 8760, 6360, 1095, 375);
+    connect(addButton_, &QPushButton::clicked, this, &EditorWindow::onAddClicked);
+    connect(deleteButton_, &QPushButton::clicked, this, &EditorWindow::onDeleteClicked);
     setTabOrder();
 }
 
@@ -320,24 +335,17 @@ void EditorWindow::setTabOrder() {
     // The variants in their letters' order (а, б, в, г), not in the order of
     // their places on the screen, so that an author types four answers with
     // Tab; then the marks in the same order, then the rest.
-    QWidget* const order[] = {txtQuestion, Text1,     Text2,     Text3,      Text4,   Check1[1],
-                              Check1[2],   Check1[3], Check1[4], cmbPravOtv, txtHelp, cmdBack,
-                              cmdNext,     List1,     cmdNew,    cmdDelete};
+    QWidget* const order[] = {
+        questionBox_,      answerBoxes_[1],   answerBoxes_[2],   answerBoxes_[3],
+        answerBoxes_[4],   noAnswerMarks_[1], noAnswerMarks_[2], noAnswerMarks_[3],
+        noAnswerMarks_[4], rightAnswerBox_,   hintBox_,          backButton_,
+        nextButton_,       questionList_,     addButton_,        deleteButton_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit* EditorWindow::answerBox(int j) const {
-    switch (j) {
-    case 1:
-        return Text1;
-    case 2:
-        return Text2;
-    case 3:
-        return Text3;
-    default:
-        return Text4;
-    }
+    return answerBoxes_[static_cast<std::size_t>(j)];
 }
 
 void EditorWindow::showError(const QString& text, const QString& title) {
@@ -350,13 +358,13 @@ void EditorWindow::setCaptionFromPath() {
 
 // ---- The load ----
 
-EditorWindow::LoadOutcome EditorWindow::Form_Load() {
+EditorWindow::LoadOutcome EditorWindow::loadBase() {
     layout()->activate(); // the fixed size, before centring
     ui::centreWindow(*this);
     show();
     m_.SkipSavePrompt = false;
     m_.IsUntitled = false;
-    cmbPravOtv->setCurrentIndex(0);
+    rightAnswerBox_->setCurrentIndex(0);
     m_.QuestionCount = 1;
     m_.CurrentQuestion = 1;
     m_.ListClickGuard = false;
@@ -413,68 +421,68 @@ EditorWindow::LoadOutcome EditorWindow::Form_Load() {
     }
 
     fillFromBase(m_, *read);
-    editList([this] { listModel_->reset(m_.QuestionCount); });
-    Load_question();
+    editList([this] { questionNumbers_->reset(m_.QuestionCount); });
+    showQuestion();
     setCaptionFromPath();
     return LoadOutcome::Loaded;
 }
 
 // ---- One question between the controls and the model ----
 
-void EditorWindow::Load_question() {
+void EditorWindow::showQuestion() {
     for (int j = 1; j <= 4; ++j)
-        Check1[static_cast<std::size_t>(j)]->setChecked(false);
-    cmdNext->setEnabled(true);
-    cmdBack->setEnabled(true);
+        noAnswerMarks_[static_cast<std::size_t>(j)]->setChecked(false);
+    nextButton_->setEnabled(true);
+    backButton_->setEnabled(true);
     const std::size_t i = slot(m_.CurrentQuestion);
-    txtQuestion->setText(ui::fromCp1251(m_.Questions[i]));
+    questionBox_->setText(ui::fromCp1251(m_.Questions[i]));
     for (int j = 1; j <= 4; ++j) {
         TextColumn& answer = answers(m_, j);
         if (answer[i] == bse::kNoAnswer) {
             // The same handling as the author's click, so the last free
             // variant cannot be switched off here either.
-            Check1[static_cast<std::size_t>(j)]->setChecked(true);
-            Check1_Click(j);
+            noAnswerMarks_[static_cast<std::size_t>(j)]->setChecked(true);
+            onNoAnswerMarkClicked(j);
             answer.set(i, {});
         }
     }
     for (int j = 1; j <= 4; ++j)
         answerBox(j)->setText(ui::fromCp1251(answers(m_, j)[i]));
-    // A stored number outside 1 to 4 selects no entry; Save_question then
+    // A stored number outside 1 to 4 selects no entry; storeQuestion then
     // keeps it as it is.
-    cmbPravOtv->setCurrentIndex(cmbPravOtv->findText(ui::fromCp1251(m_.RightAnswer[i])));
+    rightAnswerBox_->setCurrentIndex(rightAnswerBox_->findText(ui::fromCp1251(m_.RightAnswer[i])));
     const QString hint = ui::fromCp1251(m_.Hints[i]);
     // A longer hint from the file is shown whole rather than cut on the way.
-    txtHelp->setMaxLength(std::max<int>(kHintLength, static_cast<int>(hint.size())));
-    txtHelp->setText(hint);
+    hintBox_->setMaxLength(std::max<int>(kHintLength, static_cast<int>(hint.size())));
+    hintBox_->setText(hint);
     if (m_.CurrentQuestion == m_.QuestionCount)
-        cmdNext->setEnabled(false);
+        nextButton_->setEnabled(false);
     if (m_.CurrentQuestion <= 1)
-        cmdBack->setEnabled(false);
+        backButton_->setEnabled(false);
     selectListEntry(m_.CurrentQuestion);
 }
 
-void EditorWindow::Save_question() {
+void EditorWindow::storeQuestion() {
     for (int j = 1; j <= 4; ++j)
-        if (Check1[static_cast<std::size_t>(j)]->isChecked())
+        if (noAnswerMarks_[static_cast<std::size_t>(j)]->isChecked())
             answerBox(j)->setText(QString::fromLatin1(
                 bse::kNoAnswer.data(), static_cast<qsizetype>(bse::kNoAnswer.size())));
     const std::size_t i = slot(m_.CurrentQuestion);
-    m_.Questions.set(i, ui::toCp1251(txtQuestion->text()));
+    m_.Questions.set(i, ui::toCp1251(questionBox_->text()));
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).set(i, ui::toCp1251(answerBox(j)->text()));
-    m_.Hints.set(i, ui::toCp1251(txtHelp->text()));
-    if (cmbPravOtv->currentIndex() >= 0)
-        m_.RightAnswer.set(i, ui::toCp1251(cmbPravOtv->currentText()));
+    m_.Hints.set(i, ui::toCp1251(hintBox_->text()));
+    if (rightAnswerBox_->currentIndex() >= 0)
+        m_.RightAnswer.set(i, ui::toCp1251(rightAnswerBox_->currentText()));
 }
 
-// The program's own selection: the guard keeps List1_Click from acting on
+// The program's own selection: the guard keeps onQuestionPicked from acting on
 // it, and is lowered afterwards in case the list reported no change.
 void EditorWindow::selectListEntry(int number) {
     m_.ListClickGuard = true;
-    const QModelIndex index = listModel_->index(number - 1);
-    List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    List1->scrollTo(index);
+    const QModelIndex index = questionNumbers_->index(number - 1);
+    questionList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    questionList_->scrollTo(index);
     m_.ListClickGuard = false;
 }
 
@@ -486,55 +494,56 @@ void EditorWindow::editList(const std::function<void()>& change) {
 
 // ---- Browsing, the marks, add and delete ----
 
-void EditorWindow::cmdBack_Click() {
+void EditorWindow::onBackClicked() {
     if (desktop_.ending() || m_.CurrentQuestion <= 1)
         return;
-    Save_question();
+    storeQuestion();
     --m_.CurrentQuestion;
-    Load_question();
+    showQuestion();
 }
 
-void EditorWindow::cmdNext_Click() {
+void EditorWindow::onNextClicked() {
     if (desktop_.ending() || m_.CurrentQuestion >= m_.QuestionCount)
         return;
-    Save_question();
+    storeQuestion();
     ++m_.CurrentQuestion;
-    Load_question();
+    showQuestion();
 }
 
-void EditorWindow::List1_Click() {
+void EditorWindow::onQuestionPicked() {
     if (m_.ListClickGuard) {
         m_.ListClickGuard = false;
         return;
     }
-    const QModelIndex current = List1->currentIndex();
+    const QModelIndex current = questionList_->currentIndex();
     if (desktop_.ending() || !current.isValid())
         return;
-    Save_question();
+    storeQuestion();
     m_.CurrentQuestion = current.row() + 1;
-    Load_question();
+    showQuestion();
 }
 
-void EditorWindow::Check1_Click(int index) {
+void EditorWindow::onNoAnswerMarkClicked(int index) {
     for (int j = 1; j <= 4; ++j)
-        if (!Check1[static_cast<std::size_t>(j)]->isChecked())
+        if (!noAnswerMarks_[static_cast<std::size_t>(j)]->isChecked())
             return;
     showError(QStringLiteral("Хотябы один из ответов должен быть доступен"));
-    Check1[static_cast<std::size_t>(index)]->setChecked(false);
+    noAnswerMarks_[static_cast<std::size_t>(index)]->setChecked(false);
 }
 
-void EditorWindow::cmdNew_Click() {
+void EditorWindow::onAddClicked() {
     if (desktop_.ending())
         return;
     ++m_.QuestionCount;
-    editList([this] { listModel_->appendEntry(); });
-    Save_question();
+    editList([this] { questionNumbers_->appendEntry(); });
+    storeQuestion();
     ++m_.CurrentQuestion;
     insertBlankQuestion(m_, m_.CurrentQuestion);
-    Load_question();
+    showQuestion();
+    questionBox_->setFocus(); // the new question's text comes first
 }
 
-void EditorWindow::cmdDelete_Click() {
+void EditorWindow::onDeleteClicked() {
     if (desktop_.ending())
         return;
     ui::BusyPointer busy;
@@ -542,36 +551,97 @@ void EditorWindow::cmdDelete_Click() {
         showError(QStringLiteral("Нельзя удалить последний вопрос!"));
         return;
     }
-    removeQuestion(m_, m_.CurrentQuestion);
+    // What the author sees is what an undo brings back.
+    storeQuestion();
+    deleted_.push_back(takeQuestion(m_, m_.CurrentQuestion));
+    undoDeleteAction_->setEnabled(true);
     --m_.QuestionCount;
     if (m_.CurrentQuestion > m_.QuestionCount)
         --m_.CurrentQuestion;
-    editList([this] { listModel_->removeLastEntry(); });
-    Load_question();
+    editList([this] { questionNumbers_->removeLastEntry(); });
+    showQuestion();
+}
+
+void EditorWindow::undoDeleteCommand() {
+    if (desktop_.ending() || deleted_.empty())
+        return;
+    storeQuestion();
+    const int at = putBackQuestion(m_, deleted_.back());
+    deleted_.pop_back();
+    undoDeleteAction_->setEnabled(!deleted_.empty());
+    ++m_.QuestionCount;
+    editList([this] { questionNumbers_->appendEntry(); });
+    m_.CurrentQuestion = at;
+    showQuestion();
+}
+
+void EditorWindow::forgetDeletions() {
+    deleted_.clear();
+    undoDeleteAction_->setEnabled(false);
 }
 
 // ---- Saving ----
 
-bool EditorWindow::Save_Base() {
-    Save_question();
+namespace {
+
+QString unanswerableLine(const Unanswerable& u) {
+    const QString head =
+        QStringLiteral("Вопрос %1: правильный ответ %2 ").arg(u.question).arg(u.rightAnswer);
+    switch (u.why) {
+    case Unanswerable::Why::NoSuchVariant:
+        return head + QStringLiteral("не номер варианта (1-4)");
+    case Unanswerable::Why::SwitchedOff:
+        return head + QStringLiteral("отмечен \"Нет ответа\"");
+    case Unanswerable::Why::Empty:
+        return head + QStringLiteral("- пустой вариант");
+    }
+    return head;
+}
+
+} // namespace
+
+// A base whose question cannot be answered right would score every learner
+// wrong there; the author may still keep it (a base in the making).
+bool EditorWindow::mayWriteUnanswerable() {
+    const std::vector<Unanswerable> found = unanswerableQuestions(m_);
+    if (found.empty())
+        return true;
+    constexpr std::size_t kShown = 10;
+    QStringList lines{QStringLiteral("На эти вопросы нельзя ответить правильно:")};
+    for (std::size_t k = 0; k < found.size() && k < kShown; ++k)
+        lines << unanswerableLine(found[k]);
+    if (found.size() > kShown)
+        lines << QStringLiteral("... и ещё %1").arg(found.size() - kShown);
+    lines << QStringLiteral("Сохранить всё равно?");
+    qCWarning(lcEditor).noquote() << found.size() << "unanswerable questions in" << m_.BasePath;
+    return desktop_.message(this, lines.join(QLatin1Char('\r')), ui::Icon::Warning,
+                            ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
+bool EditorWindow::saveBase() {
+    storeQuestion();
+    if (!mayWriteUnanswerable()) {
+        showQuestion();
+        return false;
+    }
     const bse::Result<void> saved = bse::saveBase(ui::toFsPath(m_.BasePath), toBaseData(m_));
     if (!saved) {
         qCWarning(lcEditor).noquote() << "cannot save the base:" << ui::logText(saved.error());
         showError(QStringLiteral("Не удаётся сохранить файл %1\n%2")
                       .arg(m_.BasePath, QString::fromLocal8Bit(saved.error().detail.c_str())));
-        Load_question();
+        showQuestion();
         return false;
     }
     qCDebug(lcEditor).noquote() << "saved" << m_.BasePath;
     setCaptionFromPath();
-    Load_question();
+    showQuestion();
     return true;
 }
 
-EditorWindow::SaveOutcome EditorWindow::SaveCommand() {
+EditorWindow::SaveOutcome EditorWindow::save() {
     if (m_.IsUntitled)
-        return SaveAsCommand();
-    return Save_Base() ? SaveOutcome::Saved : SaveOutcome::NotWritten;
+        return saveAs();
+    return saveBase() ? SaveOutcome::Saved : SaveOutcome::NotWritten;
 }
 
 // The dialog has asked about replacing the name as chosen; its lower-cased
@@ -589,7 +659,7 @@ bool EditorWindow::mayReplaceLowerCased(const QString& chosen, const QString& pa
                             ui::Icon::Information, ui::Buttons::YesNo) == ui::Answer::Yes;
 }
 
-EditorWindow::SaveOutcome EditorWindow::SaveAsCommand() {
+EditorWindow::SaveOutcome EditorWindow::saveAs() {
     const std::optional<QString> chosen = desktop_.saveFileName(
         this, m_.BasePath, qtFileFilter(QStringLiteral("Файлы баз (*.bse) | *.bse")));
     if (!chosen || chosen->isEmpty())
@@ -609,7 +679,7 @@ EditorWindow::SaveOutcome EditorWindow::SaveAsCommand() {
     const bool oldUntitled = m_.IsUntitled;
     m_.IsUntitled = false;
     m_.BasePath = path;
-    const SaveOutcome outcome = SaveCommand();
+    const SaveOutcome outcome = save();
     if (outcome == SaveOutcome::Saved)
         return outcome;
     m_.BasePath = oldPath;
@@ -619,20 +689,20 @@ EditorWindow::SaveOutcome EditorWindow::SaveAsCommand() {
 
 // ---- Menus and toolbar ----
 
-void EditorWindow::mnuFileSave_Click() {
+void EditorWindow::saveCommand() {
     if (!desktop_.ending())
-        SaveCommand();
+        save();
 }
 
-void EditorWindow::mnuFileSaveAs_Click() {
+void EditorWindow::saveAsCommand() {
     if (!desktop_.ending())
-        SaveAsCommand();
+        saveAs();
 }
 
 // New, Open, Delete, Options and Exit are the file-management commands
 // (fileCommands.cpp).
 
-void EditorWindow::mnuHelpAbout_Click() {
+void EditorWindow::aboutCommand() {
     if (desktop_.ending())
         return;
     ui::AboutBox about(ui::AboutBox::Variant::Editor, programDir, windowIcon(), this);
@@ -640,19 +710,19 @@ void EditorWindow::mnuHelpAbout_Click() {
     desktop_.runModal(about);
 }
 
-void EditorWindow::Toolbar1_ButtonClick(const QString& key) {
+void EditorWindow::runToolbarKey(const QString& key) {
     if (key == QLatin1String("new"))
-        mnuFileNew_Click();
+        newCommand();
     else if (key == QLatin1String("open"))
-        mnuFileOpen_Click();
+        openCommand();
     else if (key == QLatin1String("save"))
-        mnuFileSave_Click();
+        saveCommand();
     else if (key == QLatin1String("del"))
-        mnuFileDelete_Click();
+        deleteCommand();
     else if (key == QLatin1String("options"))
-        mnuFileOptions_Click();
+        optionsCommand();
     else if (key == QLatin1String("about"))
-        mnuHelpAbout_Click();
+        aboutCommand();
 }
 
 // ---- Closing ----
@@ -663,7 +733,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!Form_Unload()) {
+    if (!closeBase()) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 #pragma once
 // The editor window: one question of the base at a time, the question list,
 // the File and Help menus and the toolbar.
+#include "baseModel.h"
 #include "desktop.h"
 #include "editorState.h"
 
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -42,15 +44,16 @@ public:
 
     enum class LoadOutcome { Loaded, ChooserShown, Ended };
     // Shows the window and loads the base at BasePath into the state.
-    LoadOutcome Form_Load();
+    LoadOutcome loadBase();
 
     // Shows question CurrentQuestion in the controls.
-    void Load_question();
+    void showQuestion();
     // Copies the controls into question CurrentQuestion.
-    void Save_question();
+    void storeQuestion();
     // Writes the base to BasePath; false, after an error message, when the
-    // file could not be written (the old file and the base stay as they were).
-    bool Save_Base();
+    // file could not be written (the old file and the base stay as they were),
+    // or when the author would not save questions that cannot be answered right.
+    bool saveBase();
 
     // What became of a save: written; left by the author, who cancelled the
     // file dialog or gave no name; or not written for a reason the save has
@@ -58,43 +61,45 @@ public:
     // in memory is the only copy of the work.
     enum class SaveOutcome { Saved, Cancelled, NotWritten };
 
-    // The Save command: Save As for an untitled base, otherwise Save_Base.
-    SaveOutcome SaveCommand();
+    // The Save command: Save As for an untitled base, otherwise saveBase.
+    SaveOutcome save();
     // The Save As command.
-    SaveOutcome SaveAsCommand();
+    SaveOutcome saveAs();
 
     // Handlers of the question area.
-    void cmdBack_Click();
-    void cmdNext_Click();
-    void List1_Click();
-    void cmdNew_Click();
-    void cmdDelete_Click();
-    void Check1_Click(int index);
+    void onBackClicked();
+    void onNextClicked();
+    void onQuestionPicked();
+    void onAddClicked();
+    void onDeleteClicked();
+    void onNoAnswerMarkClicked(int index);
+    // Brings the last deleted question back at its number.
+    void undoDeleteCommand();
 
     // Menu commands.
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFileDelete_Click();
-    void mnuFileOptions_Click();
-    void mnuFileExit_Click();
-    void mnuHelpAbout_Click();
+    void newCommand();
+    void openCommand();
+    void saveCommand();
+    void saveAsCommand();
+    void deleteCommand();
+    void optionsCommand();
+    void exitCommand();
+    void aboutCommand();
 
     // The toolbar: runs the command whose key equals key exactly.
-    void Toolbar1_ButtonClick(const QString& key);
+    void runToolbarKey(const QString& key);
 
     // Replaces the base by a new untitled one of one empty question.
-    void NewBase();
+    void newBase();
 
     // Runs whenever the window closes (the save prompt), once. False when a
     // save the author asked for could not be written: the window then stays
     // open with the base.
-    bool Form_Unload();
+    bool closeBase();
 
     EditorState& state() { return m_; }
     ui::Desktop& desktop() { return desktop_; }
-    QuestionList* questionList() const { return listModel_; }
+    QuestionList* questionNumbers() const { return questionNumbers_; }
 
 signals:
     // A new base chooser is wanted, once this window has closed: modal after
@@ -117,58 +122,60 @@ private:
     void selectListEntry(int number);
     void editList(const std::function<void()>& change);
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
+    bool mayWriteUnanswerable();
+    void forgetDeletions();
     QLineEdit* answerBox(int j) const;
 
     EditorState& m_;
     ui::Desktop& desktop_;
 
 public:
-    // Controls, named as the window names them.
-    QToolBar* Toolbar1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QLineEdit* txtQuestion = nullptr;
-    QLabel* Label1 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QGroupBox* Frame4 = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QLineEdit* Text4 = nullptr;
-    std::array<QCheckBox*, 5> Check1{}; // indexed 1 to 4
-    QLabel* Label2 = nullptr;
-    QComboBox* cmbPravOtv = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* txtHelp = nullptr;
-    QPushButton* cmdBack = nullptr;
-    QPushButton* cmdNext = nullptr;
-    QTableView* List1 = nullptr; // a one-column list of the question numbers
-    QPushButton* cmdNew = nullptr;
-    QPushButton* cmdDelete = nullptr;
+    // Controls; each widget's objectName is the name the window's design gives it.
+    QToolBar* toolBar_ = nullptr;
+    QGroupBox* questionArea_ = nullptr;
+    QGroupBox* questionFrame_ = nullptr;
+    QLineEdit* questionBox_ = nullptr;
+    QLabel* variantsHeading_ = nullptr;
+    QGroupBox* variant1Frame_ = nullptr;
+    QGroupBox* variant3Frame_ = nullptr;
+    QGroupBox* variant2Frame_ = nullptr;
+    QGroupBox* variant4Frame_ = nullptr;
+    std::array<QLineEdit*, 5> answerBoxes_{};   // indexed 1 to 4, by variant
+    std::array<QCheckBox*, 5> noAnswerMarks_{}; // indexed 1 to 4
+    QLabel* rightAnswerLabel_ = nullptr;
+    QComboBox* rightAnswerBox_ = nullptr;
+    QLabel* hintLabel_ = nullptr;
+    QLineEdit* hintBox_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QTableView* questionList_ = nullptr; // a one-column list of the question numbers
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
 
-    QAction* mnuFile = nullptr;
-    QAction* mnuFileNew = nullptr;
-    QAction* mnuFileOpen = nullptr;
-    QAction* mnuFileSep3 = nullptr;
-    QAction* mnuFileSave = nullptr;
-    QAction* mnuFileSaveAs = nullptr;
-    QAction* mnuFileDelete = nullptr;
-    QAction* mnuFileSep1 = nullptr;
-    QAction* mnuFileOptions = nullptr;
-    QAction* mnuFileSep2 = nullptr;
-    QAction* mnuFileExit = nullptr;
-    QAction* mnuHelp = nullptr;
-    QAction* mnuHelpAbout = nullptr;
+    QAction* fileMenu_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* separatorAfterOpen_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* separatorAfterDelete_ = nullptr;
+    QAction* optionsAction_ = nullptr;
+    QAction* separatorAfterOptions_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* editMenu_ = nullptr;
+    QAction* undoDeleteAction_ = nullptr; // enabled while there is a deletion to undo
+    QAction* helpMenu_ = nullptr;
+    QAction* aboutAction_ = nullptr;
 
 private:
-    QuestionList* listModel_ = nullptr;
+    QuestionList* questionNumbers_ = nullptr;
+    std::vector<RemovedQuestion> deleted_; // the deletions, the last one last
     bool loading_ = false;
     bool unloaded_ = false;
 
-    // The save prompt; Yes runs the Save command. False when that save could
-    // not be written, so the base must not be let go.
+    // The save prompt; Yes runs the Save command. False when that save was
+    // not written or Save As was left, so the base must not be let go.
     bool askToSave();
 };
 

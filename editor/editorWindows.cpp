@@ -39,7 +39,7 @@ EditorWindow* EditorWindows::loadEditor(bool chooserOnFailure) {
     window->chooserOnFailure = chooserOnFailure;
     window->programDir = folder_.isEmpty() ? places_.programDir : folder_;
     editor_ = window;
-    window->Form_Load();
+    window->loadBase();
     return window;
 }
 

@@ -34,16 +34,15 @@ bool deleteBaseFile(const QString& path) {
 
 } // namespace
 
-void EditorWindow::NewBase() {
+void EditorWindow::newBase() {
     for (int j = 1; j <= 4; ++j)
         answers(m_, j).assign(1, {});
     m_.Questions.assign(1, {});
     m_.Hints.assign(1, {});
     m_.RightAnswer.assign(1, "1");
-    editList([this] { listModel_->reset(1); });
+    editList([this] { questionNumbers_->reset(1); });
     m_.BaseTitle = "NewBase";
-    m_.ShowTime = m_.ShowQuestionTime = m_.ShowQuestionTest = false;
-    m_.ShowFalseAnswers = m_.ShowTrueAnswers = m_.ShowNum = false;
+    m_.DisplayFlags = {};
     for (std::string* part : {&m_.TestHours, &m_.TestMinutes, &m_.TestSeconds, &m_.QuestionHours,
                               &m_.QuestionMinutes, &m_.QuestionSeconds})
         *part = "00";
@@ -51,8 +50,9 @@ void EditorWindow::NewBase() {
     m_.QuestionCount = 1;
     m_.CurrentQuestion = 1;
     m_.BasePath = kUntitledName;
+    forgetDeletions();
     setCaptionFromPath();
-    Load_question();
+    showQuestion();
 }
 
 bool EditorWindow::askToSave() {
@@ -63,42 +63,36 @@ bool EditorWindow::askToSave() {
                          ui::Icon::Warning, ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return true;
-    const SaveOutcome outcome = SaveCommand();
-    if (outcome == SaveOutcome::NotWritten)
-        return false; // the save has said why; the base stays for another try
-    if (outcome == SaveOutcome::Cancelled) {
-        // The author left Save As without a file: the window closes or the
-        // base is replaced all the same, and the author must know that the
-        // changes are gone.
-        qCWarning(lcEditor).noquote()
-            << "Save As was left without a file; the changes to" << m_.BasePath << "are lost";
-        showError(QStringLiteral("Файл ") + m_.BasePath + QStringLiteral(" не сохранён!") +
-                  QLatin1Char('\r') + QStringLiteral("Изменения потеряны."));
-    }
-    return true;
+    // A save not written (the save has said why) or a Save As left without a
+    // file keeps the base: the author asked to keep the work, and No on the
+    // prompt is the way to let it go.
+    const SaveOutcome outcome = save();
+    if (outcome == SaveOutcome::Cancelled)
+        qCDebug(lcEditor).noquote() << "Save As was left without a file; keeping" << m_.BasePath;
+    return outcome == SaveOutcome::Saved;
 }
 
-void EditorWindow::mnuFileNew_Click() {
+void EditorWindow::newCommand() {
     if (desktop_.ending())
         return;
     if (askToSave())
-        NewBase();
+        newBase();
 }
 
-void EditorWindow::mnuFileOpen_Click() {
+void EditorWindow::openCommand() {
     if (desktop_.ending())
         return;
     if (close())
         emit chooserWanted(false);
 }
 
-void EditorWindow::mnuFileDelete_Click() {
+void EditorWindow::deleteCommand() {
     if (desktop_.ending())
         return;
     const ui::Answer answer = desktop_.message(
         this,
         QStringLiteral("Вы действительно хотите удалить файл:") + QLatin1Char('\r') + m_.BasePath,
-        ui::Icon::Information, ui::Buttons::YesNo);
+        ui::Icon::Information, ui::Buttons::YesNo, {}, ui::Answer::No); // Enter keeps the file
     if (answer != ui::Answer::Yes)
         return;
     // An untitled base has no file: whatever lies under its bare name in the
@@ -116,7 +110,7 @@ void EditorWindow::mnuFileDelete_Click() {
     emit chooserWanted(false);
 }
 
-void EditorWindow::mnuFileOptions_Click() {
+void EditorWindow::optionsCommand() {
     if (desktop_.ending())
         return;
     // Modal without a nested event loop: the editor window cannot be used
@@ -127,14 +121,14 @@ void EditorWindow::mnuFileOptions_Click() {
     dialog->show();
 }
 
-void EditorWindow::mnuFileExit_Click() {
+void EditorWindow::exitCommand() {
     if (desktop_.ending())
         return;
     if (close())
         desktop_.quit();
 }
 
-bool EditorWindow::Form_Unload() {
+bool EditorWindow::closeBase() {
     if (unloaded_)
         return true;
     if (m_.SkipSavePrompt) {
@@ -150,7 +144,7 @@ bool EditorWindow::Form_Unload() {
     m_.Questions.clear();
     m_.RightAnswer.clear();
     m_.Hints.clear();
-    editList([this] { listModel_->reset(0); });
+    editList([this] { questionNumbers_->reset(0); });
     return true;
 }
 

@@ -343,7 +343,7 @@ QString registryStorePath(const QString& dataDir, const QString& root) {
            QStringLiteral(".reg");
 }
 
-bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
+bool setRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
                  const QString& keyPath, const QString& valueName, const QString& data) {
     if (!storable(root, keyPath, valueName)) {
         desktop.message(parent, QStringLiteral("Введено неправильное имя"), ui::Icon::Critical);
@@ -411,9 +411,9 @@ QString baseIconPath(const QString& dataDir) {
            QStringLiteral(".svg");
 }
 
-void WriteShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places) {
+void writeShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places) {
     for (const RegRow& row : associationRows(places))
-        SetRegValue(desktop, parent, places.dataDir, HKEY_CLASSES_ROOT, row.key, QString(),
+        setRegValue(desktop, parent, places.dataDir, HKEY_CLASSES_ROOT, row.key, QString(),
                     row.data);
     writeDesktopFiles(places);
 }

@@ -37,7 +37,7 @@ QString registryStorePath(const QString& dataDir, const QString& root);
 // word; a request the store cannot hold at all (an unknown root, an empty or
 // malformed key path, a line break in a name) shows "Введено неправильное
 // имя" and gives false.
-bool SetRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
+bool setRegValue(ui::Desktop& desktop, QWidget* parent, const QString& dataDir, const QString& root,
                  const QString& keyPath, const QString& valueName, const QString& data);
 
 // The folder of the program with the trailing separator: "/opt/quiz/", "/".
@@ -66,6 +66,6 @@ QString baseIconPath(const QString& dataDir);
 // Writes the whole association: the six registry rows in order, then the
 // desktop's files, then runs the desktop's update tools where they exist.
 // Nothing here stops the chooser; failures to write are ignored.
-void WriteShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places);
+void writeShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places);
 
 } // namespace editor

@@ -3,6 +3,7 @@
 
 #include "editorLog.h"
 #include "keptText.h"
+#include "namedDropDowns.h"
 #include "placement.h"
 #include "twips.h"
 #include "windowText.h"
@@ -72,90 +73,91 @@ TestOptionsDialog::TestOptionsDialog(EditorState& state, ui::Desktop& desktop, Q
     QFont small = font();
     small.setPointSizeF(kDialogFontPoints);
     setFont(small);
+    nameDropDownsForReaders();
     createControls();
     nameForScreenReaders();
     ui::centreWindow(*this);
-    Form_Load();
+    showState();
 }
 
 void TestOptionsDialog::createControls() {
-    Label2 = new QLabel(QStringLiteral("Название базы:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    place(Label2, 120, 120, 1335, 255);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setMaxLength(kTitleMaxLength);
-    ui::keepBaseTextOnly(*Text1, [this](const QString& reason) {
+    titleLabel_ = new QLabel(QStringLiteral("Название базы:"), this);
+    titleLabel_->setObjectName(QStringLiteral("Label2"));
+    place(titleLabel_, 120, 120, 1335, 255);
+    titleBox_ = new QLineEdit(this);
+    titleBox_->setObjectName(QStringLiteral("Text1"));
+    titleBox_->setMaxLength(kTitleMaxLength);
+    ui::keepBaseTextOnly(*titleBox_, [this](const QString& reason) {
         qCWarning(lcEditor).noquote() << "the title refused an edit:" << reason;
         desktop_.message(this, reason, ui::Icon::Warning);
     });
-    place(Text1, 1560, 120, 2655, 285);
+    place(titleBox_, 1560, 120, 2655, 285);
 
-    Frame1 = new QGroupBox(QStringLiteral("Время"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    place(Frame1, 120, 600, 4335, 1335);
-    label(Frame1, QStringLiteral("Label1"), QStringLiteral("на тест:"), 120, 360)
+    timeFrame_ = new QGroupBox(QStringLiteral("Время"), this);
+    timeFrame_->setObjectName(QStringLiteral("Frame1"));
+    place(timeFrame_, 120, 600, 4335, 1335);
+    label(timeFrame_, QStringLiteral("Label1"), QStringLiteral("на тест:"), 120, 360)
         ->setProperty("index", 0);
-    label(Frame1, QStringLiteral("Label1"), QStringLiteral("на вопрос:"), 120, 840)
+    label(timeFrame_, QStringLiteral("Label1"), QStringLiteral("на вопрос:"), 120, 840)
         ->setProperty("index", 1);
     for (int i = 0; i < 6; ++i) {
-        auto* c = new QComboBox(Frame1);
+        auto* c = new QComboBox(timeFrame_);
         c->setObjectName(QStringLiteral("Combo%1").arg(i + 1));
         c->setEditable(false);
         place(c, 2160 + 600 * (i % 3), i < 3 ? 360 : 840, 615, 315);
-        combos_[i] = c;
+        timeBoxes_[i] = c;
     }
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    whiteBackground(Frame2);
+    flagsFrame_ = new QGroupBox(this);
+    flagsFrame_->setObjectName(QStringLiteral("Frame2"));
+    whiteBackground(flagsFrame_);
     // The style's own group-box panel is tinted grey over any background.
-    Frame2->setStyleSheet(
+    flagsFrame_->setStyleSheet(
         QStringLiteral("QGroupBox#Frame2 { background: white; border: 1px solid palette(mid); }"
                        "QGroupBox#Frame2 QCheckBox { background: white; }"));
-    place(Frame2, 120, 1800, 4335, 3255);
+    place(flagsFrame_, 120, 1800, 4335, 3255);
     for (int i = 0; i < 6; ++i) {
-        auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), Frame2);
+        auto* c = new QCheckBox(QString::fromUtf8(kCheckCaptions[i]), flagsFrame_);
         c->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         whiteBackground(c);
         place(c, 120, 240 + 480 * i, 4095, 495);
         ui::shrinkToFit(c);
-        checks_[i] = c;
+        flagBoxes_[i] = c;
     }
     // The six alike: each in the font the longest caption fits in.
-    QFont smallest = checks_[0]->font();
-    for (QCheckBox* c : checks_)
+    QFont smallest = flagBoxes_[0]->font();
+    for (QCheckBox* c : flagBoxes_)
         if (c->font().pointSizeF() < smallest.pointSizeF())
             smallest = c->font();
-    for (QCheckBox* c : checks_)
+    for (QCheckBox* c : flagBoxes_)
         c->setFont(smallest);
 
-    cmdOK = new QPushButton(QStringLiteral("ОК"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    place(cmdOK, 2280, 5160, 1095, 375);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    place(cmdCancel, 3360, 5160, 1095, 375);
-    connect(cmdOK, &QPushButton::clicked, this, &TestOptionsDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &TestOptionsDialog::cmdCancel_Click);
+    okButton_ = new QPushButton(QStringLiteral("ОК"), this);
+    okButton_->setObjectName(QStringLiteral("cmdOK"));
+    place(okButton_, 2280, 5160, 1095, 375);
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    place(cancelButton_, 3360, 5160, 1095, 375);
+    connect(okButton_, &QPushButton::clicked, this, &TestOptionsDialog::onOkClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &TestOptionsDialog::onCancelClicked);
 }
 
 void TestOptionsDialog::nameForScreenReaders() {
-    Label2->setBuddy(Text1);
-    Text1->setAccessibleName(QStringLiteral("Название базы"));
-    const QList<QLabel*> labels = Frame1->findChildren<QLabel*>(QStringLiteral("Label1"));
+    titleLabel_->setBuddy(titleBox_);
+    titleBox_->setAccessibleName(QStringLiteral("Название базы"));
+    const QList<QLabel*> labels = timeFrame_->findChildren<QLabel*>(QStringLiteral("Label1"));
     for (QLabel* l : labels)
-        l->setBuddy(combos_[static_cast<std::size_t>(l->property("index").toInt()) * 3]);
+        l->setBuddy(timeBoxes_[static_cast<std::size_t>(l->property("index").toInt()) * 3]);
     const char* const parts[] = {"Часы", "Минуты", "Секунды"};
-    for (std::size_t i = 0; i < combos_.size(); ++i)
-        combos_[i]->setAccessibleName(
+    for (std::size_t i = 0; i < timeBoxes_.size(); ++i)
+        timeBoxes_[i]->setAccessibleName(
             QString::fromUtf8(parts[i % 3]) +
             (i < 3 ? QStringLiteral(" на тест") : QStringLiteral(" на вопрос")));
-    cmdOK->setAccessibleName(QStringLiteral("ОК"));
-    cmdCancel->setAccessibleName(QStringLiteral("Отмена"));
+    okButton_->setAccessibleName(QStringLiteral("ОК"));
+    cancelButton_->setAccessibleName(QStringLiteral("Отмена"));
 }
 
-void TestOptionsDialog::MakeTime(QComboBox* cmb, const QString& val) {
+void TestOptionsDialog::fillTimeList(QComboBox* cmb, const QString& val) {
     int count = 0;
     if (val == QLatin1String("H"))
         count = 24;
@@ -172,42 +174,43 @@ std::array<std::string*, 6> TestOptionsDialog::timeParts() {
 }
 
 std::array<bool*, 6> TestOptionsDialog::flags() {
-    return {&state_.ShowTime,         &state_.ShowQuestionTime, &state_.ShowQuestionTest,
-            &state_.ShowFalseAnswers, &state_.ShowTrueAnswers,  &state_.ShowNum};
+    return {&state_.DisplayFlags.ShowTime,         &state_.DisplayFlags.ShowQuestionTime,
+            &state_.DisplayFlags.ShowQuestionTest, &state_.DisplayFlags.ShowFalseAnswers,
+            &state_.DisplayFlags.ShowTrueAnswers,  &state_.DisplayFlags.ShowNum};
 }
 
-void TestOptionsDialog::Form_Load() {
+void TestOptionsDialog::showState() {
     for (int i = 0; i < 6; ++i)
-        MakeTime(combos_[i], QString::fromLatin1(kListKinds[i]));
+        fillTimeList(timeBoxes_[i], QString::fromLatin1(kListKinds[i]));
     // A stored part that is no entry of its list (a hand-edited base) leaves
     // the list without a selection; OK then keeps the part as it is.
     const auto parts = timeParts();
     for (int i = 0; i < 6; ++i)
-        combos_[i]->setCurrentIndex(combos_[i]->findText(ui::fromCp1251(*parts[i])));
+        timeBoxes_[i]->setCurrentIndex(timeBoxes_[i]->findText(ui::fromCp1251(*parts[i])));
     const QString title = ui::fromCp1251(state_.BaseTitle);
     // The limit is on typing; a longer title from a file is shown whole.
-    Text1->setMaxLength(std::max(kTitleMaxLength, static_cast<int>(title.size())));
-    Text1->setText(title);
+    titleBox_->setMaxLength(std::max(kTitleMaxLength, static_cast<int>(title.size())));
+    titleBox_->setText(title);
     const auto f = flags();
     for (int i = 0; i < 6; ++i)
-        checks_[i]->setChecked(*f[i]);
+        flagBoxes_[i]->setChecked(*f[i]);
 }
 
-void TestOptionsDialog::cmdOK_Click() {
+void TestOptionsDialog::onOkClicked() {
     const auto f = flags();
     for (int i = 0; i < 6; ++i)
-        *f[i] = checks_[i]->checkState() == Qt::Checked;
+        *f[i] = flagBoxes_[i]->checkState() == Qt::Checked;
     const auto parts = timeParts();
     for (int i = 0; i < 6; ++i)
-        if (combos_[i]->currentIndex() >= 0)
-            *parts[i] = ui::toCp1251(combos_[i]->currentText());
+        if (timeBoxes_[i]->currentIndex() >= 0)
+            *parts[i] = ui::toCp1251(timeBoxes_[i]->currentText());
     // An untouched title keeps its bytes, even those no window text can carry.
-    if (Text1->text() != ui::fromCp1251(state_.BaseTitle))
-        state_.BaseTitle = ui::toCp1251(Text1->text());
+    if (titleBox_->text() != ui::fromCp1251(state_.BaseTitle))
+        state_.BaseTitle = ui::toCp1251(titleBox_->text());
     accept();
 }
 
-void TestOptionsDialog::cmdCancel_Click() {
+void TestOptionsDialog::onCancelClicked() {
     reject();
 }
 

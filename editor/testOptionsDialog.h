@@ -25,28 +25,28 @@ public:
 
     // Fills cmb with the entries of an hour ("H") or minute/second ("M", "S")
     // list, "00" first, and selects "00".
-    static void MakeTime(QComboBox* cmb, const QString& val);
+    static void fillTimeList(QComboBox* cmb, const QString& val);
 
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void onOkClicked();
+    void onCancelClicked();
 
 private:
     void createControls();
     void nameForScreenReaders();
-    void Form_Load();
+    void showState();
     std::array<std::string*, 6> timeParts();
     std::array<bool*, 6> flags();
 
     EditorState& state_;
     ui::Desktop& desktop_;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    std::array<QComboBox*, 6> combos_{};
-    std::array<QCheckBox*, 6> checks_{};
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLineEdit* titleBox_ = nullptr;
+    QGroupBox* timeFrame_ = nullptr;
+    QGroupBox* flagsFrame_ = nullptr;
+    std::array<QComboBox*, 6> timeBoxes_{};
+    std::array<QCheckBox*, 6> flagBoxes_{};
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace editor

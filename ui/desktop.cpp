@@ -62,13 +62,15 @@ QString shownText(const QString& text) {
 }
 
 Answer QtDesktop::message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
-                          const QString& title) {
+                          const QString& title, Answer defaultAnswer) {
     QMessageBox box(
         boxIcon(icon), orAppTitle(title), shownText(text),
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     // Messages carry file names and texts from bases: shown as they stand,
     // never as markup.
     box.setTextFormat(Qt::PlainText);
+    if (buttons == Buttons::YesNo)
+        box.setDefaultButton(defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     // System-modal in spirit: nothing of the program can be used meanwhile,
     // and the box stays above the program's windows.
     box.setWindowModality(Qt::ApplicationModal);

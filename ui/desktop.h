@@ -20,9 +20,11 @@ public:
     virtual ~Desktop() = default;
 
     // A modal message box over every window of the program. An empty title
-    // shows the program's own title (the application name).
+    // shows the program's own title (the application name). Enter on a
+    // Yes/No box gives defaultAnswer.
     virtual Answer message(QWidget* parent, const QString& text, Icon icon,
-                           Buttons buttons = Buttons::Ok, const QString& title = {}) = 0;
+                           Buttons buttons = Buttons::Ok, const QString& title = {},
+                           Answer defaultAnswer = Answer::Yes) = 0;
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
                                          const QString& initial = {},
@@ -57,7 +59,7 @@ private:
 class QtDesktop : public Desktop {
 public:
     Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
-                   const QString& title) override;
+                   const QString& title, Answer defaultAnswer) override;
     std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& initial,
                                  const QString& title) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What a screen reader hears in the runner's windows, over AT-SPI."""
+"""What a screen reader hears in the runner's and the editor's windows, over AT-SPI."""
 import desk
 
 START = "   Выбор темы для тестирования"
@@ -40,6 +40,28 @@ class AccessibleNames(desk.DesktopTest):
         self.desk.key("Return")
         self.desk.window_with_caption("  Результаты", pid=runner.pid, prefix=True)
         self.wait_for_buttons(runner.pid, ["Выход", "О программе"], "the results window")
+
+    def combo_boxes(self, pid):
+        return sorted(n["name"] for n in self.desk.a11y_nodes(pid, "combo box")
+                      if "showing" in n["states"])
+
+    def test_the_editors_drop_downs_are_read_by_their_names(self):
+        base = self.prog.file("Tests", "arithmetic.bse")
+        editor = self.start("Quizwright", base, cwd=self.desk.root)
+        main = self.desk.window_with_caption(base + " - Varnekon Test", pid=editor.pid,
+                                             prefix=True)
+        desk.wait_for(lambda: self.combo_boxes(editor.pid) == ["Правильный ответ"] or None,
+                      "the right answer box by its name")
+        buttons = self.buttons(editor.pid)
+        for name in ("Добавить вопрос", "Удалить вопрос"):
+            self.assertIn(name, buttons)
+        self.desk.activate(main)
+        self.desk.key("F5")
+        self.desk.window_with_caption("Настройка теста", pid=editor.pid, prefix=True)
+        times = ["Часы на тест", "Минуты на тест", "Секунды на тест",
+                 "Часы на вопрос", "Минуты на вопрос", "Секунды на вопрос"]
+        desk.wait_for(lambda: set(times) <= set(self.combo_boxes(editor.pid)) or None,
+                      "the six time boxes by their names")
 
 
 if __name__ == "__main__":

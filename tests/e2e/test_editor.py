@@ -141,6 +141,12 @@ class Editor(desk.DesktopTest):
         desk.wait_for(lambda: self.desk.gone(options), "the dialog to close")
         self.desk.activate(main)
         self.desk.key("ctrl+s")
+        # The fresh base's one question has an empty right answer: the save
+        # names it and asks first.
+        warning = self.desk.node(editor.pid, "label", where=lambda n: n["name"].startswith(
+            "На эти вопросы нельзя ответить правильно:"))
+        self.assertIn("Вопрос 1: правильный ответ 1 - пустой вариант", warning["name"])
+        self.press(editor.pid, "Да")
         def flags():
             shown = [l.upper() for l in lines(self.file_bytes(path)) if l.upper().startswith("SHOW_")]
             return shown if "SHOW_NUM=TRUE" not in shown else None

@@ -79,9 +79,9 @@ TEST_F(Chooser, OpensOnTheCurrentFolderWithNothingSelected) {
     auto* drives = w->findChild<QComboBox*>(QStringLiteral("Drive1"));
     EXPECT_EQ(drives->itemData(0).toString(), QStringLiteral("/"));
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->text(),
-              QStringLiteral("Открыть"));
+              QStringLiteral("&Открыть"));
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("cmdNew"))->text(),
-              QStringLiteral("Создать"));
+              QStringLiteral("&Создать"));
 }
 
 TEST_F(Chooser, OpenWithNothingSelectedAsksForAFile) {
@@ -128,7 +128,7 @@ TEST_F(Chooser, ADoubleClickOpensAndTheRootGetsOneSeparator) {
               QStringLiteral("/x.bse"));
     ASSERT_TRUE(w->setDirPath(folder));
     testfs::writeBytes(dir / "x.bse", freshBase());
-    w->Dir1_Change();
+    w->onFolderChanged();
     emit files(*w)->itemDoubleClicked(files(*w)->item(0));
     EXPECT_EQ(pathWhenShown, folder + QStringLiteral("/x.bse"));
 }
@@ -139,7 +139,7 @@ TEST_F(Chooser, AnUnavailableDriveFallsBackToTheRoot) {
     const QString gone = folder + QStringLiteral("/gone");
     drives->addItem(gone, gone);
     drives->setCurrentIndex(drives->count() - 1);
-    w->Drive1_Change();
+    w->onDriveChosen();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Устройство недоступно"));
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
@@ -171,7 +171,7 @@ TEST_F(Chooser, CreateWithCancelOrNoNameCreatesNothing) {
         SCOPED_TRACE(answer.value_or(QStringLiteral("<cancel>")).toStdString());
         desktop.inputs.push_back(answer);
         auto w = make();
-        w->cmdNew_Click();
+        w->onCreateClicked();
         EXPECT_FALSE(std::filesystem::exists(dir / ".bse"));
         EXPECT_FALSE(std::filesystem::exists(dir / "   .bse"));
         EXPECT_EQ(editorShown, 0);
@@ -192,7 +192,7 @@ TEST_F(Chooser, CreateOverAnExistingNameAsksFirst) {
         desktop.answers.push_back(c.answer);
         editorShown = 0;
         auto w = make();
-        w->cmdNew_Click();
+        w->onCreateClicked();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_TRUE(desktop.messages[0].text.contains(folder + QStringLiteral("/Old.bse")));
         EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
@@ -219,7 +219,7 @@ TEST_F(Chooser, ANameThatCannotBeAFileShowsTheSystemsWordsInAPlainBox) {
         if (c.asksToReplace)
             desktop.answers.push_back(ui::Answer::Yes);
         auto w = make();
-        w->cmdNew_Click();
+        w->onCreateClicked();
         ASSERT_FALSE(desktop.messages.empty()) << c.name.toStdString();
         const testui::Shown& shown = desktop.messages.back();
         EXPECT_FALSE(shown.text.isEmpty());

@@ -84,7 +84,7 @@ protected:
                              if (modal)
                                  ++chooserCalls;
                          });
-        return w->Form_Load();
+        return w->loadBase();
     }
 
     // Opens a base of n questions whose texts name their number (Q1, a1, ...).
@@ -92,31 +92,40 @@ protected:
         ASSERT_EQ(open(testfs::sampleBase(n)), editor::EditorWindow::LoadOutcome::Loaded);
     }
 
-    QCheckBox* mark(int j) const { return w->Check1[static_cast<std::size_t>(j)]; }
+    QCheckBox* mark(int j) const { return w->noAnswerMarks_[static_cast<std::size_t>(j)]; }
     QLineEdit* answerBox(int j) const {
-        QLineEdit* boxes[] = {w->Text1, w->Text2, w->Text3, w->Text4};
+        QLineEdit* boxes[] = {w->answerBoxes_[1], w->answerBoxes_[2], w->answerBoxes_[3],
+                              w->answerBoxes_[4]};
         return boxes[j - 1];
     }
     // The list entry the author would see selected.
     QString selectedEntry() const {
-        const QModelIndexList rows = w->List1->selectionModel()->selectedRows();
+        const QModelIndexList rows = w->questionList_->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.front().data().toString() : QString();
     }
     QStringList listTexts() const {
         QStringList out;
-        for (int r = 0; r < w->List1->model()->rowCount(); ++r)
-            out << w->List1->model()->index(r, 0).data().toString();
+        for (int r = 0; r < w->questionList_->model()->rowCount(); ++r)
+            out << w->questionList_->model()->index(r, 0).data().toString();
         return out;
     }
     // The author picks list entry number (1-based).
     void pickEntry(int number) {
-        w->List1->selectionModel()->setCurrentIndex(w->List1->model()->index(number - 1, 0),
-                                                    QItemSelectionModel::ClearAndSelect);
+        w->questionList_->selectionModel()->setCurrentIndex(
+            w->questionList_->model()->index(number - 1, 0), QItemSelectionModel::ClearAndSelect);
     }
     // The author clicks mark j.
     void clickMark(int j) { mark(j)->click(); }
     std::string s(const QString& text) const { return text.toStdString(); }
 };
+
+// The warning a save shows before it writes questions that cannot be
+// answered right.
+inline bool isUnanswerableWarning(const testui::Shown& s) {
+    return s.text.startsWith(QStringLiteral("На эти вопросы нельзя ответить правильно:")) &&
+           s.text.endsWith(QStringLiteral("Сохранить всё равно?")) && s.icon == ui::Icon::Warning &&
+           s.buttons == ui::Buttons::YesNo;
+}
 
 // Windows-1251 bytes of a UTF-8 literal, for comparing model texts.
 inline std::string cp(std::string_view utf8) {

@@ -46,19 +46,22 @@ protected:
 };
 
 TEST_F(FileCommands, NewAfterABaseWithLimitsResetsEverything) {
-    m.ShowTrueAnswers = m.ShowFalseAnswers = m.ShowNum = m.ShowQuestionTime = true;
+    m.DisplayFlags.ShowTrueAnswers = m.DisplayFlags.ShowFalseAnswers = m.DisplayFlags.ShowNum =
+        m.DisplayFlags.ShowQuestionTime = true;
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
+    w->newCommand();
 
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, savePrompt(base));
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(desktop.messages[0].defaultAnswer, ui::Answer::Yes); // the save prompt keeps Да
     EXPECT_EQ((std::vector<std::string>{m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
                                         m.QuestionMinutes, m.QuestionSeconds}),
               std::vector<std::string>(6, "00"));
-    EXPECT_EQ((std::vector<bool>{m.ShowTime, m.ShowQuestionTime, m.ShowQuestionTest,
-                                 m.ShowFalseAnswers, m.ShowTrueAnswers, m.ShowNum}),
+    EXPECT_EQ((std::vector<bool>{m.DisplayFlags.ShowTime, m.DisplayFlags.ShowQuestionTime,
+                                 m.DisplayFlags.ShowQuestionTest, m.DisplayFlags.ShowFalseAnswers,
+                                 m.DisplayFlags.ShowTrueAnswers, m.DisplayFlags.ShowNum}),
               std::vector<bool>(6, false));
     EXPECT_EQ(m.BaseTitle, "NewBase");
     EXPECT_TRUE(m.IsUntitled);
@@ -71,37 +74,22 @@ TEST_F(FileCommands, NewAfterABaseWithLimitsResetsEverything) {
     EXPECT_EQ(listTexts(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(selectedEntry(), QStringLiteral("1"));
     EXPECT_EQ(w->windowTitle(), kUntitled + QStringLiteral(" - Varnekon Test"));
-    EXPECT_TRUE(w->txtQuestion->text().isEmpty());
-    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE(w->questionBox_->text().isEmpty());
+    EXPECT_EQ(w->rightAnswerBox_->currentText(), QStringLiteral("1"));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(testfs::readBytes(file()), bytes);
 }
 
 TEST_F(FileCommands, NewWithYesSavesFirstAndSaveAfterNewAsksForAName) {
-    w->txtQuestion->setText(QStringLiteral("Изменённый"));
+    w->questionBox_->setText(QStringLiteral("Изменённый"));
     desktop.answers.push_back(ui::Answer::Yes);
-    w->Toolbar1_ButtonClick(QStringLiteral("new"));
+    w->runToolbarKey(QStringLiteral("new"));
     EXPECT_NE(testfs::readBytes(file()).find(cp("[QUESTION]=Изменённый")), std::string::npos);
     EXPECT_EQ(m.BasePath, kUntitled);
 
     desktop.saveNames.push_back(std::nullopt);
-    w->mnuFileSave_Click();
+    w->saveCommand();
     EXPECT_EQ(desktop.saveDialogPaths, QStringList{kUntitled});
-}
-
-TEST_F(FileCommands, ASaveThatFailsFromThePromptSaysTheChangesAreLost) {
-    // New on an untitled base: Yes opens Save As, which is cancelled.
-    desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
-    desktop.messages.clear();
-    desktop.answers.push_back(ui::Answer::Yes);
-    desktop.saveNames.push_back(std::nullopt);
-    w->mnuFileNew_Click();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[1].text,
-              QStringLiteral("Файл Безымянный.bse не сохранён!\rИзменения потеряны."));
-    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
-    EXPECT_EQ(m.BaseTitle, "NewBase");
 }
 
 // Every command that asks the save prompt, answered Yes, when the save cannot
@@ -120,7 +108,7 @@ class FailedSaveFromThePrompt : public FileCommands,
 
 TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
     m.BasePath = pathOf("gone/base.bse");
-    w->txtQuestion->setText(QStringLiteral("правка"));
+    w->questionBox_->setText(QStringLiteral("правка"));
     desktop.answers.push_back(ui::Answer::Yes);
     GetParam().run(*w);
     ASSERT_EQ(desktop.messages.size(), 2u);
@@ -135,7 +123,7 @@ TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
     EXPECT_EQ(m.QuestionCount, 2);
     EXPECT_EQ(m.Questions, (std::vector<std::string>{cp("правка"), "Q2"}));
     EXPECT_EQ(listTexts(), (QStringList{"1", "2"}));
-    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("правка"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("правка"));
     EXPECT_EQ(testfs::readBytes(file()), bytes);
 
     // Once the file can be written, the next close saves it and goes.
@@ -150,23 +138,70 @@ TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailedSaveFromThePrompt,
     testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
-                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.mnuFileExit_Click(); }},
-                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.mnuFileOpen_Click(); }},
-                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.mnuFileNew_Click(); }}),
+                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
+                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
+                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.newCommand(); }}),
+    [](const testing::TestParamInfo<FailedSaveCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Yes on the save prompt of an untitled base, then Cancel in Save As: the
+// author asked to keep the work, so nothing closes and nothing is replaced.
+class CancelledSaveAsFromThePrompt : public FileCommands,
+                                     public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(CancelledSaveAsFromThePrompt, KeepsTheWindowAndTheBase) {
+    desktop.answers.push_back(ui::Answer::No);
+    w->newCommand();
+    w->questionBox_->setText(QStringLiteral("набрано"));
+    w->addButton_->click();
+    w->questionBox_->setText(QStringLiteral("второй"));
+    desktop.messages.clear();
+    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.saveNames.push_back(std::nullopt);
+    GetParam().run(*w);
+    ASSERT_EQ(desktop.messages.size(), 1u); // the prompt, and no word of lost changes
+    EXPECT_EQ(desktop.messages[0].text, savePrompt(kUntitled));
+    EXPECT_EQ(desktop.saveDialogPaths, QStringList{kUntitled});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(desktop.endCount, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(m.IsUntitled);
+    EXPECT_EQ(m.BasePath, kUntitled);
+    EXPECT_EQ(m.QuestionCount, 2);
+    EXPECT_EQ(m.Questions[0], cp("набрано"));
+    EXPECT_EQ(listTexts(), (QStringList{"1", "2"}));
+    EXPECT_EQ(selectedEntry(), QStringLiteral("2"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("второй"));
+    EXPECT_EQ(desktop.unexpected, 0);
+
+    // No on the prompt still lets the base go.
+    desktop.answers.push_back(ui::Answer::No);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CancelledSaveAsFromThePrompt,
+    testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
+                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
+                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
+                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.newCommand(); }}),
     [](const testing::TestParamInfo<FailedSaveCase>& info) {
         return std::string(info.param.name);
     });
 
 TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
-    w->txtQuestion->setText(QStringLiteral("новая"));
+    w->newCommand();
+    w->questionBox_->setText(QStringLiteral("новая"));
     desktop.messages.clear();
-    desktop.answers.push_back(ui::Answer::Yes);
+    desktop.answers = {ui::Answer::Yes, ui::Answer::Yes}; // save, and its empty right answer
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
-    w->mnuFileExit_Click();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_TRUE(desktop.messages[1].text.contains(pathOf("no/such/folder/x.bse")));
+    w->exitCommand();
+    ASSERT_EQ(desktop.messages.size(), 3u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[1]));
+    EXPECT_TRUE(desktop.messages[2].text.contains(pathOf("no/such/folder/x.bse")));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(desktop.endCount, 0);
     EXPECT_TRUE(m.IsUntitled);
@@ -176,12 +211,13 @@ TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
 
 TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
     desktop.answers.push_back(ui::Answer::Yes);
-    w->Toolbar1_ButtonClick(QStringLiteral("del"));
+    w->runToolbarKey(QStringLiteral("del"));
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text,
               QStringLiteral("Вы действительно хотите удалить файл:\r") + base);
     EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Information);
     EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(desktop.messages[0].defaultAnswer, ui::Answer::No); // Enter keeps the file
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(m.SkipSavePrompt);
     EXPECT_FALSE(w->isVisible());
@@ -197,7 +233,7 @@ TEST_F(FileCommands, DeleteConfirmedRemovesTheFileAndClosesWithoutAPrompt) {
 
 TEST_F(FileCommands, DeleteRefusedChangesNothing) {
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileDelete_Click();
+    w->deleteCommand();
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(testfs::readBytes(file()), bytes);
     EXPECT_TRUE(w->isVisible());
@@ -210,7 +246,7 @@ TEST_F(FileCommands, AReadOnlyFileIsNotDeleted) {
                                              std::filesystem::perms::group_read |
                                              std::filesystem::perms::others_read);
     desktop.answers.push_back(ui::Answer::Yes);
-    w->mnuFileDelete_Click();
+    w->deleteCommand();
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[1].text, QStringLiteral("Не удаётся удалить файл!"));
     EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
@@ -226,10 +262,10 @@ TEST_F(FileCommands, DeleteOfAnUntitledBaseTouchesNoFile) {
     QDir::setCurrent(QString::fromStdString(dir.path().string()));
     testfs::writeBytes(dir / "Безымянный.bse", "someone else's\r\n");
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
+    w->newCommand();
     desktop.messages.clear();
     desktop.answers.push_back(ui::Answer::Yes);
-    w->mnuFileDelete_Click();
+    w->deleteCommand();
     QDir::setCurrent(old);
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[0].text,
@@ -254,13 +290,13 @@ TEST_F(FileCommands, ANameRefusedBySaveAsFromThePromptKeepsTheBase) {
         {"replacement declined", pathOf("Physics.bse"), {ui::Answer::Yes, ui::Answer::No}},
     };
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
-    w->txtQuestion->setText(QStringLiteral("новая"));
+    w->newCommand();
+    w->questionBox_->setText(QStringLiteral("новая"));
     for (const Case& c : cases) {
         desktop.messages.clear();
         desktop.answers.assign(c.answers.begin(), c.answers.end());
         desktop.saveNames.push_back(c.chosen);
-        w->mnuFileExit_Click();
+        w->exitCommand();
         EXPECT_EQ(desktop.messages.size(), 2u) << c.name;
         EXPECT_FALSE(desktop.messages.back().text.endsWith(QStringLiteral("Изменения потеряны.")))
             << c.name;
@@ -268,7 +304,7 @@ TEST_F(FileCommands, ANameRefusedBySaveAsFromThePromptKeepsTheBase) {
         EXPECT_EQ(desktop.endCount, 0) << c.name;
         EXPECT_TRUE(m.IsUntitled) << c.name;
         EXPECT_EQ(m.QuestionCount, 1) << c.name;
-        EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("новая")) << c.name;
+        EXPECT_EQ(w->questionBox_->text(), QStringLiteral("новая")) << c.name;
     }
     EXPECT_EQ(testfs::readBytes(dir / "physics.bse"), "someone's base\r\n");
     EXPECT_EQ(desktop.unexpected, 0);
@@ -279,9 +315,9 @@ class ExitCommand : public FileCommands, public testing::WithParamInterface<ui::
 
 TEST_P(ExitCommand, AsksOnceAndEndsTheProgramWhateverTheAnswer) {
     const ui::Answer answer = GetParam();
-    w->txtQuestion->setText(QStringLiteral("Q1 правка"));
+    w->questionBox_->setText(QStringLiteral("Q1 правка"));
     desktop.answers.push_back(answer);
-    w->mnuFileExit_Click();
+    w->exitCommand();
     EXPECT_EQ(prompts(), 1);
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.endCount, 1);
@@ -312,7 +348,7 @@ TEST_F(FileCommands, OpenClosesWithThePromptThenShowsAChooser) {
     QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
                      [this] { EXPECT_FALSE(w->isVisible()); });
     desktop.answers.push_back(ui::Answer::No);
-    w->Toolbar1_ButtonClick(QStringLiteral("open"));
+    w->runToolbarKey(QStringLiteral("open"));
     EXPECT_EQ(prompts(), 1);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(testfs::readBytes(file()), bytes);
@@ -323,7 +359,7 @@ editor::TestOptionsDialog* optionsDialog(editor::EditorWindow& w) {
 }
 
 TEST_F(FileCommands, OptionsIsModalAndItsOkReachesTheNextSave) {
-    w->Toolbar1_ButtonClick(QStringLiteral("options"));
+    w->runToolbarKey(QStringLiteral("options"));
     editor::TestOptionsDialog* dlg = optionsDialog(*w);
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->isVisible());
@@ -336,7 +372,7 @@ TEST_F(FileCommands, OptionsIsModalAndItsOkReachesTheNextSave) {
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(m.TestSeconds, "00");
 
-    w->mnuFileSave_Click();
+    w->saveCommand();
     const std::string saved = testfs::readBytes(file());
     const std::size_t line3 = saved.find("\r\n", saved.find("\r\n") + 2) + 2;
     EXPECT_EQ(saved.substr(line3, 17), "ALLTIME=01:30:00 ");
@@ -344,8 +380,8 @@ TEST_F(FileCommands, OptionsIsModalAndItsOkReachesTheNextSave) {
 
 TEST_F(FileCommands, OptionsOnANewBaseShowsItsDefaults) {
     desktop.answers.push_back(ui::Answer::No);
-    w->mnuFileNew_Click();
-    w->mnuFileOptions_Click();
+    w->newCommand();
+    w->optionsCommand();
     editor::TestOptionsDialog* dlg = optionsDialog(*w);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),

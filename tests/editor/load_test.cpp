@@ -103,7 +103,7 @@ TEST_F(EditorTest, TheChooserIsAskedForOnlyOnceTheWindowHasClosed) {
     w = std::make_unique<editor::EditorWindow>(m, desktop);
     QObject::connect(w.get(), &editor::EditorWindow::chooserWanted, w.get(),
                      [this, visibleWhenAsked] { *visibleWhenAsked = w->isVisible(); });
-    EXPECT_EQ(w->Form_Load(), Outcome::ChooserShown);
+    EXPECT_EQ(w->loadBase(), Outcome::ChooserShown);
     EXPECT_FALSE(*visibleWhenAsked);
 }
 
@@ -125,23 +125,24 @@ TEST_F(EditorTest, ASuccessfulLoadShowsQuestionOneAndClearsTheFlags) {
     EXPECT_EQ(m.CurrentQuestion, 1);
     EXPECT_EQ(listTexts(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(selectedEntry(), QStringLiteral("1"));
-    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("Q1"));
-    EXPECT_EQ(w->Text1->text(), QStringLiteral("a1"));
-    EXPECT_EQ(w->Text4->text(), QStringLiteral("d1"));
-    EXPECT_EQ(w->txtHelp->text(), QStringLiteral("h1"));
-    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("2"));
-    EXPECT_FALSE(w->cmdBack->isEnabled());
-    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("Q1"));
+    EXPECT_EQ(w->answerBoxes_[1]->text(), QStringLiteral("a1"));
+    EXPECT_EQ(w->answerBoxes_[4]->text(), QStringLiteral("d1"));
+    EXPECT_EQ(w->hintBox_->text(), QStringLiteral("h1"));
+    EXPECT_EQ(w->rightAnswerBox_->currentText(), QStringLiteral("2"));
+    EXPECT_FALSE(w->backButton_->isEnabled());
+    EXPECT_TRUE(w->nextButton_->isEnabled());
     EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
     EXPECT_EQ(m.BaseTitle, cp("Проба"));
-    EXPECT_TRUE(m.ShowTime && m.ShowQuestionTime && m.ShowQuestionTest && m.ShowFalseAnswers &&
-                m.ShowTrueAnswers && m.ShowNum);
+    EXPECT_TRUE(m.DisplayFlags.ShowTime && m.DisplayFlags.ShowQuestionTime &&
+                m.DisplayFlags.ShowQuestionTest && m.DisplayFlags.ShowFalseAnswers &&
+                m.DisplayFlags.ShowTrueAnswers && m.DisplayFlags.ShowNum);
 }
 
 TEST_F(EditorTest, ASingleQuestionDisablesBothBrowsingButtons) {
     openSample(1);
-    EXPECT_FALSE(w->cmdBack->isEnabled());
-    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_FALSE(w->backButton_->isEnabled());
+    EXPECT_FALSE(w->nextButton_->isEnabled());
     EXPECT_EQ(listTexts(), QStringList{"1"});
 }
 
@@ -165,7 +166,7 @@ TEST_F(EditorTest, AMarkerWithBlanksInFrontTakesTheTextOfTheNextQuestionLine) {
     ASSERT_EQ(m.QuestionCount, 2);
     EXPECT_EQ(m.Questions[0], "Q2");
     EXPECT_EQ(m.Answer1[0], "a");
-    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("Q2"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("Q2"));
 }
 
 TEST_F(EditorTest, AMissingAnswerLineIsTakenFromALaterQuestion) {
@@ -182,7 +183,7 @@ TEST_F(EditorTest, AMissingAnswerLineIsTakenFromALaterQuestion) {
 TEST_F(EditorTest, ALeadingZeroIsDroppedFromTheCorrectAnswer) {
     ASSERT_EQ(open(baseOf(record("Q", "a", "b", "c", "d", "h", "03"))), Outcome::Loaded);
     EXPECT_EQ(m.RightAnswer[0], "3");
-    EXPECT_EQ(w->cmbPravOtv->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(w->rightAnswerBox_->currentText(), QStringLiteral("3"));
 }
 
 TEST_F(EditorTest, TimePartsAreTakenByPosition) {
@@ -213,12 +214,12 @@ TEST_F(EditorTest, DisplayFlagsAcceptAnyLetterCase) {
                                     "TIMEONQUESTION=00:00:00"} +
                            record("Q", "a", "b", "c", "d", "h", "1") + flags)),
               Outcome::Loaded);
-    EXPECT_TRUE(m.ShowTime);
-    EXPECT_TRUE(m.ShowQuestionTime);
-    EXPECT_TRUE(m.ShowQuestionTest);
-    EXPECT_FALSE(m.ShowFalseAnswers);
-    EXPECT_TRUE(m.ShowTrueAnswers);
-    EXPECT_FALSE(m.ShowNum);
+    EXPECT_TRUE(m.DisplayFlags.ShowTime);
+    EXPECT_TRUE(m.DisplayFlags.ShowQuestionTime);
+    EXPECT_TRUE(m.DisplayFlags.ShowQuestionTest);
+    EXPECT_FALSE(m.DisplayFlags.ShowFalseAnswers);
+    EXPECT_TRUE(m.DisplayFlags.ShowTrueAnswers);
+    EXPECT_FALSE(m.DisplayFlags.ShowNum);
 }
 
 TEST_F(EditorTest, ALoadReplacesWhatAnEarlierBaseLeft) {
@@ -244,9 +245,9 @@ TEST_F(EditorTest, EveryHostileTextLoadsAndShowsAsItStands) {
         EXPECT_EQ(m.BaseTitle, t.bytes);
         EXPECT_EQ(m.Questions[0], t.bytes);
         const QString shown = QString::fromUtf8(t.shownUtf8);
-        EXPECT_EQ(w->txtQuestion->text(), shown);
-        EXPECT_EQ(w->Text4->text(), shown);
-        EXPECT_EQ(w->txtHelp->text(), shown);
+        EXPECT_EQ(w->questionBox_->text(), shown);
+        EXPECT_EQ(w->answerBoxes_[4]->text(), shown);
+        EXPECT_EQ(w->hintBox_->text(), shown);
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
     QPointer<editor::BaseChooser> chooser = windows.showChooser();
     EXPECT_TRUE(QFile::exists(store()));
     desktop.inputs.push_back(QStringLiteral("Physics"));
-    chooser->cmdNew_Click();
+    chooser->onCreateClicked();
     flushDeletes();
 
     EXPECT_TRUE(chooser.isNull());
@@ -70,10 +70,10 @@ TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
     EXPECT_EQ(state.BasePath, folder + QStringLiteral("/Physics.bse"));
     EXPECT_EQ(testfs::readBytes(dir / "Physics.bse"), bse::freshBaseBytes());
     EXPECT_EQ(state.QuestionCount, 1);
-    EXPECT_TRUE(w->txtQuestion->text().isEmpty());
+    EXPECT_TRUE(w->questionBox_->text().isEmpty());
     EXPECT_TRUE(desktop.messages.empty());
 
-    w->mnuFileOptions_Click();
+    w->optionsCommand();
     auto* dlg = w->findChild<editor::TestOptionsDialog*>(QStringLiteral("frmTestOptions"));
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
@@ -83,7 +83,7 @@ TEST_F(ProgramFlow, CreateOpensTheFreshBaseInTheEditor) {
                   QStringLiteral("00"));
         EXPECT_TRUE(dlg->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(i))->isChecked());
     }
-    dlg->cmdCancel_Click();
+    dlg->onCancelClicked();
 }
 
 TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain) {
@@ -95,7 +95,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
 
     QFile::remove(store());
     desktop.answers.push_back(ui::Answer::No);
-    first->mnuFileOpen_Click();
+    first->openCommand();
     flushDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(prompts(), 1);
@@ -105,8 +105,8 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
     EXPECT_EQ(chooser->windowModality(), Qt::NonModal);
     EXPECT_TRUE(QFile::exists(store()));
 
-    chooser->Dir1_Change(); // selects a.bse, the first base
-    chooser->cmdOpen_Click();
+    chooser->onFolderChanged(); // selects a.bse, the first base
+    chooser->onOpenClicked();
     flushDeletes();
     QPointer<editor::EditorWindow> second = windows.editorWindow();
     ASSERT_FALSE(second.isNull());
@@ -114,7 +114,7 @@ TEST_F(ProgramFlow, OpenAndDeleteBringANewChooserWhichWritesTheAssociationAgain)
     EXPECT_EQ(state.BasePath, folder + QStringLiteral("/a.bse"));
 
     desktop.answers.push_back(ui::Answer::Yes);
-    second->mnuFileDelete_Click();
+    second->deleteCommand();
     flushDeletes();
     EXPECT_TRUE(second.isNull());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.bse")));
@@ -156,7 +156,7 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
             shown = text->toPlainText();
         return 0;
     };
-    w->mnuHelpAbout->trigger();
+    w->aboutAction_->trigger();
     EXPECT_EQ(shown.trimmed(), QStringLiteral("Справка редактора"));
     state.SkipSavePrompt = true; // closing asks nothing
     delete w;

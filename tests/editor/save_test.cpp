@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace editortest {
 namespace {
@@ -62,11 +63,14 @@ protected:
 
 TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     openMixed();
-    w->txtQuestion->setText(QStringLiteral("Изменён"));
+    w->questionBox_->setText(QStringLiteral("Изменён"));
     clickMark(1);
-    w->cmbPravOtv->setCurrentIndex(2);
-    w->mnuFileSave->trigger();
-    EXPECT_TRUE(desktop.messages.empty());
+    w->rightAnswerBox_->setCurrentIndex(2);
+    desktop.answers.push_back(ui::Answer::Yes); // keeps questions 1 and 2 as they are
+    w->saveAction_->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[0]));
+    EXPECT_EQ(desktop.unexpected, 0);
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
     EXPECT_EQ(saved.questions[0].question, cp("Изменён"));
@@ -85,7 +89,7 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
     EXPECT_EQ(ref.testLimitText, "01:30:05");
     // After the save the question shows as before: the mark, an empty box.
     EXPECT_TRUE(mark(1)->isChecked());
-    EXPECT_EQ(w->Text1->text(), QString());
+    EXPECT_EQ(w->answerBoxes_[1]->text(), QString());
     EXPECT_EQ(w->windowTitle(), m.BasePath + QStringLiteral(" - Varnekon Test"));
 }
 
@@ -94,7 +98,8 @@ TEST_F(SaveTest, SaveWritesTheModelAndTheReadersAgree) {
 // is refused with a message, the box keeps its text, and the count holds.
 TEST_F(SaveTest, TheQuestionMarkerIsRefusedInEveryBoxAndTheCountHolds) {
     openSample(2);
-    for (QLineEdit* box : {w->txtQuestion, w->Text1, w->Text2, w->Text3, w->Text4, w->txtHelp}) {
+    for (QLineEdit* box : {w->questionBox_, w->answerBoxes_[1], w->answerBoxes_[2],
+                           w->answerBoxes_[3], w->answerBoxes_[4], w->hintBox_}) {
         SCOPED_TRACE(box->objectName().toStdString());
         const QString before = box->text();
         box->setFocus();
@@ -112,7 +117,7 @@ TEST_F(SaveTest, TheQuestionMarkerIsRefusedInEveryBoxAndTheCountHolds) {
     EXPECT_EQ(desktop.messages.front().icon, ui::Icon::Warning);
     desktop.messages.clear();
     for (int round = 0; round < 2; ++round) {
-        w->mnuFileSave->trigger();
+        w->saveAction_->trigger();
         EXPECT_TRUE(desktop.messages.empty());
         ASSERT_EQ(open(savedBytes()), Outcome::Loaded);
         EXPECT_EQ(m.QuestionCount, 2);
@@ -126,28 +131,32 @@ TEST_F(SaveTest, AMarkerBroughtInByTheFileIsNotWrittenBack) {
     const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "h [QUESTION]=x", "1"));
     ASSERT_EQ(open(bytes), Outcome::Loaded);
     ASSERT_EQ(m.QuestionCount, 2);
-    w->mnuFileSave->trigger();
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Critical);
-    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("вопрос 1, подсказка")))
-        << desktop.messages[0].text.toStdString();
+    desktop.answers.push_back(ui::Answer::Yes); // question 2 has no variants
+    w->saveAction_->trigger();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].icon, ui::Icon::Critical);
+    EXPECT_TRUE(desktop.messages[1].text.contains(QStringLiteral("вопрос 1, подсказка")))
+        << desktop.messages[1].text.toStdString();
     EXPECT_EQ(savedBytes(), bytes);
 }
 
 TEST_F(SaveTest, AnUncheckedMarkOnANoneQuestionStoresTheTypedText) {
     openMixed();
     clickMark(3); // unchecks variant 3
-    w->Text3->setText(QStringLiteral("три"));
-    w->mnuFileSave->trigger();
+    w->answerBoxes_[3]->setText(QStringLiteral("три"));
+    desktop.answers.push_back(ui::Answer::Yes); // question 2's answer 9
+    w->saveAction_->trigger();
     EXPECT_EQ(readBack(m.BasePath.toStdString()).questions[0].answers[2], cp("три"));
     EXPECT_NE(savedBytes().find("ANSWER3=" + cp("три") + "\r\n"), std::string::npos);
 }
 
 TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
     ASSERT_EQ(open(baseOf(record("", "", "", "", "", "", "1"))), Outcome::Loaded);
-    m.ShowTime = m.ShowQuestionTest = m.ShowTrueAnswers = false;
+    m.DisplayFlags.ShowTime = m.DisplayFlags.ShowQuestionTest = m.DisplayFlags.ShowTrueAnswers =
+        false;
     m.BaseTitle = std::string(100, 'T');
-    w->mnuFileSave->trigger();
+    desktop.answers.push_back(ui::Answer::Yes); // its right answer is an empty variant
+    w->saveAction_->trigger();
     const std::vector<std::string> lines = crlfLines(savedBytes());
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[1], "//" + std::string(100, 'T'));
@@ -160,21 +169,25 @@ TEST_F(SaveTest, AnEmptyQuestionIsWrittenAsSeventeenLines) {
 
 TEST_F(SaveTest, SavingTwiceWritesIdenticalFiles) {
     openMixed();
-    w->mnuFileSave->trigger();
+    desktop.answers = {ui::Answer::Yes, ui::Answer::Yes}; // question 2's answer 9, twice
+    w->saveAction_->trigger();
     const std::string first = savedBytes();
-    w->Toolbar1_ButtonClick(QStringLiteral("save"));
+    w->runToolbarKey(QStringLiteral("save"));
     EXPECT_EQ(savedBytes(), first);
-    EXPECT_TRUE(desktop.messages.empty());
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[1]));
+    EXPECT_EQ(desktop.unexpected, 0);
 }
 
 TEST_F(SaveTest, AnEditedLargeBaseSurvivesTheRoundTrip) {
     openSample(300);
     pickEntry(150);
-    w->cmdNew->click();
-    w->txtQuestion->setText(QStringLiteral("новый"));
+    w->addButton_->click();
+    w->questionBox_->setText(QStringLiteral("новый"));
     pickEntry(10);
-    w->cmdDelete->click();
-    w->mnuFileSave->trigger();
+    w->deleteButton_->click();
+    desktop.answers.push_back(ui::Answer::Yes); // the new question's right answer is empty
+    w->saveAction_->trigger();
     const bse::BaseData saved = readBack(m.BasePath.toStdString());
     EXPECT_EQ(saved, modelAsSaved());
     ASSERT_EQ(saved.questions.size(), 300u);
@@ -209,10 +222,12 @@ TEST_F(SaveTest, ABrowsedBaseSavesAsTheBytesItWasWrittenWith) {
     const std::string written = bse::formatBase(data);
     ASSERT_EQ(open(written), Outcome::Loaded);
     for (int k = 1; k < 400; ++k)
-        w->cmdNext->click();
+        w->nextButton_->click();
     pickEntry(7);
-    w->mnuFileSave->trigger();
-    EXPECT_TRUE(desktop.messages.empty());
+    desktop.answers.push_back(ui::Answer::Yes); // right answers of 0 to 255
+    w->saveAction_->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(isUnanswerableWarning(desktop.messages[0]));
     // Compared line by line: a difference shows as its line, not as two whole files.
     const std::vector<std::string> saved = crlfLines(savedBytes()), before = crlfLines(written);
     ASSERT_EQ(saved.size(), before.size());
@@ -224,7 +239,7 @@ TEST_F(SaveTest, TheSaveDialogIsPresetAndFiltered) {
     openSample(1);
     m.IsUntitled = true;
     desktop.saveNames.push_back(std::nullopt);
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     EXPECT_EQ(desktop.saveDialogPaths, QStringList{m.BasePath});
     EXPECT_EQ(desktop.saveDialogFilters, QStringList{QStringLiteral("Файлы баз (*.bse)")});
 }
@@ -254,7 +269,7 @@ TEST_P(SaveAsTest, WritesOnlyALowerCaseBseName) {
         desktop.saveNames.push_back(std::nullopt);
     else
         desktop.saveNames.push_back(c.typed->isEmpty() ? QString() : pathOf("") + *c.typed);
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
 
     if (c.written) {
         const QString expected = pathOf(c.written);
@@ -311,7 +326,7 @@ TEST_F(SaveTest, ALowerCasedNameOfAnotherFileIsReplacedOnlyWithConsent) {
         testfs::writeBytes(dir / "physics.bse", "someone's base\r\n");
         desktop.saveNames.push_back(pathOf("Physics.bse"));
         desktop.answers.push_back(c.answer);
-        w->mnuFileSaveAs->trigger();
+        w->saveAsAction_->trigger();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("physics.bse")));
         EXPECT_EQ(desktop.messages[0].buttons, ui::Buttons::YesNo);
@@ -333,7 +348,7 @@ TEST_F(SaveTest, ANameChosenInLowerCaseIsNotAskedAboutAgain) {
     openSample(2);
     testfs::writeBytes(dir / "physics.bse", "old\r\n");
     desktop.saveNames.push_back(pathOf("physics.bse")); // the dialog has asked already
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(readBack(dir / "physics.bse"), modelAsSaved());
 }
@@ -342,11 +357,11 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     fs::create_directory(dir / "gone");
     testfs::writeBytes(dir / "gone" / "a.bse", testfs::sampleBase(3));
     ASSERT_EQ(openPath(pathOf("gone/a.bse")), Outcome::Loaded);
-    w->txtQuestion->setText(QStringLiteral("typed"));
+    w->questionBox_->setText(QStringLiteral("typed"));
     const QString title = w->windowTitle();
     // The folder goes away under the editor.
     fs::rename(dir / "gone", dir / "moved");
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(m.BasePath));
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Нет такого файла или папки")))
@@ -358,7 +373,7 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsTheFileAndTheModel) {
     EXPECT_EQ(m.QuestionCount, 3);
     EXPECT_EQ(m.Questions, (std::vector<std::string>{"typed", "Q2", "Q3"}));
     EXPECT_EQ(w->windowTitle(), title);
-    EXPECT_EQ(w->txtQuestion->text(), QStringLiteral("typed"));
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("typed"));
 }
 
 TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
@@ -367,7 +382,7 @@ TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
     const std::string oldBytes = savedBytes();
     fs::create_directory(dir / "taken.bse");
     desktop.saveNames.push_back(pathOf("taken.bse"));
-    w->mnuFileSaveAs->trigger();
+    w->saveAsAction_->trigger();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains(pathOf("taken.bse")));
     EXPECT_EQ(m.BasePath, oldPath);
@@ -376,7 +391,7 @@ TEST_F(SaveTest, ASaveAsOntoAFolderReportsItAndKeepsTheOldName) {
     EXPECT_TRUE(fs::is_directory(dir / "taken.bse"));
     EXPECT_EQ(savedBytes(), oldBytes);
     // Save still goes to the file the base came from.
-    w->mnuFileSave->trigger();
+    w->saveAction_->trigger();
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(readBack(oldPath.toStdString()), modelAsSaved());
 }
@@ -385,7 +400,7 @@ TEST_F(SaveTest, AFailedSaveIsLoggedWithItsPathAndReason) {
     openSample(1);
     testui::LogCapture log;
     m.BasePath = pathOf("no/such/folder/x.bse");
-    EXPECT_FALSE(w->Save_Base());
+    EXPECT_FALSE(w->saveBase());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(log.warnings("quiz.editor",
                            {QStringLiteral("cannot save the base"), QStringLiteral("cannot write"),
@@ -398,10 +413,89 @@ TEST_F(SaveTest, AFailedSaveOfAnUntitledBaseLeavesItUntitled) {
     m.IsUntitled = true;
     m.BasePath = QStringLiteral("Безымянный.bse");
     desktop.saveNames.push_back(pathOf("no/such/folder/x.bse"));
-    EXPECT_EQ(w->SaveCommand(), editor::EditorWindow::SaveOutcome::NotWritten);
+    EXPECT_EQ(w->save(), editor::EditorWindow::SaveOutcome::NotWritten);
     EXPECT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, QStringLiteral("Безымянный.bse"));
+}
+
+// Which questions the runner could never score as right, one per row.
+TEST(Unanswerable, NamesEveryQuestionWhoseRightAnswerIsNoOfferedVariant) {
+    using Why = editor::Unanswerable::Why;
+    struct Case {
+        const char* name;
+        std::array<const char*, 4> variants;
+        const char* right;
+        std::optional<Why> why; // nullopt: it can be answered
+    } cases[] = {
+        {"a plain variant", {"a", "b", "c", "d"}, "2", std::nullopt},
+        {"the fourth", {"a", "none", "none", "d"}, "4", std::nullopt},
+        {"a blank is text", {"a", " ", "c", "d"}, "2", std::nullopt},
+        {"switched off", {"a", "b", "none", "d"}, "3", Why::SwitchedOff},
+        {"switched off in capitals", {"NONE", "b", "c", "d"}, "1", Why::SwitchedOff},
+        {"empty", {"a", "", "c", "d"}, "2", Why::Empty},
+        {"zero", {"a", "b", "c", "d"}, "0", Why::NoSuchVariant},
+        {"five", {"a", "b", "c", "d"}, "5", Why::NoSuchVariant},
+        {"255", {"a", "b", "c", "d"}, "255", Why::NoSuchVariant},
+        {"nonesuch is text", {"nonesuch", "b", "c", "d"}, "1", std::nullopt},
+    };
+    editor::EditorState m;
+    std::vector<editor::Unanswerable> expected;
+    for (const Case& c : cases) {
+        for (int j = 1; j <= 4; ++j)
+            editor::answers(m, j).push_back(c.variants[static_cast<std::size_t>(j - 1)]);
+        m.Questions.push_back(c.name);
+        m.Hints.push_back({});
+        m.RightAnswer.push_back(c.right);
+        ++m.QuestionCount;
+        if (c.why)
+            expected.push_back({m.QuestionCount, editor::rightAnswerNumber(c.right), *c.why});
+    }
+    EXPECT_EQ(editor::unanswerableQuestions(m), expected);
+}
+
+// The warning names each such question and the save waits for the answer:
+// No writes nothing and keeps what was typed, Yes writes the base as it is.
+TEST_F(SaveTest, AnUnanswerableQuestionIsNamedAndSavedOnlyOnYes) {
+    const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "", "1") +
+                                     record("Q2", "a", "b", "c", "d", "", "7") +
+                                     record("Q3", "a", "", "c", "d", "", "2"));
+    ASSERT_EQ(open(bytes), Outcome::Loaded);
+    clickMark(1); // question 1's right answer is switched off on screen
+    w->questionBox_->setText(QStringLiteral("правка"));
+    desktop.answers.push_back(ui::Answer::No);
+    w->saveAction_->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const testui::Shown& warning = desktop.messages[0];
+    EXPECT_TRUE(isUnanswerableWarning(warning)) << warning.text.toStdString();
+    EXPECT_EQ(warning.text.split(QLatin1Char('\r')).mid(1, 3),
+              (QStringList{QStringLiteral("Вопрос 1: правильный ответ 1 отмечен \"Нет ответа\""),
+                           QStringLiteral("Вопрос 2: правильный ответ 7 не номер варианта (1-4)"),
+                           QStringLiteral("Вопрос 3: правильный ответ 2 - пустой вариант")}));
+    EXPECT_EQ(savedBytes(), bytes);
+    EXPECT_TRUE(mark(1)->isChecked());
+    EXPECT_EQ(w->answerBoxes_[1]->text(), QString());
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("правка"));
+
+    desktop.answers.push_back(ui::Answer::Yes);
+    w->saveAction_->trigger();
+    const bse::BaseData saved = readBack(m.BasePath.toStdString());
+    EXPECT_EQ(saved.questions[0].question, cp("правка"));
+    EXPECT_EQ(saved.questions[0].answers[0], "none");
+    EXPECT_EQ(saved.questions[1].rightAnswer, 7);
+    EXPECT_EQ(desktop.unexpected, 0);
+}
+
+// No to the warning from the save prompt keeps the window and the work.
+TEST_F(SaveTest, AnUnanswerableBaseDeclinedFromThePromptStaysOpen) {
+    const std::string bytes = baseOf(record("Q1", "a", "b", "c", "d", "", "9"));
+    ASSERT_EQ(open(bytes), Outcome::Loaded);
+    desktop.answers = {ui::Answer::Yes, ui::Answer::No};
+    w->close();
+    EXPECT_EQ(desktop.messages.size(), 2u);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(savedBytes(), bytes);
+    EXPECT_EQ(m.QuestionCount, 1);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ struct Store : ::testing::Test {
     QString data = qpath(dir.path());
 
     bool set(const QString& key, const QString& name, const QString& value) {
-        return editor::SetRegValue(desktop, nullptr, data, HKEY_CLASSES_ROOT, key, name, value);
+        return editor::setRegValue(desktop, nullptr, data, HKEY_CLASSES_ROOT, key, name, value);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(Store, ARequestTheStoreCannotHoldShowsTheMessage) {
     for (const Case& c : cases) {
         desktop.messages.clear();
         EXPECT_FALSE(
-            editor::SetRegValue(desktop, nullptr, data, c.root, c.key, c.name, QStringLiteral("v")))
+            editor::setRegValue(desktop, nullptr, data, c.root, c.key, c.name, QStringLiteral("v")))
             << c.key.toStdString();
         ASSERT_EQ(desktop.messages.size(), 1u);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Введено неправильное имя"));
@@ -122,7 +122,7 @@ TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
     const QString old = QDir::currentPath();
     QDir::setCurrent(qpath(dir.path()));
     testui::ScriptedDesktop desktop;
-    editor::WriteShellAssociation(
+    editor::writeShellAssociation(
         desktop, nullptr,
         {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
     QDir::setCurrent(old);
@@ -159,7 +159,7 @@ TEST(AssociationRows, TheRootFolderGetsOneSeparatorAndARenamedEditorItsName) {
 TEST_F(Store, TheAssociationIsWrittenWholeAndAgainTheSame) {
     const editor::Places places{QStringLiteral("/opt/My Quiz"), QStringLiteral("Quizwright"), data,
                                 false};
-    editor::WriteShellAssociation(desktop, nullptr, places);
+    editor::writeShellAssociation(desktop, nullptr, places);
     const QString first = storeText(data);
     EXPECT_EQ(first, storeOf({"Windows Registry Editor Version 5.00",
                               "",
@@ -181,7 +181,7 @@ TEST_F(Store, TheAssociationIsWrittenWholeAndAgainTheSame) {
                               "[HKEY_CLASSES_ROOT\\Varnekon.BaseFile\\Shell\\Load\\command]",
                               "@=\"\\\"/opt/My Quiz/test\\\" %1\"",
                               ""}));
-    editor::WriteShellAssociation(desktop, nullptr, places);
+    editor::writeShellAssociation(desktop, nullptr, places);
     EXPECT_EQ(storeText(data), first);
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -274,7 +274,7 @@ TEST(DesktopExec, TheLineIsQuotedAndEscapedOnceForEachRule) {
 
 TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
     const QString programDir = qpath(dir.path()) + QStringLiteral("/My \"Quiz\"");
-    editor::WriteShellAssociation(desktop, nullptr,
+    editor::writeShellAssociation(desktop, nullptr,
                                   {programDir, QStringLiteral("Quizwright"), data, false});
     const QString mime = QString::fromUtf8(fileBytes(editor::mimePackagePath(data)));
     EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-varnekon-base\">")));
@@ -298,7 +298,7 @@ TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
 TEST_F(Store, TheDesktopToolsBuildTheirCachesWhereInstalled) {
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
         GTEST_SKIP() << "update-mime-database is not installed";
-    editor::WriteShellAssociation(
+    editor::writeShellAssociation(
         desktop, nullptr, {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true});
     const QString globs = QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")));
     EXPECT_TRUE(globs.contains(QStringLiteral("application/x-varnekon-base:*.bse")));

@@ -32,17 +32,19 @@ EditorState sampleState() {
     m.QuestionHours = "00";
     m.QuestionMinutes = "05";
     m.QuestionSeconds = "59";
-    m.ShowTime = true;
-    m.ShowQuestionTest = true;
-    m.ShowNum = true;
+    m.DisplayFlags.ShowTime = true;
+    m.DisplayFlags.ShowQuestionTest = true;
+    m.DisplayFlags.ShowNum = true;
     return m;
 }
 
 // The settings the dialog edits, for comparing states.
 auto settings(const EditorState& m) {
     return std::make_tuple(m.BaseTitle, m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
-                           m.QuestionMinutes, m.QuestionSeconds, m.ShowTime, m.ShowQuestionTime,
-                           m.ShowQuestionTest, m.ShowFalseAnswers, m.ShowTrueAnswers, m.ShowNum);
+                           m.QuestionMinutes, m.QuestionSeconds, m.DisplayFlags.ShowTime,
+                           m.DisplayFlags.ShowQuestionTime, m.DisplayFlags.ShowQuestionTest,
+                           m.DisplayFlags.ShowFalseAnswers, m.DisplayFlags.ShowTrueAnswers,
+                           m.DisplayFlags.ShowNum);
 }
 
 QComboBox* combo(QWidget& w, int i) {
@@ -55,7 +57,7 @@ QLineEdit* text1(QWidget& w) {
     return w.findChild<QLineEdit*>(QStringLiteral("Text1"));
 }
 
-TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
+TEST(TimeList, FillsHourAndMinuteListsAndSelects00) {
     struct Case {
         const char* kind;
         int count;
@@ -63,7 +65,7 @@ TEST(MakeTime, FillsHourAndMinuteListsAndSelects00) {
     } cases[] = {{"H", 24, "23"}, {"M", 60, "59"}, {"S", 60, "59"}, {"h", 0, ""}};
     for (const Case& c : cases) {
         QComboBox box;
-        TestOptionsDialog::MakeTime(&box, QString::fromLatin1(c.kind));
+        TestOptionsDialog::fillTimeList(&box, QString::fromLatin1(c.kind));
         ASSERT_EQ(box.count(), c.count) << c.kind;
         if (c.count == 0)
             continue;
@@ -141,8 +143,9 @@ TEST(TestOptions, OkCopiesEveryControlIntoTheGlobals) {
     EXPECT_EQ((std::vector<std::string>{m.TestHours, m.TestMinutes, m.TestSeconds, m.QuestionHours,
                                         m.QuestionMinutes, m.QuestionSeconds}),
               (std::vector<std::string>{"23", "00", "59", "02", "10", "00"}));
-    EXPECT_EQ((std::vector<bool>{m.ShowTime, m.ShowQuestionTime, m.ShowQuestionTest,
-                                 m.ShowFalseAnswers, m.ShowTrueAnswers, m.ShowNum}),
+    EXPECT_EQ((std::vector<bool>{m.DisplayFlags.ShowTime, m.DisplayFlags.ShowQuestionTime,
+                                 m.DisplayFlags.ShowQuestionTest, m.DisplayFlags.ShowFalseAnswers,
+                                 m.DisplayFlags.ShowTrueAnswers, m.DisplayFlags.ShowNum}),
               (std::vector<bool>{false, true, false, true, false, true}));
 }
 
@@ -151,13 +154,13 @@ TEST(TestOptions, OkWithoutChangesAndAnEmptyTitle) {
     {
         testui::ScriptedDesktop desktop;
         TestOptionsDialog dlg(m, desktop);
-        dlg.cmdOK_Click();
+        dlg.onOkClicked();
     }
     EXPECT_EQ(settings(m), settings(sampleState()));
     testui::ScriptedDesktop desktop;
     TestOptionsDialog dlg(m, desktop);
     text1(dlg)->clear();
-    dlg.cmdOK_Click();
+    dlg.onOkClicked();
     EXPECT_EQ(m.BaseTitle, "");
 }
 
@@ -205,7 +208,7 @@ TEST(TestOptions, TheHundredAndFirstCharacterIsRefused) {
     const QString typed = QString(99, QChar(u'ж')) + QStringLiteral("ab");
     typeText(text1(dlg), typed);
     EXPECT_EQ(text1(dlg)->text(), typed.left(100));
-    dlg.cmdOK_Click();
+    dlg.onOkClicked();
     EXPECT_EQ(m.BaseTitle.size(), 100u);
 }
 
@@ -221,7 +224,7 @@ TEST(TestOptions, AnOddStoredTimePartLeavesItsListEmptyAndIsKept) {
     EXPECT_EQ(combo(dlg, 6)->currentIndex(), -1);
     EXPECT_EQ(combo(dlg, 2)->currentText(), QStringLiteral("30"));
     combo(dlg, 6)->setCurrentText(QStringLiteral("15"));
-    dlg.cmdOK_Click();
+    dlg.onOkClicked();
     EXPECT_EQ(m.TestHours, "24");
     EXPECT_EQ(m.QuestionMinutes, "5");
     EXPECT_EQ(m.QuestionSeconds, "15");
@@ -233,7 +236,7 @@ TEST(TestOptions, ALongTitleFromAFileIsShownAndKeptWhole) {
     testui::ScriptedDesktop desktop;
     TestOptionsDialog dlg(m, desktop);
     EXPECT_EQ(text1(dlg)->text().size(), 150);
-    dlg.cmdOK_Click();
+    dlg.onOkClicked();
     EXPECT_EQ(m.BaseTitle, std::string(150, 'x'));
 }
 

@@ -54,11 +54,11 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
         {"cmbPravOtv", "Frame1", QString(), 1800, 5040, 1575, 315},
         {"Label3", "Frame1", "Подсказка", 3600, 5040, 855, 255},
         {"txtHelp", "Frame1", QString(), 4560, 5040, 2655, 285},
-        {"cmdBack", "Frame1", "<", 7320, 5040, 375, 375},
-        {"cmdNext", "Frame1", ">", 7680, 5040, 375, 375},
+        {"cmdBack", "Frame1", "&<", 7320, 5040, 375, 375},
+        {"cmdNext", "Frame1", "&>", 7680, 5040, 375, 375},
         {"List1", "Frame1", QString(), 8160, 1680, 1455, 3765},
-        {"cmdNew", "client", "Добавить", 7680, 6360, 1095, 375},
-        {"cmdDelete", "client", "Удалить", 8760, 6360, 1095, 375},
+        {"cmdNew", "client", "&Добавить", 7680, 6360, 1095, 375},
+        {"cmdDelete", "client", "&Удалить", 8760, 6360, 1095, 375},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
@@ -68,7 +68,7 @@ TEST_F(EditorTest, ControlsAreNamedCaptionedAndPlaced) {
         EXPECT_EQ(captionOf(c), p.caption);
         EXPECT_EQ(c->geometry(), ui::twipsRect(p.left, p.top, p.width, p.height));
     }
-    EXPECT_EQ(w->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(w->variantsHeading_->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 // Tab walks the variants by their letters (а, б, в, г), then the marks in the
@@ -78,16 +78,17 @@ TEST_F(EditorTest, TabWalksTheVariantsInTheirLettersOrder) {
     const QList<QCheckBox*> marks = w->findChildren<QCheckBox*>(QStringLiteral("Check1"));
     ASSERT_EQ(marks.size(), 4);
     const std::vector<QWidget*> expected = {
-        w->txtQuestion, w->Text1, w->Text2,  w->Text3,      w->Text4,   marks[0],
-        marks[1],       marks[2], marks[3],  w->cmbPravOtv, w->txtHelp, w->cmdBack,
-        w->cmdNext,     w->List1, w->cmdNew, w->cmdDelete};
+        w->questionBox_,    w->answerBoxes_[1], w->answerBoxes_[2], w->answerBoxes_[3],
+        w->answerBoxes_[4], marks[0],           marks[1],           marks[2],
+        marks[3],           w->rightAnswerBox_, w->hintBox_,        w->backButton_,
+        w->nextButton_,     w->questionList_,   w->addButton_,      w->deleteButton_};
     std::vector<QWidget*> walked;
-    QWidget* at = w->txtQuestion;
+    QWidget* at = w->questionBox_;
     do {
         if (at->focusPolicy() & Qt::TabFocus)
             walked.push_back(at);
         at = at->nextInFocusChain();
-    } while (at != w->txtQuestion && walked.size() < 40);
+    } while (at != w->questionBox_ && walked.size() < 40);
     ASSERT_GE(walked.size(), expected.size());
     walked.resize(expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -117,10 +118,10 @@ TEST_F(EditorTest, TheWindowHasAFixedSizeAndTheCorrectAnswerBoxTakesNoTyping) {
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(w->cmbPravOtv->isEditable());
-    EXPECT_EQ(w->cmbPravOtv->count(), 4);
+    EXPECT_FALSE(w->rightAnswerBox_->isEditable());
+    EXPECT_EQ(w->rightAnswerBox_->count(), 4);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(w->cmbPravOtv->itemText(k), QString::number(k + 1));
+        EXPECT_EQ(w->rightAnswerBox_->itemText(k), QString::number(k + 1));
     EXPECT_FALSE(w->windowIcon().isNull());
 }
 
@@ -144,11 +145,13 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         {"mnuFileExit", "&Выход", QKeySequence(QStringLiteral("F12"))},
     };
     const QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("mnuFile"));
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Файл"));
-    EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuHelp"));
-    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Справка"));
+    EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuEdit"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Правка"));
+    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuHelp"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Справка"));
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(file.size()));
     for (std::size_t k = 0; k < file.size(); ++k) {
@@ -159,7 +162,12 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         EXPECT_EQ(a->text(), file[k].caption);
         EXPECT_EQ(a->shortcut(), file[k].shortcut);
     }
-    const QList<QAction*> help = bar[1]->menu()->actions();
+    const QList<QAction*> edit = bar[1]->menu()->actions();
+    ASSERT_EQ(edit.size(), 1);
+    EXPECT_EQ(edit[0]->objectName(), QStringLiteral("mnuEditUndoDelete"));
+    EXPECT_EQ(edit[0]->text(), QStringLiteral("&Отменить удаление"));
+    EXPECT_EQ(edit[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    const QList<QAction*> help = bar[2]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
     EXPECT_EQ(help[0]->objectName(), QStringLiteral("mnuHelpAbout"));
     EXPECT_EQ(help[0]->text(), QStringLiteral("&О программе"));
@@ -185,7 +193,7 @@ TEST_F(EditorTest, TheToolbarRunsAlongTheTopWithItsKeysCaptionsAndTips) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(bar->width(), w->centralWidget()->width());
-    EXPECT_LE(bar->geometry().bottom(), w->Frame1->geometry().top());
+    EXPECT_LE(bar->geometry().bottom(), w->questionArea_->geometry().top());
     const QList<QAction*> actions = bar->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()));
     for (std::size_t k = 0; k < buttons.size(); ++k) {
@@ -205,9 +213,9 @@ TEST_F(EditorTest, TheToolbarRunsAlongTheTopWithItsKeysCaptionsAndTips) {
 TEST_F(EditorTest, TheToolbarMatchesItsKeyExactly) {
     openSample(1);
     const std::string before = testfs::readBytes(dir / "base.bse");
-    w->txtQuestion->setText(QStringLiteral("changed"));
+    w->questionBox_->setText(QStringLiteral("changed"));
     for (const char* key : {"Save", "SAVE", "save ", "", "x"})
-        w->Toolbar1_ButtonClick(QString::fromLatin1(key));
+        w->runToolbarKey(QString::fromLatin1(key));
     EXPECT_EQ(testfs::readBytes(dir / "base.bse"), before);
     QAction* save = w->findChild<QAction*>(QStringLiteral("Toolbar1_save"));
     ASSERT_NE(save, nullptr);
@@ -245,7 +253,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
                  about->parentWidget() == w.get()});
         return 0;
     };
-    w->mnuHelpAbout->trigger();
+    w->aboutAction_->trigger();
     w->findChild<QAction*>(QStringLiteral("Toolbar1_about"))->trigger();
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_H, Qt::ControlModifier);
@@ -257,7 +265,7 @@ TEST_F(EditorTest, MenuShortcutAndToolbarOpenTheEditorsAboutBoxModally) {
         EXPECT_EQ(s.text.trimmed(), QStringLiteral("Редактор тестов"));
         EXPECT_TRUE(s.parentIsEditor);
     }
-    EXPECT_EQ(w->mnuHelpAbout->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    EXPECT_EQ(w->aboutAction_->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
 }
 
 } // namespace

@@ -32,14 +32,14 @@ public:
     int parentsLost = 0;
 
     ui::Answer message(QWidget* parent, const QString& text, ui::Icon icon, ui::Buttons buttons,
-                       const QString& title) override {
+                       const QString& title, ui::Answer defaultAnswer) override {
         const QPointer<QWidget> kept(parent);
         if (auto during = std::exchange(duringMessage, nullptr))
             during();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (parent && !kept)
             ++parentsLost;
-        return ScriptedDesktop::message(parent, text, icon, buttons, title);
+        return ScriptedDesktop::message(parent, text, icon, buttons, title, defaultAnswer);
     }
 };
 

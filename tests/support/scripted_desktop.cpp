@@ -11,8 +11,9 @@ int ScriptedDesktop::runModal(QDialog& dialog) {
 }
 
 ui::Answer ScriptedDesktop::message(QWidget*, const QString& text, ui::Icon icon,
-                                    ui::Buttons buttons, const QString& title) {
-    messages.push_back({text, icon, buttons, title});
+                                    ui::Buttons buttons, const QString& title,
+                                    ui::Answer defaultAnswer) {
+    messages.push_back({text, icon, buttons, title, defaultAnswer});
     if (buttons == ui::Buttons::Ok)
         return ui::Answer::Ok;
     if (answers.empty()) {

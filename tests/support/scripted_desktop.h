@@ -16,6 +16,7 @@ struct Shown {
     ui::Icon icon;
     ui::Buttons buttons;
     QString title;
+    ui::Answer defaultAnswer = ui::Answer::Yes; // what Enter gives on a Yes/No box
 };
 
 class ScriptedDesktop : public ui::Desktop {
@@ -45,7 +46,7 @@ public:
     void setWallClock(int seconds) { clock = clock.addSecs(seconds); }
 
     ui::Answer message(QWidget*, const QString& text, ui::Icon icon, ui::Buttons buttons,
-                       const QString& title) override;
+                       const QString& title, ui::Answer defaultAnswer) override;
     std::optional<QString> input(QWidget*, const QString& prompt, const QString& initial,
                                  const QString& title) override;
     std::optional<QString> saveFileName(QWidget*, const QString& initialPath,
