@@ -15,6 +15,9 @@ std::shared_ptr<store::Courier> startResultsServer(const QString& programDir) {
     if (setting.refused())
         qCWarning(lcRunner).noquote()
             << "results server setting refused:" << QString::fromStdString(setting.error);
+    else if (setting.configured())
+        if (const auto warning = store::trustWarning(setting.conninfo))
+            qCWarning(lcRunner).noquote() << "results server:" << QString::fromStdString(*warning);
     // Trouble is a warning, written by default: whoever looks after the
     // classroom must be able to see that runs are not reaching the server.
     const auto note = [](store::Courier::Note kind, const std::string& s) {

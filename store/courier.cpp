@@ -102,6 +102,7 @@ void Courier::pushOutbox() {
             log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
     } catch (const std::exception& e) {
         log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
+        noteOutboxError(folder_, e.what());
     }
 }
 
@@ -129,6 +130,7 @@ void Courier::deliver(const Run& run) {
     }
     log_(Note::Trouble,
          "the run goes to the outbox, the results server did not take it: " + reason);
+    noteOutboxError(folder_, reason);
     if (auto failure = appendToOutbox(folder_, run.record))
         log_(Note::Trouble, "the run could not be put in the outbox " +
                                 outboxPath(folder_).string() + ": " + *failure);
@@ -145,6 +147,7 @@ void Courier::pushAlong(Session& db) {
             log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
     } catch (const std::exception& e) {
         log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
+        noteOutboxError(folder_, e.what());
     }
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outbox.h"
 
+#include "base.h"
+
 #include "filelock.h"
 #include "runs.h"
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +72,50 @@ std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
 bool outboxWaiting(const std::filesystem::path& folder) {
     struct stat st {};
     return ::stat(outboxPath(folder).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+namespace {
+
+// The local time as ISO 8601 with seconds and offset, as the journal writes dates.
+std::string localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string out = text;
+    if (out.size() >= 5)
+        out.insert(out.size() - 2, ":"); // +0300 -> +03:00
+    return out;
+}
+
+} // namespace
+
+void noteOutboxError(const std::filesystem::path& folder, const std::string& reason) {
+    std::string line = localTimeNow() + " " + reason;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    [[maybe_unused]] const bse::Result<void> kept =
+        bse::writeFileAtomically(folder / kOutboxErrorFileName, line + "\n");
+}
+
+OutboxStatus outboxStatus(const std::filesystem::path& folder) {
+    OutboxStatus status;
+    if (outboxWaiting(folder)) {
+        const results::JournalRead read = results::readResultsFile(outboxPath(folder));
+        status.waiting = read.records.size();
+        if (!read.records.empty())
+            status.oldest = read.records.front().date;
+        status.problems = read.problems;
+    }
+    if (const bse::Result<std::string> error = bse::readFile(folder / kOutboxErrorFileName)) {
+        std::string line = *error;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        status.lastError = line;
+    }
+    return status;
 }
 
 PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {

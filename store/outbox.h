@@ -42,4 +42,22 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder);
 // Whether the folder's outbox holds anything to send.
 bool outboxWaiting(const std::filesystem::path& folder);
 
+// Beside the outbox, the last reason a run could not be sent, with its time:
+// what an administrator asks first when runs do not arrive.
+inline constexpr std::string_view kOutboxErrorFileName = "Results.outbox.error";
+
+// Keeps reason as the folder's last error, stamped with the local time now
+// (replaced whole; a failure to keep it is not told, the log has it).
+void noteOutboxError(const std::filesystem::path& folder, const std::string& reason);
+
+struct OutboxStatus {
+    std::size_t waiting = 0;           // whole records waiting
+    std::string oldest;                // the date of the first of them; empty when none
+    std::vector<std::string> problems; // rows that do not read, with their lines
+    std::string lastError;             // "DATE reason", empty when none was noted
+};
+
+// What waits in the folder's outbox, read without taking anything out.
+OutboxStatus outboxStatus(const std::filesystem::path& folder);
+
 } // namespace store

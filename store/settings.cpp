@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 namespace {
@@ -62,6 +64,90 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
     return std::nullopt;
 }
 
+// Keys whose values are secrets, which a settings file readable by learners
+// must never hold.
+bool isSecretKey(const char* key) {
+    return std::strcmp(key, "password") == 0 || std::strcmp(key, "sslpassword") == 0;
+}
+
+// Whether a file is readable by anyone but its owner.
+bool readableByOthers(const struct stat& st) {
+    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+std::string homeFile(const char* name) {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/" + name : std::string();
+}
+
+// The password file libpq reads: passfile, PGPASSFILE or ~/.pgpass. One that
+// others may read hands them the password: refused, as libpq would ignore
+// it only with a note on standard error nobody sees.
+std::optional<std::string> checkPasswordFile(const std::string& passfile) {
+    std::string path = passfile;
+    if (path.empty())
+        if (const char* env = std::getenv("PGPASSFILE"))
+            path = env;
+    if (path.empty())
+        path = homeFile(".pgpass");
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (readableByOthers(st))
+        return "the password file " + path +
+               " can be read by other users: make it readable by its owner only (chmod 600)";
+    return std::nullopt;
+}
+
+// Whether the service file at path has a section [service] that holds a
+// secret. Only the keys are looked at; no value is kept or told.
+bool serviceHoldsSecret(const std::string& path, const std::string& service) {
+    std::string text;
+    bool missing = false;
+    if (readSmallFile(path, text, missing))
+        return false;
+    bool inService = false;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = trimmed(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with('[') && line.ends_with(']')) {
+            inService = line.substr(1, line.size() - 2) == service;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (inService && eq != std::string_view::npos &&
+            isSecretKey(std::string(trimmed(line.substr(0, eq))).c_str()))
+            return true;
+    }
+    return false;
+}
+
+// The service files libpq reads for service=NAME (PGSERVICEFILE or
+// ~/.pg_service.conf, then the system's): one readable by others that holds a
+// secret for the service is refused, naming the file and never the secret.
+std::optional<std::string> checkServiceFiles(const std::string& service) {
+    std::vector<std::string> files;
+    if (const char* env = std::getenv("PGSERVICEFILE"))
+        files.emplace_back(env);
+    else
+        files.push_back(homeFile(".pg_service.conf"));
+    const char* sysconf = std::getenv("PGSYSCONFDIR");
+    files.push_back(std::string(sysconf ? sysconf : "/etc/postgresql-common") + "/pg_service.conf");
+    for (const std::string& path : files) {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !readableByOthers(st))
+            continue;
+        if (serviceHoldsSecret(path, service))
+            return "the service file " + path + " holds a password for service " + service +
+                   " and can be read by other users: keep the password in ~/.pgpass (chmod 600) "
+                   "or make the file readable by its owner only";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> checkConninfo(std::string_view conninfo) {
@@ -78,21 +164,68 @@ std::optional<std::string> checkConninfo(std::string_view conninfo) {
     std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
         pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
     if (!options) {
-        std::string reason = "the connection setting does not parse";
-        if (error) {
-            std::string detail = std::string(trimmed(error));
+        // libpq's own words quote the setting, password and all: they are
+        // not repeated. What is wrong is said by the kind of fault alone.
+        if (error)
             pq->PQfreemem(error);
-            if (!detail.empty())
-                reason += ": " + detail;
-        }
-        return reason;
+        return std::string("the connection setting does not parse as a libpq connection string "
+                           "or URI (a key without \"=\", an unknown key, or a broken URI)");
     }
     for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
-        if (std::strcmp(o->keyword, "password") == 0 && o->val)
-            return std::string(
-                "the connection setting holds a password, which is refused: "
-                "keep passwords in ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file");
+        if (isSecretKey(o->keyword) && o->val)
+            return std::string("the connection setting holds a password (") + o->keyword +
+                   "=), which is refused: keep passwords in ~/.pgpass, PGPASSFILE, PGPASSWORD "
+                   "or a service file readable by its owner only";
+    std::map<std::string, std::string> values;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+        if (o->val)
+            values[o->keyword] = o->val;
+    if (const auto service = values.find("service"); service != values.end())
+        if (auto reason = checkServiceFiles(service->second))
+            return reason;
+    if (auto reason = checkPasswordFile(values.contains("passfile") ? values["passfile"] : ""))
+        return reason;
     return std::nullopt;
+}
+
+std::optional<std::string> trustWarning(std::string_view conninfo) {
+    const LibPq* pq = nullptr;
+    try {
+        pq = &libpq();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    const std::string text(conninfo);
+    char* error = nullptr;
+    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
+        pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
+    if (error)
+        pq->PQfreemem(error);
+    if (!options)
+        return std::nullopt;
+    std::string host, hostaddr, sslmode;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+        const std::string value = o->val ? o->val : "";
+        if (std::strcmp(o->keyword, "host") == 0)
+            host = value;
+        else if (std::strcmp(o->keyword, "hostaddr") == 0)
+            hostaddr = value;
+        else if (std::strcmp(o->keyword, "sslmode") == 0)
+            sslmode = value;
+    }
+    if (sslmode.empty())
+        if (const char* env = std::getenv("PGSSLMODE"))
+            sslmode = env;
+    // A socket on this computer (no host, or a path) needs no certificate.
+    const bool local =
+        hostaddr.empty() && (host.empty() || host.front() == '/' || host.front() == '@');
+    if (local || sslmode == "verify-full")
+        return std::nullopt;
+    return "the results server is reached over the network with sslmode=" +
+           (sslmode.empty() ? std::string("prefer") : sslmode) +
+           ", which does not check that the server is the school's: any machine posing as it "
+           "receives the runs; use sslmode=verify-full with the school's CA certificate "
+           "(sslrootcert)";
 }
 
 std::string firstSetting(std::string_view text) {

@@ -22,10 +22,17 @@ struct ServerSetting {
     bool refused() const { return !error.empty(); }
 };
 
-// Nothing when conninfo may be used to connect; otherwise why not: it does not
-// parse as a connection string or URI, or it holds a password (passwords come
-// only from libpq's own sources: ~/.pgpass, PGPASSFILE, PGPASSWORD, a service file).
+// Nothing when conninfo may be used to connect; otherwise why not, never
+// quoting it: it does not parse as a connection string or URI, it holds a
+// secret (password, sslpassword: passwords come only from libpq's own
+// sources), or the password file or the service file it names can be read by
+// other users and holds one.
 std::optional<std::string> checkConninfo(std::string_view conninfo);
+
+// A warning when conninfo reaches a server over the network without checking
+// its certificate (sslmode other than verify-full): runs may go to a machine
+// posing as the school's server. Nothing for a local socket.
+std::optional<std::string> trustWarning(std::string_view conninfo);
 
 // The first line of text that is neither blank nor a '#' comment, trimmed;
 // empty when there is none.

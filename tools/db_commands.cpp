@@ -133,6 +133,23 @@ int dbImport(int argc, char** argv) {
     return status;
 }
 
+int dbStatus(int argc, char** argv) {
+    if (argc != 1)
+        return usageError();
+    const std::filesystem::path folder = argv[0];
+    const store::OutboxStatus s = store::outboxStatus(folder);
+    const std::string outbox = store::outboxPath(folder).string();
+    if (s.waiting == 0)
+        std::cout << outbox << ": no runs waiting\n";
+    else
+        std::cout << outbox << ": " << s.waiting << (s.waiting == 1 ? " run" : " runs")
+                  << " waiting, the oldest from " << s.oldest << '\n';
+    for (const std::string& problem : s.problems)
+        std::cout << outbox << ": " << problem << '\n';
+    std::cout << "last error: " << (s.lastError.empty() ? "none noted" : s.lastError) << '\n';
+    return 0;
+}
+
 struct Subcommand {
     std::string_view name;
     int (*run)(int argc, char** argv);
@@ -140,7 +157,7 @@ struct Subcommand {
 
 int db(int argc, char** argv) {
     static constexpr Subcommand subcommands[] = {
-        {"init", dbInit}, {"push", dbPush}, {"import", dbImport}};
+        {"init", dbInit}, {"push", dbPush}, {"import", dbImport}, {"status", dbStatus}};
     if (argc < 1)
         return usageError();
     for (const Subcommand& s : subcommands)
@@ -191,6 +208,9 @@ std::span<const Command> dbCommands() {
          "                  learners' roles may only insert runs, teachers' read and import\n"
          "  db push CONNINFO FOLDER\n"
          "                  send the runs waiting in FOLDER's Results.outbox.csv to the server\n"
+         "  db status FOLDER\n"
+         "                  how many runs wait in FOLDER's outbox, the oldest, and the last "
+         "error\n"
          "  db import CONNINFO JOURNAL...\n"
          "                  load journals (Results.csv) into the server, skipping runs already "
          "there\n",

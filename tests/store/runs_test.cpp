@@ -387,6 +387,15 @@ TEST_F(FaultyNetworkTest, ASwallowedQueryPutsTheRunInTheOutboxWithinTheLimit) {
     EXPECT_EQ(outbox(), std::vector<results::JournalRecord>{r});
     ASSERT_FALSE(notes.empty());
     EXPECT_NE(notes.back().find("did not answer in time"), std::string::npos) << notes.back();
+    // What an administrator is shown: the run waiting, and why.
+    const store::OutboxStatus status = store::outboxStatus(folder.path());
+    EXPECT_EQ(status.waiting, 1u);
+    EXPECT_EQ(status.oldest, r.date);
+    EXPECT_NE(status.lastError.find("did not answer in time"), std::string::npos)
+        << status.lastError;
+    EXPECT_TRUE(std::regex_search(status.lastError,
+                                  std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d )")))
+        << status.lastError;
 }
 
 } // namespace

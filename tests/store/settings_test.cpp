@@ -27,6 +27,10 @@ TEST(ConninfoCheck, RefusesPasswordsAndUnparsableSettings) {
         {"host=db dbname", false, "does not parse"},
         {"host=db nonsense=1", false, "does not parse"},
         {"postgresql://db/quiz?nonsense=1", false, "does not parse"},
+        {"host=db dbname=quiz sslkey=/k sslpassword=secret", false, "sslpassword"},
+        // libpq's own words for a broken URI quote it, password and all.
+        {"postgresql://learner:secret@[db/quiz", false, "does not parse"},
+        {"host=db dbname=quiz password=secret nonsense", false, ""},
     };
     for (const Case& c : cases) {
         const auto reason = store::checkConninfo(c.conninfo);
@@ -35,6 +39,67 @@ TEST(ConninfoCheck, RefusesPasswordsAndUnparsableSettings) {
             EXPECT_NE(reason->find(c.reasonHas), std::string::npos) << *reason;
             EXPECT_EQ(reason->find("secret"), std::string::npos) << "the password is not repeated";
         }
+    }
+}
+
+// A service file or a password file that other users can read hands them
+// the password: a setting that would use one is refused, naming the file and
+// never the password.
+TEST(ConninfoCheck, RefusesPasswordFilesOthersCanRead) {
+    testfs::TempDir dir;
+    const std::string services = (dir / "pg_service.conf").string();
+    testfs::writeBytes(services, "[other]\nhost=x\n[quiz]\nhost=db\npassword=secret\n");
+    const std::string pgpass = (dir / "pgpass").string();
+    testfs::writeBytes(pgpass, "db:5432:quiz:learner:secret\n");
+    ::setenv("PGSERVICEFILE", services.c_str(), 1);
+    ::setenv("PGSYSCONFDIR", dir.path().c_str(), 1);
+    ::setenv("PGPASSFILE", pgpass.c_str(), 1);
+    struct Case {
+        mode_t services, pgpass;
+        const char* conninfo;
+        const char* reasonHas; // nullptr: usable
+    } cases[] = {
+        {0600, 0600, "service=quiz", nullptr},
+        {0644, 0600, "service=quiz", "pg_service.conf"},
+        {0640, 0600, "service=quiz", "pg_service.conf"},
+        {0644, 0600, "service=other", nullptr}, // no password in that service
+        {0600, 0644, "host=db dbname=quiz", "pgpass"},
+        {0600, 0600, "host=db dbname=quiz", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conninfo);
+        ::chmod(services.c_str(), c.services);
+        ::chmod(pgpass.c_str(), c.pgpass);
+        const auto reason = store::checkConninfo(c.conninfo);
+        ASSERT_EQ(reason.has_value(), c.reasonHas != nullptr) << reason.value_or("");
+        if (reason) {
+            EXPECT_NE(reason->find(c.reasonHas), std::string::npos) << *reason;
+            EXPECT_EQ(reason->find("secret"), std::string::npos) << *reason;
+        }
+    }
+    ::unsetenv("PGSERVICEFILE");
+    ::unsetenv("PGSYSCONFDIR");
+    ::unsetenv("PGPASSFILE");
+}
+
+TEST(TrustWarning, NetworkSettingsThatDoNotCheckTheCertificateAreWarned) {
+    struct Case {
+        const char* conninfo;
+        bool warned;
+    } cases[] = {
+        {"host=db.school.lan dbname=quiz sslmode=verify-full", false},
+        {"host=db.school.lan dbname=quiz sslmode=require", true},
+        {"host=db.school.lan dbname=quiz", true},
+        {"postgresql://learner@db/quiz?sslmode=verify-ca", true},
+        {"postgresql://learner@db/quiz?sslmode=verify-full&sslrootcert=/etc/quiz/ca.crt", false},
+        {"host=/run/postgresql dbname=quiz", false},
+        {"dbname=quiz", false},
+    };
+    for (const Case& c : cases) {
+        const auto warning = store::trustWarning(c.conninfo);
+        EXPECT_EQ(warning.has_value(), c.warned) << c.conninfo;
+        if (warning)
+            EXPECT_NE(warning->find("verify-full"), std::string::npos) << *warning;
     }
 }
 

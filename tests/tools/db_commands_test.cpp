@@ -3,6 +3,7 @@
 #include "journal.h"
 #include "outbox.h"
 #include "program.h"
+#include "runs.h"
 #include "schema.h"
 #include "server_fixture.h"
 #include "testfs.h"
@@ -129,6 +130,41 @@ protected:
         return out;
     }
 };
+
+TEST(DbStatus, TellsWhatWaitsInTheOutboxAndTheLastError) {
+    testfs::TempDir folder;
+    const std::string outbox = store::outboxPath(folder.path()).string();
+    const testfs::ProgramRun empty = bsetool({"db", "status", folder.path().string()});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, outbox + ": no runs waiting\nlast error: none noted\n");
+
+    results::JournalRecord first;
+    first.date = "2026-12-20T09:00:00+03:00";
+    first.topic = "Дроби";
+    first.base = "d.bse";
+    first.learner = "Аня";
+    first.questions = 1;
+    first.right = 1;
+    first.time = "0:00:09";
+    first.ended = results::Ended::Finished;
+    first.answers = {1};
+    first.rightAnswers = {1};
+    first.host = "pc";
+    first.runId = store::newRunId();
+    results::JournalRecord second = first;
+    second.date = "2026-12-21T10:00:00+03:00";
+    second.runId = store::newRunId();
+    ASSERT_FALSE(store::appendToOutbox(folder.path(), first));
+    ASSERT_FALSE(store::appendToOutbox(folder.path(), second));
+    store::noteOutboxError(folder.path(), "connection refused\nby the server");
+    const testfs::ProgramRun r = bsetool({"db", "status", folder.path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string head =
+        outbox + ": 2 runs waiting, the oldest from 2026-12-20T09:00:00+03:00\nlast error: ";
+    EXPECT_TRUE(r.out.starts_with(head)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(" connection refused by the server\n")) << r.out;
+    EXPECT_EQ(bsetool({"db", "status"}).status, 2);
+}
 
 TEST_F(DbTransfer, PushDeliversTheOutboxOnce) {
     testfs::TempDir folder;
