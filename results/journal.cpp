@@ -7,7 +7,6 @@
 #include "lines.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -152,6 +151,44 @@ std::string problemAt(std::size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// The columns of the journal behind fd as its header row names them, or
+// nothing where its first line is not a journal's header.
+std::optional<std::vector<std::string>> headerColumns(int fd) {
+    std::string head(1 << 16, '\0');
+    ssize_t n;
+    do
+        n = ::pread(fd, head.data(), head.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(n));
+    std::string_view line = head;
+    if (line.starts_with(kUtf8Bom))
+        line.remove_prefix(kUtf8Bom.size());
+    const std::size_t end = line.find('\n');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string> unclosed;
+    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), kSeparator, unclosed);
+    if (rows.empty() || rows.front().fields.front() != kJournalColumns[0])
+        return std::nullopt;
+    return std::move(rows.front().fields);
+}
+
+// H:MM:SS, the hours in up to six digits: more than a run could last, few
+// enough that sums of them never overflow.
+bool isDuration(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon > 6 || colon == std::string_view::npos || text.size() != colon + 6 ||
+        text[colon + 3] != ':')
+        return false;
+    const auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(text.substr(0, colon)) && digits(text.substr(colon + 1, 2)) &&
+           digits(text.substr(colon + 4)) && text[colon + 1] < '6' && text[colon + 4] < '6';
+}
+
 } // namespace
 
 std::string_view endedName(Ended e) {
@@ -162,12 +199,14 @@ std::string_view endedName(Ended e) {
         return "time";
     case Ended::Cancelled:
         return "cancelled";
+    case Ended::Interrupted:
+        return "interrupted";
     }
     return {};
 }
 
 std::optional<Ended> endedFromName(std::string_view name) {
-    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled})
+    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled, Ended::Interrupted})
         if (endedName(e) == name)
             return e;
     return std::nullopt;
@@ -210,7 +249,7 @@ bool isRunId(std::string_view text) {
 
 namespace {
 
-// The record's fields, in the order of kJournalColumns.
+// The record's fields in the order of kJournalColumns.
 std::vector<std::string> journalFields(const JournalRecord& r) {
     return {
         r.date,
@@ -225,11 +264,14 @@ std::vector<std::string> journalFields(const JournalRecord& r) {
         numberList(r.answers),
         numberList(r.rightAnswers),
         guarded(r.host),
+        r.continued ? std::to_string(*r.continued) : std::string(),
+        r.focusLost ? std::to_string(*r.focusLost) : std::string(),
+        r.away,
         r.runId,
     };
 }
 
-std::string joinedRow(const std::vector<std::string>& fields) {
+std::string journalRow(const std::vector<std::string>& fields) {
     std::string out;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k)
@@ -242,51 +284,21 @@ std::string joinedRow(const std::vector<std::string>& fields) {
 } // namespace
 
 std::string formatJournalRecord(const JournalRecord& r) {
-    return joinedRow(journalFields(r));
+    return journalRow(journalFields(r));
 }
 
 std::string formatJournalRecord(const JournalRecord& r, const std::vector<std::string>& columns) {
-    const std::vector<std::string> ours = journalFields(r);
+    const std::vector<std::string> all = journalFields(r);
     std::vector<std::string> fields;
-    fields.reserve(columns.size());
-    for (const std::string& c : columns) {
-        const auto* at = std::find(std::begin(kJournalColumns), std::end(kJournalColumns), c);
-        fields.push_back(at == std::end(kJournalColumns)
+    for (const std::string& column : columns) {
+        const auto known =
+            std::find(std::begin(kJournalColumns), std::end(kJournalColumns), column);
+        fields.push_back(known == std::end(kJournalColumns)
                              ? std::string()
-                             : ours[static_cast<std::size_t>(at - std::begin(kJournalColumns))]);
+                             : all[static_cast<std::size_t>(known - std::begin(kJournalColumns))]);
     }
-    return joinedRow(fields);
+    return journalRow(fields);
 }
-
-namespace {
-
-// The column names of the header row of a journal open at fd; empty when the
-// file does not begin with one (then it gets records in today's columns).
-std::vector<std::string> headerColumns(int fd) {
-    char head[4096];
-    ssize_t n;
-    while ((n = ::pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
-    }
-    if (n <= 0)
-        return {};
-    std::string_view text(head, static_cast<std::size_t>(n));
-    if (text.starts_with(kUtf8Bom))
-        text.remove_prefix(kUtf8Bom.size());
-    const std::size_t end = text.find("\r\n");
-    if (end == std::string_view::npos || !text.starts_with(kJournalColumns[0]))
-        return {};
-    std::vector<std::string> columns;
-    for (std::string_view rest = text.substr(0, end);;) {
-        const std::size_t cut = rest.find(kSeparator);
-        columns.emplace_back(rest.substr(0, cut));
-        if (cut == std::string_view::npos)
-            break;
-        rest.remove_prefix(cut + 1);
-    }
-    return columns;
-}
-
-} // namespace
 
 namespace {
 
@@ -379,9 +391,10 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
     std::string bytes;
     if (st.st_size == 0)
         bytes = std::string(kUtf8Bom) + journalHeader();
-    const std::vector<std::string> columns =
-        st.st_size == 0 ? std::vector<std::string>{} : headerColumns(fd);
-    bytes += columns.empty() ? formatJournalRecord(record) : formatJournalRecord(record, columns);
+    // A journal begun by an older runner keeps its columns: the record goes
+    // in as its header has them.
+    const auto columns = st.st_size == 0 ? std::nullopt : headerColumns(fd);
+    bytes += columns ? formatJournalRecord(record, *columns) : formatJournalRecord(record);
     return lock.append(bytes);
 }
 
@@ -407,7 +420,7 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         for (std::size_t f = 0; f < header.fields.size(); ++f)
             if (header.fields[f] == kJournalColumns[c])
                 at[c] = f;
-        if (at[c] == header.fields.size() && c < kOptionalJournalColumns) {
+        if (at[c] == header.fields.size() && c < kFirstJournalColumns) {
             out.problems.push_back(
                 problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
             return;
@@ -421,9 +434,10 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
                                                            std::to_string(header.fields.size())));
             continue;
         }
-        static const std::string kAbsent;
+        // A later column that the journal lacks reads as empty.
+        static const std::string absent;
         const auto field = [&](std::size_t c) -> const std::string& {
-            return at[c] < row.fields.size() ? row.fields[at[c]] : kAbsent;
+            return at[c] < row.fields.size() ? row.fields[at[c]] : absent;
         };
         JournalRecord rec;
         rec.date = field(0);
@@ -432,12 +446,14 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         rec.learner = unguarded(field(3));
         rec.time = field(7);
         rec.host = unguarded(field(11));
-        rec.runId = field(12);
+        rec.runId = field(15);
         const auto questions = readNumber(field(4));
         const auto right = readNumber(field(5));
         const auto wrong = readNumber(field(6));
         const auto answers = readNumberList(field(9));
         const auto rightAnswers = readNumberList(field(10));
+        const auto continued = readNumber(field(12));
+        const auto focusLost = readNumber(field(13));
         std::string wrongWhat;
         if (!questions || !right || !wrong)
             wrongWhat = "questions, right and wrong must be whole numbers";
@@ -452,8 +468,12 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
             // old result log has none.
             wrongWhat = "answers do not list one number per question";
         else if (!field(8).empty() && !endedFromName(field(8)))
-            wrongWhat = "ended is not finished, time or cancelled";
-        else if (!field(12).empty() && !isRunId(field(12)))
+            wrongWhat = "ended is not finished, time, cancelled or interrupted";
+        else if ((!field(12).empty() && !continued) || (!field(13).empty() && !focusLost))
+            wrongWhat = "continued and focus_lost must be whole numbers";
+        else if (!field(14).empty() && !isDuration(field(14)))
+            wrongWhat = "away is not H:MM:SS";
+        else if (!field(15).empty() && !isRunId(field(15)))
             wrongWhat = "run_id is not a whole run id: the record may be cut short";
         else if (row.unended)
             wrongWhat = "the last record has no line end: it may be cut short";
@@ -467,6 +487,9 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         rec.ended = endedFromName(field(8));
         rec.answers = *answers;
         rec.rightAnswers = *rightAnswers;
+        rec.continued = continued;
+        rec.focusLost = focusLost;
+        rec.away = field(14);
         out.records.push_back(std::move(rec));
     }
 }
