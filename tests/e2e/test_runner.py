@@ -102,7 +102,9 @@ class Runner(desk.DesktopTest):
         self.assertEqual(self.label_pixels(moved), self.label_pixels(moved))
 
     def test_the_time_limit_ends_the_run_and_closes_an_open_question(self):
-        runner, wid = self.begin("aa.bse", "На время", ARITHMETIC, test_limit="00:00:04")
+        # Long enough to reach the question on a busy machine (a sanitizer
+        # build among many tests), short enough to wait for.
+        runner, wid = self.begin("aa.bse", "На время", ARITHMETIC, test_limit="00:00:10")
         # The learner asks to stop and leaves the question open.
         cancel = [n for n in self.desk.a11y_nodes(runner.pid, "push button")
                   if "showing" in n["states"]][-1]
