@@ -63,11 +63,11 @@ AboutBox::AboutBox(Variant variant, const QString& programDir, const QIcon& icon
         placeEditor();
     // After the drag sources, so that a press on the label is seen here
     // before it starts a drag.
-    Label1->installEventFilter(this);
-    Form_Load(programDir);
-    Timer1.setInterval(200);
-    connect(&Timer1, &QTimer::timeout, this, &AboutBox::Timer1_Timer);
-    Timer1.start();
+    brandLabel_->installEventFilter(this);
+    load(programDir);
+    colorTimer.setInterval(200);
+    connect(&colorTimer, &QTimer::timeout, this, &AboutBox::onColorTick);
+    colorTimer.start();
 }
 
 void AboutBox::createControls(const QIcon& icon) {
@@ -75,40 +75,40 @@ void AboutBox::createControls(const QIcon& icon) {
     setWindowIcon(icon);
     setFixedSize(twipsSize(6075, 3660));
 
-    picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(twipsRect(120, 240, 510, 510));
-    picIcon->setPixmap(icon.pixmap(picIcon->size()));
-    picIcon->setAlignment(Qt::AlignCenter);
-    picIcon->setAutoFillBackground(true);
-    picIcon->setBackgroundRole(QPalette::Base);
+    iconLabel_ = new QLabel(this);
+    iconLabel_->setObjectName(QStringLiteral("picIcon"));
+    iconLabel_->setGeometry(twipsRect(120, 240, 510, 510));
+    iconLabel_->setPixmap(icon.pixmap(iconLabel_->size()));
+    iconLabel_->setAlignment(Qt::AlignCenter);
+    iconLabel_->setAutoFillBackground(true);
+    iconLabel_->setBackgroundRole(QPalette::Base);
 
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twipsRect(840, 240, 5055, 2535));
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette textPalette = Text1->palette();
+    aboutText_ = new QPlainTextEdit(this);
+    aboutText_->setObjectName(QStringLiteral("Text1"));
+    aboutText_->setGeometry(twipsRect(840, 240, 5055, 2535));
+    aboutText_->setReadOnly(true);
+    aboutText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette textPalette = aboutText_->palette();
     textPalette.setColor(QPalette::Base, textPalette.color(QPalette::Button));
-    Text1->setPalette(textPalette);
+    aboutText_->setPalette(textPalette);
 
-    Label1 = new QLabel(QStringLiteral("Tarvine"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(120, 3000, 4455, 615));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(brandFont());
+    brandLabel_ = new QLabel(QStringLiteral("Tarvine"), this);
+    brandLabel_->setObjectName(QStringLiteral("Label1"));
+    brandLabel_->setGeometry(twipsRect(120, 3000, 4455, 615));
+    brandLabel_->setAlignment(Qt::AlignCenter);
+    brandLabel_->setFont(brandFont());
     setLabelColor(initialColor());
 
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
+    okButton_ = new QPushButton(this);
+    okButton_->setObjectName(QStringLiteral("cmdOK"));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &AboutBox::onOkClicked);
 
-    picIcon->setAccessibleName(QStringLiteral("Значок программы"));
-    Text1->setAccessibleName(QStringLiteral("О программе"));
-    Text1->setTabChangesFocus(true);
-    cmdOK->setAccessibleName(QStringLiteral("ОК"));
-    cmdOK->setAccessibleDescription(QStringLiteral("Закрыть окно"));
+    iconLabel_->setAccessibleName(QStringLiteral("Значок программы"));
+    aboutText_->setAccessibleName(QStringLiteral("О программе"));
+    aboutText_->setTabChangesFocus(true);
+    okButton_->setAccessibleName(QStringLiteral("ОК"));
+    okButton_->setAccessibleDescription(QStringLiteral("Закрыть окно"));
 }
 
 void AboutBox::placeRunner() {
@@ -119,18 +119,18 @@ void AboutBox::placeRunner() {
     p.setColor(QPalette::Window, QColor(255, 192, 192));
     setPalette(p);
 
-    cmdOK->setGeometry(twipsRect(4560, 3000, 1335, 495));
-    cmdOK->setToolTip(QStringLiteral("Принять"));
+    okButton_->setGeometry(twipsRect(4560, 3000, 1335, 495));
+    okButton_->setToolTip(QStringLiteral("Принять"));
     QFont font(QStringLiteral("Comic Sans MS"));
     font.setPointSizeF(11.25);
     font.setBold(true);
-    cmdOK->setFont(font);
-    const int side = cmdOK->height() - 8;
-    cmdOK->setIcon(QIcon(acceptPicture(side)));
-    cmdOK->setIconSize(QSize(side, side));
+    okButton_->setFont(font);
+    const int side = okButton_->height() - 8;
+    okButton_->setIcon(QIcon(acceptPicture(side)));
+    okButton_->setIconSize(QSize(side, side));
 
     MakeWindowShape(0, 0, 3660, 6075, 50, 50, *this);
-    dragFrom(*this, {this, Label1});
+    dragFrom(*this, {this, brandLabel_});
     centreWindow(*this, parentWidget());
 }
 
@@ -138,12 +138,12 @@ void AboutBox::placeEditor() {
     setWindowTitle(QStringLiteral("About Varnekon Quizwright"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    cmdOK->setGeometry(twipsRect(4680, 3120, 1260, 375));
-    cmdOK->setText(QStringLiteral("OK"));
+    okButton_->setGeometry(twipsRect(4680, 3120, 1260, 375));
+    okButton_->setText(QStringLiteral("OK"));
     centreWindow(*this);
 }
 
-void AboutBox::Form_Load(const QString& programDir) {
+void AboutBox::load(const QString& programDir) {
     const QString path = aboutPath(programDir);
     if (!QFileInfo::exists(path))
         return;
@@ -159,26 +159,26 @@ void AboutBox::Form_Load(const QString& programDir) {
     QString text =
         fromCp1251(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Text1->setPlainText(text);
-    ColorPaused = false;
-    Timer1_Timer();
+    aboutText_->setPlainText(text);
+    colorPaused_ = false;
+    onColorTick();
 }
 
-void AboutBox::Timer1_Timer() {
-    if (ColorPaused)
+void AboutBox::onColorTick() {
+    if (colorPaused_)
         return;
-    ++ColorStep;
-    if (ColorStep > 5)
-        ColorStep = 1;
-    setLabelColor(stepColor(ColorStep));
+    ++colorStep_;
+    if (colorStep_ > 5)
+        colorStep_ = 1;
+    setLabelColor(stepColor(colorStep_));
 }
 
-void AboutBox::Label1_Click() {
-    ColorPaused = !ColorPaused;
+void AboutBox::onBrandClicked() {
+    colorPaused_ = !colorPaused_;
 }
 
-void AboutBox::cmdOK_Click() {
-    Timer1.stop();
+void AboutBox::onOkClicked() {
+    colorTimer.stop();
     accept();
 }
 
@@ -205,16 +205,16 @@ QString AboutBox::brandFamily(const QStringList& installed) {
 }
 
 void AboutBox::setLabelColor(const QColor& color) {
-    QPalette p = Label1->palette();
+    QPalette p = brandLabel_->palette();
     p.setColor(QPalette::WindowText, color);
-    Label1->setPalette(p);
+    brandLabel_->setPalette(p);
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // The runner's box closes by its OK button only.
         if (variant_ == Variant::Editor)
-            cmdOK->click();
+            okButton_->click();
         event->accept();
         return;
     }
@@ -222,7 +222,7 @@ void AboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Label1)
+    if (watched != brandLabel_)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         labelPressed_ = true;
@@ -234,8 +234,8 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
         // A press that moved the box was a drag, not a click.
         const bool still = (mouse->globalPosition().toPoint() - labelPress_).manhattanLength() <
                            QApplication::startDragDistance();
-        if (labelPressed_ && still && Label1->rect().contains(mouse->position().toPoint()))
-            Label1_Click();
+        if (labelPressed_ && still && brandLabel_->rect().contains(mouse->position().toPoint()))
+            onBrandClicked();
         labelPressed_ = false;
         return true;
     }

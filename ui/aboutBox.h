@@ -29,17 +29,17 @@ public:
              QWidget* parent = nullptr);
 
     // Runs from the moment the box loads; every tick is one colour step.
-    QTimer Timer1;
+    QTimer colorTimer;
 
-    // One colour step (each tick of Timer1): nothing while paused, else the
+    // One colour step (each tick of colorTimer): nothing while paused, else the
     // next of the five colours, after the fifth the first again.
-    void Timer1_Timer();
+    void onColorTick();
     // Halts or resumes the colour cycle.
-    void Label1_Click();
-    void cmdOK_Click();
+    void onBrandClicked();
+    void onOkClicked();
 
-    int colorStep() const { return ColorStep; }
-    bool colorPaused() const { return ColorPaused; }
+    int colorStep() const { return colorStep_; }
+    bool colorPaused() const { return colorPaused_; }
     Variant variant() const { return variant_; }
 
     // The label colour of step 1 to 5.
@@ -62,19 +62,19 @@ private:
     void createControls(const QIcon& icon);
     void placeRunner();
     void placeEditor();
-    void Form_Load(const QString& programDir);
+    void load(const QString& programDir);
     void setLabelColor(const QColor& color);
 
     Variant variant_;
-    int ColorStep = 0;
-    bool ColorPaused = false;
+    int colorStep_ = 0;
+    bool colorPaused_ = false;
     bool labelPressed_ = false;
     QPoint labelPress_;
 
-    QLabel* picIcon = nullptr;
-    QPlainTextEdit* Text1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* cmdOK = nullptr;
+    QLabel* iconLabel_ = nullptr;
+    QPlainTextEdit* aboutText_ = nullptr;
+    QLabel* brandLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 } // namespace ui

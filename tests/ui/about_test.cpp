@@ -36,7 +36,7 @@ QString folder(const testfs::TempDir& dir) {
 std::unique_ptr<AboutBox> openBox(AboutBox::Variant v, const testfs::TempDir& dir) {
     auto box = std::make_unique<AboutBox>(v, folder(dir), QIcon());
     // Ticks are driven by the tests, never by the real timer.
-    box->Timer1.stop();
+    box->colorTimer.stop();
     return box;
 }
 
@@ -68,8 +68,8 @@ TEST(About, ShowsTheWholeTextReadOnlyAndTakesOneStepAtLoad) {
         EXPECT_EQ(box.colorStep(), 1) << name(v);
         EXPECT_FALSE(box.colorPaused()) << name(v);
         EXPECT_EQ(labelColor(box), QColor(192, 192, 255)) << name(v);
-        EXPECT_TRUE(box.Timer1.isActive()) << name(v);
-        EXPECT_EQ(box.Timer1.interval(), 200) << name(v);
+        EXPECT_TRUE(box.colorTimer.isActive()) << name(v);
+        EXPECT_EQ(box.colorTimer.interval(), 200) << name(v);
     }
 }
 
@@ -99,7 +99,7 @@ TEST(About, MissingOrUnreadableFileGivesEmptyTextAndNoStepAtLoad) {
             EXPECT_TRUE(shownText(*box).isEmpty()) << c.what << ' ' << name(v);
             EXPECT_EQ(box->colorStep(), 0) << c.what << ' ' << name(v);
             EXPECT_EQ(labelColor(*box), QColor(0, 0, 192)) << c.what << ' ' << name(v);
-            box->Timer1_Timer(); // the cycle begins with the first tick
+            box->onColorTick(); // the cycle begins with the first tick
             EXPECT_EQ(box->colorStep(), 1) << c.what << ' ' << name(v);
             EXPECT_EQ(labelColor(*box), QColor(192, 192, 255)) << c.what << ' ' << name(v);
         }
@@ -117,7 +117,7 @@ TEST(About, ColourStepsRunLightToDarkAndWrapAround) {
     const Step after[] = {{2, {128, 128, 255}}, {3, {0, 0, 255}},     {4, {0, 0, 192}},
                           {5, {0, 0, 128}},     {1, {192, 192, 255}}, {2, {128, 128, 255}}};
     for (const Step& s : after) {
-        box->Timer1_Timer();
+        box->onColorTick();
         EXPECT_EQ(box->colorStep(), s.step);
         EXPECT_EQ(labelColor(*box), s.color) << "step " << s.step;
     }
@@ -128,19 +128,19 @@ TEST(About, ClickOnTheLabelHaltsAndResumesTheCycle) {
         testfs::TempDir dir;
         writeAbout(dir, {"text"});
         auto box = openBox(v, dir);
-        box->Timer1_Timer(); // step 2
+        box->onColorTick(); // step 2
         auto* label = box->findChild<QLabel*>("Label1");
 
         QTest::mouseClick(label, Qt::LeftButton);
         EXPECT_TRUE(box->colorPaused()) << name(v);
-        box->Timer1_Timer();
-        box->Timer1_Timer();
+        box->onColorTick();
+        box->onColorTick();
         EXPECT_EQ(box->colorStep(), 2) << name(v);
         EXPECT_EQ(labelColor(*box), QColor(128, 128, 255)) << name(v);
 
         QTest::mouseClick(label, Qt::LeftButton);
         EXPECT_FALSE(box->colorPaused()) << name(v);
-        box->Timer1_Timer(); // goes on from the step after the frozen colour
+        box->onColorTick(); // goes on from the step after the frozen colour
         EXPECT_EQ(box->colorStep(), 3) << name(v);
         EXPECT_EQ(labelColor(*box), QColor(0, 0, 255)) << name(v);
     }
@@ -152,7 +152,7 @@ TEST(About, TwoClicksInARowLeaveTheCycleRunning) {
     auto* label = box->findChild<QLabel*>("Label1");
     QTest::mouseClick(label, Qt::LeftButton);
     QTest::mouseClick(label, Qt::LeftButton);
-    box->Timer1_Timer();
+    box->onColorTick();
     EXPECT_EQ(box->colorStep(), 1);
 }
 
@@ -193,7 +193,7 @@ TEST(About, OkClosesAndStopsTheTimer) {
         box.show();
         QTest::mouseClick(box.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
         EXPECT_FALSE(box.isVisible()) << name(v);
-        EXPECT_FALSE(box.Timer1.isActive()) << name(v);
+        EXPECT_FALSE(box.colorTimer.isActive()) << name(v);
         EXPECT_EQ(box.result(), QDialog::Accepted) << name(v);
     }
 }
