@@ -41,6 +41,14 @@ std::string guarded(std::string_view text) {
     return startsFormula(text) ? "'" + std::string(text) : std::string(text);
 }
 
+} // namespace
+
+std::string formulaGuarded(std::string_view text) {
+    return guarded(text);
+}
+
+namespace {
+
 std::string unguarded(std::string_view text) {
     return std::string(!text.empty() && text.front() == '\'' ? text.substr(1) : text);
 }

@@ -77,6 +77,10 @@ std::string formatJournalRecord(const JournalRecord& record);
 std::string formatJournalRecord(const JournalRecord& record,
                                 const std::vector<std::string>& columns);
 
+// text as the journal writes it, guarded against being run as a formula: a
+// leading apostrophe before '=', '+', '-', '@', a tab, a CR or an apostrophe.
+std::string formulaGuarded(std::string_view text);
+
 // A field written as CSV wants: quoted when it holds the separator, a quote,
 // CR or LF, its quotes doubled.
 std::string csvField(std::string_view text, char separator);

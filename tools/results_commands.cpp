@@ -114,12 +114,13 @@ std::string numbers(const std::vector<int>& list) {
     return out;
 }
 
-// The journal's columns of a record, as typed.
+// The journal's columns of a record, its texts guarded as the journal
+// guards them: a spreadsheet that opens the output runs no learner's formula.
 std::vector<std::string> columns(const results::JournalRecord& r) {
     return {r.date,
-            r.topic,
-            r.base,
-            r.learner,
+            results::formulaGuarded(r.topic),
+            results::formulaGuarded(r.base),
+            results::formulaGuarded(r.learner),
             std::to_string(r.questions),
             std::to_string(r.right),
             std::to_string(r.wrong),
@@ -127,18 +128,36 @@ std::vector<std::string> columns(const results::JournalRecord& r) {
             r.ended ? std::string(results::endedName(*r.ended)) : std::string(),
             numbers(r.answers),
             numbers(r.rightAnswers),
-            r.host,
+            results::formulaGuarded(r.host),
             r.continued ? std::to_string(*r.continued) : std::string(),
             r.focusLost ? std::to_string(*r.focusLost) : std::string(),
             r.away,
             r.runId};
 }
 
-// A text for the terminal: control characters, which could drive it, shown as '?'.
+// A text for the terminal: control characters, which could drive it (C0,
+// DEL, and the C1 range of U+0080 to U+009F, whose CSI a terminal obeys
+// too), shown escaped as \xHH or \u00HH, so the text is shown, not run.
 std::string terminalText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (const char c : text)
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            const auto c1 = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[c1 >> 4];
+            out += kHex[c1 & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
     return out;
 }
 

@@ -97,19 +97,21 @@ TEST_F(Results, TheTableListsEveryFileNewestLast) {
     EXPECT_EQ(r.out, "date                 topic      learner        right  time     ended\n"
                      "                                Старый Ученик    1/2           -\n"
                      "2026-12-20 09:00:00  Алгебра    =1+1             1/2  0:01:01  time\n"
-                     "2026-12-21 06:30:00  алгебра    Ким?[2J          2/2  0:01:02  finished\n"
+                     "2026-12-21 06:30:00  алгебра    Ким\\x1b[2J       2/2  0:01:02  finished\n"
                      "2026-12-21 10:05:00  Алгебра    Петров           2/2  0:01:02  finished\n"
                      "2026-12-21 08:00:00  Физика, 8  Ёлкина           0/2  0:01:00  cancelled\n");
 }
 
-TEST_F(Results, CsvIsPlainCommaSeparatedTextAsTyped) {
+// A spreadsheet opening the output must not run a learner's formula: the
+// texts keep the journal's guard.
+TEST_F(Results, CsvIsCommaSeparatedTextGuardedAsTheJournalIs) {
     const auto r = bsetool({"results", journal, "--csv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out,
         "date,topic,base,learner,questions,right,wrong,time,ended,answers,right_answers,host,"
         "continued,focus_lost,away,run_id\n"
-        "2026-12-20T09:00:00+03:00,Алгебра,b.bse,=1+1,2,1,1,0:01:01,time,1 1,1 2,pc,,,,\n"
+        "2026-12-20T09:00:00+03:00,Алгебра,b.bse,'=1+1,2,1,1,0:01:01,time,1 1,1 2,pc,,,,\n"
         "2026-12-21T10:05:00+03:00,Алгебра,b.bse,Петров,2,2,0,0:01:02,finished,1 2,1 2,pc,,,,\n"
         "2026-12-21T08:00:00+00:00,\"Физика, 8\",b.bse,Ёлкина,2,0,2,0:01:00,cancelled,2 0,1 "
         "2,pc,,,,\n");
@@ -120,11 +122,11 @@ TEST_F(Results, FiltersPickByTopicLearnerAndDay) {
         std::vector<std::string> options;
         std::string learners; // in the order listed, one per line
     } cases[] = {
-        {{"--topic", "АЛГЕБ"}, "=1+1\nКим\x1b[2J\nПетров\n"},
+        {{"--topic", "АЛГЕБ"}, "'=1+1\nКим\x1b[2J\nПетров\n"},
         {{"--learner", "ёлк"}, "Ёлкина\n"},
         {{"--topic", "алгебра", "--learner", "пет"}, "Петров\n"},
         {{"--since", "2026-12-21"}, "Ким\x1b[2J\nПетров\nЁлкина\n"},
-        {{"--until", "2026-12-20"}, "=1+1\n"},
+        {{"--until", "2026-12-20"}, "'=1+1\n"},
         {{"--since", "2026-12-21", "--until", "2026-12-21", "--topic", "физ"}, "Ёлкина\n"},
         {{"--topic", "химия"}, ""},
     };
