@@ -18,7 +18,10 @@ struct Offered {
     std::size_t right = 0;
 };
 
-std::optional<Offered> offered(const Question& q, std::vector<Note>& notes) {
+std::string nameOf(const Question& q, std::size_t number);
+
+std::optional<Offered> offered(const Question& q, std::size_t number, std::vector<Note>& notes) {
+    const std::string title = nameOf(q, number);
     Offered o;
     std::optional<std::size_t> right;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -29,32 +32,35 @@ std::optional<Offered> offered(const Question& q, std::vector<Note>& notes) {
         o.answers.push_back(text::oneLine(q.answers[k]));
     }
     if (o.answers.size() < 2) {
-        notes.push_back({q.line, "skipped: " + std::to_string(o.answers.size()) + " variant" +
-                                     (o.answers.size() == 1 ? "" : "s") +
-                                     " offered, multiple choice needs 2"});
+        notes.push_back({q.line,
+                         "skipped: " + std::to_string(o.answers.size()) + " variant" +
+                             (o.answers.size() == 1 ? "" : "s") +
+                             " offered, multiple choice needs 2",
+                         title});
         return std::nullopt;
     }
     if (!right) {
-        notes.push_back({q.line, "skipped: the right answer " + std::to_string(q.rightAnswer) +
-                                     " names no offered variant"});
+        notes.push_back({q.line,
+                         "skipped: the right answer " + std::to_string(q.rightAnswer) +
+                             " names no offered variant",
+                         title});
         return std::nullopt;
     }
     o.right = *right;
+    // What an import trims away, said before it is lost.
+    bool spaces = text::trim(q.question) != q.question || text::trim(q.hint) != q.hint;
+    for (const std::string& a : o.answers)
+        spaces |= text::trim(a) != a;
+    for (std::size_t k = 0; k < 4; ++k)
+        spaces |= !isUnused(q.answers[k]) && text::trim(q.answers[k]) != q.answers[k];
+    if (spaces)
+        notes.push_back({q.line, "warning: spaces at the ends of texts are not kept", title});
     return o;
 }
 
 // A question's name for the platform: the start of its text.
 std::string nameOf(const Question& q, std::size_t number) {
-    const std::string t = text::oneLine(q.question);
-    std::string name;
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < t.size() && chars < 60; ++chars) {
-        const std::size_t start = i;
-        text::next(t, i);
-        name.append(t, start, i - start);
-    }
-    if (name.size() < t.size())
-        name += "...";
+    const std::string name = text::shortened(text::oneLine(q.question), 60);
     return name.empty() ? "Вопрос " + std::to_string(number) : name;
 }
 
@@ -99,9 +105,32 @@ std::string categoryPath(const std::string& title) {
     return path;
 }
 
+// As Moodle reads Aiken, "A)Text" is an option even without a space.
 bool isAikenOptionLike(std::string_view t) {
-    return t.size() >= 3 && t[0] >= 'A' && t[0] <= 'Z' && (t[1] == ')' || t[1] == '.') &&
-           (t[2] == ' ' || t[2] == '\t');
+    return t.size() >= 2 && t[0] >= 'A' && t[0] <= 'Z' && (t[1] == ')' || t[1] == '.');
+}
+
+Settings settingsOf(const Test& test) {
+    return {text::oneLine(test.title), test.testParts, test.questionParts, test.flags};
+}
+
+// What Aiken cannot carry of this base, in words, or empty.
+std::string leftBehind(const Test& test, bool hints) {
+    std::vector<std::string> parts;
+    if (!text::oneLine(test.title).empty())
+        parts.push_back("the title \"" + text::oneLine(test.title) + "\"");
+    if (test.testParts != bse::TimeParts{"00", "00", "00"})
+        parts.push_back("the test time " + test.testLimit);
+    if (test.questionParts != bse::TimeParts{"00", "00", "00"})
+        parts.push_back("the question time " + test.questionLimit);
+    if (test.flags != bse::Flags{true, true, true, true, true, true})
+        parts.push_back("the display flags");
+    if (hints)
+        parts.push_back("the hints");
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    return out;
 }
 
 } // namespace
@@ -125,6 +154,13 @@ Test testFromBase(const bse::Base& base) {
     t.title = bse::utf8FromCp1251(base.title);
     t.testLimit = bse::utf8FromCp1251(base.testLimitText);
     t.questionLimit = bse::utf8FromCp1251(base.questionLimitText);
+    const auto parts = [](const bse::TimeParts& p) {
+        return bse::TimeParts{bse::utf8FromCp1251(p.hours), bse::utf8FromCp1251(p.minutes),
+                              bse::utf8FromCp1251(p.seconds)};
+    };
+    t.testParts = parts(base.testLimitParts);
+    t.questionParts = parts(base.questionLimitParts);
+    t.flags = base.flags;
     const std::string_view bytes = base.all;
     std::size_t line = 1, scanned = 0;
     for (const bse::QuestionView& q : base.questions) {
@@ -150,6 +186,7 @@ Test testFromBase(const bse::Base& base) {
 
 Output writeGift(const Test& test) {
     Output out;
+    out.text = "// " + settingsComment(settingsOf(test)) + "\n\n";
     const std::string title = text::oneLine(test.title);
     if (!title.empty()) {
         if (title.find('\\') == std::string::npos)
@@ -160,7 +197,7 @@ Output writeGift(const Test& test) {
     }
     for (std::size_t n = 0; n < test.questions.size(); ++n) {
         const Question& q = test.questions[n];
-        const auto o = offered(q, out.notes);
+        const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
         out.text +=
@@ -181,18 +218,21 @@ Output writeAiken(const Test& test) {
     bool hints = false;
     for (std::size_t n = 0; n < test.questions.size(); ++n) {
         const Question& q = test.questions[n];
-        const auto o = offered(q, out.notes);
+        const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
         const std::string t = text::oneLine(q.question);
         if (t.size() < 2 || isAikenOptionLike(t) || t.rfind("ANSWER:", 0) == 0) {
-            out.notes.push_back({q.line, "skipped: the question text would not read back as "
-                                         "an Aiken question"});
+            out.notes.push_back({q.line,
+                                 "skipped: the question text would not read back as "
+                                 "an Aiken question",
+                                 nameOf(q, n + 1)});
             continue;
         }
         if (std::any_of(o->answers.begin(), o->answers.end(),
                         [](const std::string& a) { return a.empty(); })) {
-            out.notes.push_back({q.line, "skipped: an empty variant cannot be written in Aiken"});
+            out.notes.push_back(
+                {q.line, "skipped: an empty variant cannot be written in Aiken", nameOf(q, n + 1)});
             continue;
         }
         out.text += t + "\n";
@@ -202,20 +242,31 @@ Output writeAiken(const Test& test) {
         hints |= !text::oneLine(q.hint).empty();
         ++out.written;
     }
-    if (hints)
-        out.notes.push_back({0, "warning: Aiken has no hints; the hints were left out"});
+    if (const std::string behind = leftBehind(test, hints); !behind.empty())
+        out.notes.push_back(
+            {0, "warning: Aiken has no place for " + behind + "; they stay behind"});
     return out;
 }
 
 Output writeMoodleXml(const Test& test) {
     Output out;
     out.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+    bool controls = false;
+    {
+        // A comment's text can hold anything but "--" and control characters.
+        Settings s = settingsOf(test);
+        for (char& c : s.title)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                c = ' ';
+                controls = true;
+            }
+        out.text += "  <!-- " + settingsComment(s) + " -->\n";
+    }
     const std::string title = text::oneLine(test.title);
     if (!title.empty())
         out.text += "  <question type=\"category\">\n    <category>\n      <text>" +
                     bse::escapeHtml(categoryPath(title)) +
                     "</text>\n    </category>\n  </question>\n";
-    bool controls = false;
     // XML 1.0 has no place for control characters other than tab and line ends.
     const auto clean = [&](std::string_view s) {
         std::string t = text::oneLine(s);
@@ -229,7 +280,7 @@ Output writeMoodleXml(const Test& test) {
     const auto html = [&](std::string_view s) { return cdata(bse::escapeHtml(clean(s))); };
     for (std::size_t n = 0; n < test.questions.size(); ++n) {
         const Question& q = test.questions[n];
-        const auto o = offered(q, out.notes);
+        const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
         out.text += "  <question type=\"multichoice\">\n";

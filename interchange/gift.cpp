@@ -133,7 +133,7 @@ public:
     // A block's lines follow each other, the first at line `first`; its
     // messages name its first line that is not a comment.
     void block(std::size_t first, const std::vector<std::string_view>& lines) {
-        line_ = 0;
+        origin_ = {};
         std::string joined;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             if (k)
@@ -141,8 +141,13 @@ public:
             const bool comment = lines[k].substr(0, 2) == "//";
             // Comment lines stay as blanks so that the text around them keeps its place.
             joined += comment ? std::string_view(" ") : lines[k];
-            if (!comment && !line_)
-                line_ = first + k;
+            if (!comment && !origin_.line) {
+                origin_.line = first + k;
+                origin_.source =
+                    std::string_view(lines[k].data(), static_cast<std::size_t>(lines.back().data() +
+                                                                               lines.back().size() -
+                                                                               lines[k].data()));
+            }
         }
         std::string t(text::trim(joined));
         if (t.empty())
@@ -160,27 +165,39 @@ private:
         const std::size_t eol = rest.find('\n');
         if (eol != std::string_view::npos && !text::trim(rest.substr(eol + 1)).empty())
             out_.notes.push_back(
-                {line_, "warning: text after $CATEGORY: in the same block ignored (a blank line "
-                        "must follow the category)"});
+                {origin_.line,
+                 "warning: text after $CATEGORY: in the same block ignored (a blank line "
+                 "must follow the category)"});
         if (!out_.category)
             if (auto name = reading::categoryName(text::trim(rest.substr(0, eol))))
                 out_.category = std::move(*name);
     }
 
     void question(std::string t) {
+        std::string name;
         if (t.rfind("::", 0) == 0) {
             const std::size_t end = t.find("::", 2);
-            if (end != std::string::npos)
+            if (end != std::string::npos) {
+                name = placeholdersToCharacters(t.substr(2, end - 2));
                 t = std::string(text::trim(std::string_view(t).substr(end + 2)));
-            else
+            } else {
                 t.erase(0, 2);
+            }
+        }
+        {
+            // The title before the text is read, for the messages of questions skipped early.
+            const std::size_t brace = t.find('{');
+            text::Findings ignored;
+            const Text early = withFormat(text::trim(t.substr(0, brace)), Markup::Moodle);
+            origin_.title =
+                reading::titleOf(name, text::plainText(early.text, early.markup, ignored));
         }
         const std::size_t open = t.find('{');
         const std::size_t close = t.find('}');
         if (open == std::string::npos && close == std::string::npos)
-            return reading::skip(out_, line_, "description (no answers)");
+            return reading::skip(out_, origin_, "description (no answers)");
         if (open == std::string::npos || close == std::string::npos || close < open)
-            return reading::skip(out_, line_, "braces do not match");
+            return reading::skip(out_, origin_, "braces do not match");
         std::string answers(text::trim(std::string_view(t).substr(open + 1, close - open - 1)));
         std::string questionText = t;
         if (t.back() == '}')
@@ -195,28 +212,33 @@ private:
         }
         const Text q = withFormat(text::trim(questionText), Markup::Moodle);
         const Text hint = withFormat(text::trim(feedback), q.markup);
+        reduced_ = {};
+        if (name.empty()) {
+            text::Findings ignored;
+            origin_.title = reading::titleOf({}, text::plainText(q.text, q.markup, ignored));
+        }
 
         if (answers.empty())
-            return reading::skip(out_, line_, "essay (empty answers)");
+            return reading::skip(out_, origin_, "essay (empty answers)");
         if (answers[0] == '#')
-            return reading::skip(out_, line_, "numerical");
+            return reading::skip(out_, origin_, "numerical");
         if (answers.find('~') != std::string::npos)
             return multichoice(q, answers, hint);
         if (answers.find('=') != std::string::npos && answers.find("->") != std::string::npos)
-            return reading::skip(out_, line_, "matching");
+            return reading::skip(out_, origin_, "matching");
         std::string check = answers;
         if (const std::size_t hash = answers.find('#'); hash != std::string::npos && hash > 0)
             check = std::string(text::trim(std::string_view(answers).substr(0, hash)));
         if (check == "T" || check == "TRUE" || check == "F" || check == "FALSE")
             return trueFalse(q, answers, hint);
-        reading::skip(out_, line_, "short answer");
+        reading::skip(out_, origin_, "short answer");
     }
 
-    std::string plain(const Text& t) { return text::plainText(t.text, t.markup, dropped_); }
+    std::string plain(const Text& t) { return text::plainText(t.text, t.markup, reduced_.body); }
 
     void multichoice(const Text& q, const std::string& answers, const Text& hint) {
         if (answers.find('=') == std::string::npos)
-            return reading::skip(out_, line_,
+            return reading::skip(out_, origin_,
                                  "multiple choice with several answers (no answer starts with "
                                  "\"=\")");
         std::string spread;
@@ -233,9 +255,7 @@ private:
         if (parts[0].empty())
             parts.erase(parts.begin());
 
-        dropped_.clear();
         std::vector<reading::Choice> choices;
-        bool answerFeedback = false;
         for (std::string a : parts) {
             a = std::string(text::trim(a));
             double fraction = 0;
@@ -247,35 +267,45 @@ private:
             }
             const std::size_t hash = a.find('#');
             if (hash != std::string::npos) {
-                answerFeedback |= !text::trim(std::string_view(a).substr(hash + 1)).empty();
+                reduced_.answerFeedback |=
+                    !text::trim(std::string_view(a).substr(hash + 1)).empty();
                 a.erase(hash);
             }
             choices.push_back({plain(withFormat(text::trim(a), q.markup)), fraction});
         }
+        const std::string questionText = plain(q);
+        const std::string hintText = text::plainText(hint.text, hint.markup, reduced_.hint);
+        if (reading::markupSkips(out_, origin_, reduced_))
+            return;
         std::string reason;
-        auto item = reading::singleAnswer(line_, plain(q), choices, plain(hint), reason);
+        std::vector<std::string> warnings;
+        auto item = reading::singleAnswer(origin_, questionText, std::move(choices), hintText,
+                                          reason, warnings);
         if (!item)
-            return reading::skip(out_, line_, reason);
-        keep(std::move(*item), answerFeedback);
+            return reading::skip(out_, origin_, reason);
+        reading::keep(out_, origin_, reduced_, std::move(*item), warnings);
     }
 
     void trueFalse(const Text& q, std::string_view answers, const Text& hint) {
-        dropped_.clear();
         const std::size_t hash = answers.find('#');
         const Text answer = withFormat(text::trim(answers.substr(0, hash)), q.markup);
-        const bool feedback =
+        reduced_.answerFeedback =
             hash != std::string_view::npos && !text::trim(answers.substr(hash + 1)).empty();
         const bool right = answer.text == "T" || answer.text == "TRUE";
-        keep(reading::trueFalse(line_, plain(q), right, plain(hint)), feedback);
-    }
-
-    void keep(Item item, bool answerFeedback) {
-        reading::keep(out_, line_, dropped_, std::move(item), answerFeedback);
+        const std::string questionText = plain(q);
+        const std::string hintText = text::plainText(hint.text, hint.markup, reduced_.hint);
+        if (reading::markupSkips(out_, origin_, reduced_))
+            return;
+        std::string reason;
+        auto item = reading::trueFalse(origin_, questionText, right, hintText, reason);
+        if (!item)
+            return reading::skip(out_, origin_, reason);
+        reading::keep(out_, origin_, reduced_, std::move(*item));
     }
 
     Parsed& out_;
-    std::size_t line_ = 0;
-    std::vector<std::string> dropped_;
+    reading::Origin origin_;
+    reading::Reduced reduced_;
 };
 
 } // namespace
@@ -292,6 +322,8 @@ Parsed readGift(std::string_view utf8) {
     };
     for (const reading::Line& l : reading::splitLines(utf8)) {
         const std::string_view t = text::trim(l.text);
+        if (t.rfind("//", 0) == 0 && !out.settings)
+            out.settings = readSettingsComment(t.substr(2));
         // Moodle takes a line that is empty in PHP's sense ("" or "0") as blank.
         if (t.empty() || t == "0") {
             flush();

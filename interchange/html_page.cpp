@@ -6,6 +6,8 @@
 #include "shuffle.h"
 #include "utf8.h"
 
+#include <algorithm>
+
 namespace interchange {
 namespace {
 
@@ -121,6 +123,68 @@ void key(std::string& out, const std::vector<Question>& questions, int version) 
     out += "</ol>\n</div>\n";
 }
 
+// The texts a learner sees of a sheet: two sheets that show the same are the same version.
+bool sameSheet(const std::vector<Question>& a, const std::vector<Question>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Question& x, const Question& y) {
+                          return x.question == y.question && x.answers == y.answers &&
+                                 x.rightAnswer == y.rightAnswer;
+                      });
+}
+
+// How many orders the questions and their offered variants have, counted up
+// to `cap` (a question whose right answer names no offered variant keeps its
+// order).
+std::size_t ordersUpTo(const std::vector<Question>& questions, std::size_t cap) {
+    std::size_t orders = 1;
+    const auto times = [&](std::size_t k) {
+        for (std::size_t f = 2; f <= k && orders < cap; ++f)
+            orders = orders > cap / f ? cap : orders * f;
+    };
+    times(questions.size());
+    for (const Question& q : questions) {
+        std::size_t offered = 0;
+        for (const std::string& a : q.answers)
+            offered += isUnused(a) ? 0 : 1;
+        const bool right = q.rightAnswer >= 1 && q.rightAnswer <= 4 &&
+                           !isUnused(q.answers[static_cast<std::size_t>(q.rightAnswer - 1)]);
+        if (right)
+            times(offered);
+    }
+    return orders;
+}
+
+// The versions asked for, each in an order of its own; a base with fewer
+// orders than that gives each of its distinct orders once, and a note says so.
+std::vector<std::vector<Question>> distinctVersions(const std::vector<Question>& questions,
+                                                    const PageOptions& options,
+                                                    std::vector<Note>& notes) {
+    const auto asked = static_cast<std::size_t>(options.versions);
+    const std::size_t orders = ordersUpTo(questions, asked + 1);
+    Shuffler rng(options.seed);
+    std::vector<std::vector<Question>> versions;
+    // Draws until the versions are found; for a base with few orders, as many
+    // draws as finding every one of them takes (at most 100 versions are asked).
+    const std::size_t draws = orders > asked ? asked * 20 : 2000;
+    for (std::size_t d = 0; d < draws && versions.size() < std::min(asked, orders); ++d) {
+        std::vector<Note> drawNotes;
+        auto v = shuffled(questions, rng, std::nullopt, false, drawNotes);
+        if (d == 0)
+            notes = std::move(drawNotes);
+        const bool seen = std::any_of(versions.begin(), versions.end(),
+                                      [&](const auto& w) { return sameSheet(v, w); });
+        if (!seen || orders > asked * 1000)
+            versions.push_back(std::move(v));
+    }
+    if (versions.size() < asked)
+        notes.push_back({0, "warning: the base has only " + std::to_string(versions.size()) +
+                                " distinct order" + (versions.size() == 1 ? "" : "s") +
+                                " of its questions and variants; " +
+                                std::to_string(versions.size()) + " of the " +
+                                std::to_string(asked) + " versions asked are printed"});
+    return versions;
+}
+
 } // namespace
 
 Output writeHtml(const Test& test, const PageOptions& options) {
@@ -129,13 +193,7 @@ Output writeHtml(const Test& test, const PageOptions& options) {
     if (options.versions <= 0) {
         versions.push_back(test.questions);
     } else {
-        Shuffler rng(options.seed);
-        for (int v = 0; v < options.versions; ++v) {
-            std::vector<Note> notes;
-            versions.push_back(shuffled(test.questions, rng, std::nullopt, false, notes));
-            if (v == 0)
-                out.notes = std::move(notes);
-        }
+        versions = distinctVersions(test.questions, options, out.notes);
     }
     std::string& h = out.text;
     h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +

@@ -11,17 +11,28 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Turns UTF-8 texts into Windows-1251 bytes; a character the code page lacks
-// fails the import, or with lossy becomes "?" and is listed.
+// Turns UTF-8 texts into Windows-1251 bytes. A character the code page lacks
+// is listed by the reasons, or with lossy becomes "?" and is listed as replaced.
 class Encoder {
 public:
-    Encoder(bool lossy, std::vector<Message>& messages) : lossy_(lossy), messages_(messages) {}
+    explicit Encoder(bool lossy) : lossy_(lossy) {}
 
-    // where: the input and the line for messages; region: the input's bytes
-    // that hold the text, to find the line of a character written there.
-    std::string encode(std::string_view utf8, const std::string& file, std::size_t line,
-                       std::string_view what, std::string_view region = {},
-                       std::size_t regionLine = 0) {
+    // The line of a character found in source, the bytes the text was read
+    // from, whose first byte is on line `line`; the line itself when the
+    // character is not there as written (an entity gave it).
+    static std::size_t lineOf(std::string_view character, std::string_view source,
+                              std::size_t line) {
+        const std::size_t found = source.find(character);
+        return found == std::string_view::npos ? line : text::lineAfter(source, 0, line, found);
+    }
+
+    struct Lack {
+        std::size_t line;
+        std::string character;
+    };
+
+    std::string encode(std::string_view utf8, std::string_view source, std::size_t line,
+                       std::vector<Lack>& lacks) {
         std::string out;
         out.reserve(utf8.size());
         for (std::size_t i = 0; i < utf8.size();) {
@@ -31,30 +42,18 @@ public:
                 out += *b;
                 continue;
             }
-            std::size_t at = line;
-            const std::size_t found = region.find(utf8.substr(start, i - start));
-            if (found != std::string_view::npos)
-                at = regionLine + text::lineAt(region, found) - 1;
-            std::string message = std::string(what) + ": character " + text::describe(c);
-            if (lossy_) {
+            lacks.push_back(
+                {lineOf(utf8.substr(start, i - start), source, line), text::describe(c)});
+            if (lossy_)
                 out += '?';
-                messages_.push_back({file, {at, "replaced: " + message + " with \"?\""}});
-            } else {
-                failed_ = true;
-                messages_.push_back({file,
-                                     {at, message + " cannot be written in Windows-1251 (--lossy "
-                                                    "writes \"?\")"}});
-            }
         }
         return out;
     }
 
-    bool failed() const { return failed_; }
+    bool lossy() const { return lossy_; }
 
 private:
     bool lossy_;
-    bool failed_ = false;
-    std::vector<Message>& messages_;
 };
 
 constexpr std::string_view kMarker = "[QUESTION]";
@@ -67,21 +66,6 @@ bool holdsMarker(const Item& item) {
         if (a.find(kMarker) != std::string::npos)
             return true;
     return false;
-}
-
-// The bytes of the input from the start of line `from` to the start of line `to`.
-std::string_view region(std::string_view bytes, std::size_t from, std::size_t to) {
-    std::size_t begin = 0, line = 1;
-    for (; line < from && begin < bytes.size(); ++line) {
-        const std::size_t nl = bytes.find('\n', begin);
-        begin = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    }
-    std::size_t end = begin;
-    for (; line < to && end < bytes.size(); ++line) {
-        const std::size_t nl = bytes.find('\n', end);
-        end = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    }
-    return bytes.substr(begin, (to ? end : bytes.size()) - begin);
 }
 
 std::string stem(const std::string& name) {
@@ -117,81 +101,161 @@ bse::Result<Parsed> readInterchange(Format format, std::string_view bytes) {
     return Parsed{};
 }
 
-ImportResult importBase(Format format, const std::vector<Source>& sources,
-                        const ImportOptions& options) {
-    ImportResult result;
-    Encoder encoder(options.lossy, result.messages);
-    bse::BaseData data;
-    data.testLimit = options.testLimit;
-    data.questionLimit = options.questionLimit;
-    data.flags = {true, true, true, true, true, true};
-    std::optional<std::string> category;
-    bool unreadable = false;
-    for (const Source& s : sources) {
-        const bse::Result<Parsed> read = readInterchange(format, s.bytes);
-        if (!read) {
-            result.messages.push_back({s.name, {read.error().line, read.error().detail}});
-            unreadable = true;
-            continue;
-        }
-        const Parsed& p = *read;
-        for (const Note& n : p.notes)
-            result.messages.push_back({s.name, n});
-        if (!category && p.category)
-            category = p.category;
-        for (std::size_t k = 0; k < p.items.size(); ++k) {
-            const Item& item = p.items[k];
-            if (holdsMarker(item)) {
-                result.messages.push_back(
-                    {s.name,
-                     {item.line, "skipped: a text holds \"[QUESTION]\", which would "
-                                 "start a question of its own in a base"}});
-                continue;
-            }
-            if (std::any_of(item.answers.begin(), item.answers.end(),
-                            [](const std::string& a) { return isUnused(a); })) {
-                result.messages.push_back(
-                    {s.name,
-                     {item.line, "skipped: an answer reads \"none\", which a base "
-                                 "takes for a variant that is not offered"}});
-                continue;
-            }
-            const std::size_t next = k + 1 < p.items.size() ? p.items[k + 1].line : 0;
-            const std::string_view where = region(s.bytes, item.line, next);
-            const std::string n = "question " + std::to_string(data.questions.size() + 1);
-            bse::BaseData::Record r;
-            r.question = encoder.encode(item.text, s.name, item.line, n, where, item.line);
-            for (std::size_t a = 0; a < 4; ++a)
-                r.answers[a] =
-                    a < item.answers.size()
-                        ? encoder.encode(item.answers[a], s.name, item.line, n, where, item.line)
-                        : std::string(bse::kNoAnswer);
-            r.hint = encoder.encode(item.hint, s.name, item.line, n, where, item.line);
-            r.rightAnswer = item.right;
-            data.questions.push_back(std::move(r));
-        }
+namespace {
+
+// One question's texts in Windows-1251, or nothing when a character is
+// missing and the import is not lossy; the messages say which.
+std::optional<bse::BaseData::Record> record(const Item& item, const std::string& file,
+                                            Encoder& encoder, std::vector<Message>& messages) {
+    std::vector<Encoder::Lack> lacks;
+    bse::BaseData::Record r;
+    r.question = encoder.encode(item.text, item.source, item.line, lacks);
+    for (std::size_t a = 0; a < 4; ++a)
+        r.answers[a] = a < item.answers.size()
+                           ? encoder.encode(item.answers[a], item.source, item.line, lacks)
+                           : std::string(bse::kNoAnswer);
+    r.hint = encoder.encode(item.hint, item.source, item.line, lacks);
+    r.rightAnswer = item.right;
+    if (lacks.empty())
+        return r;
+    if (encoder.lossy()) {
+        for (const Encoder::Lack& l : lacks)
+            messages.push_back(
+                {file, {l.line, "replaced: character " + l.character + " with \"?\"", item.title}});
+        return r;
     }
-    const std::string firstName = sources.empty() ? std::string() : sources.front().name;
+    std::string characters;
+    for (const Encoder::Lack& l : lacks)
+        if (characters.find(l.character) == std::string::npos)
+            characters += (characters.empty() ? "" : ", ") + l.character;
+    messages.push_back(
+        {file,
+         {lacks.front().line,
+          "skipped: character" + std::string(lacks.size() > 1 ? "s " : " ") + characters +
+              " cannot be written in Windows-1251 (--lossy writes \"?\")",
+          item.title}});
+    return std::nullopt;
+}
+
+// Why a question a reader kept cannot go into a base, or nothing.
+std::optional<std::string> unfit(const Item& item) {
+    if (holdsMarker(item))
+        return "a text holds \"[QUESTION]\", which would start a question of its own in a base";
+    if (std::any_of(item.answers.begin(), item.answers.end(),
+                    [](const std::string& a) { return isUnused(a); }))
+        return "an answer reads \"none\", which a base takes for a variant that is not offered";
+    return std::nullopt;
+}
+
+std::string titleOf(const ImportOptions& options, const std::optional<Settings>& settings,
+                    const std::optional<std::string>& category, const std::string& firstName,
+                    std::vector<Message>& messages) {
     std::string title = options.title ? *options.title
+                        : settings    ? settings->title
                         : category    ? *category
                                       : stem(firstName == "-" ? std::string("stdin") : firstName);
     title = text::oneLine(title);
     if (title.find(kMarker) != std::string::npos) {
-        result.messages.push_back(
-            {firstName,
-             {0, "warning: the title holds \"[QUESTION]\"; the input's name is the "
-                 "title instead"}});
+        messages.push_back({firstName,
+                            {0, "warning: the title holds \"[QUESTION]\"; the input's name is "
+                                "the title instead"}});
         title = stem(firstName);
     }
-    data.title = encoder.encode(title, firstName, 0, "title");
-    if (unreadable || encoder.failed())
+    return title;
+}
+
+} // namespace
+
+std::string messageLine(const Message& m) {
+    std::string out = m.file;
+    if (m.note.line)
+        out += ":" + std::to_string(m.note.line);
+    out += ": ";
+    if (!m.note.title.empty())
+        out += "\"" + m.note.title + "\": ";
+    return out + m.note.text;
+}
+
+ImportResult importBase(Format format, const std::vector<Source>& sources,
+                        const ImportOptions& options) {
+    ImportResult result;
+    Encoder encoder(options.lossy);
+    bse::BaseData data;
+    data.flags = {true, true, true, true, true, true};
+    std::optional<std::string> category;
+    std::optional<Settings> settings;
+    std::string unreadable;
+    for (const Source& s : sources) {
+        bse::Result<Parsed> read = readInterchange(format, s.bytes);
+        if (!read) {
+            result.messages.push_back({s.name, {read.error().line, read.error().detail}});
+            unreadable += (unreadable.empty() ? "" : ", ") + s.name;
+            continue;
+        }
+        Parsed& p = *read;
+        for (Note& n : p.notes)
+            result.messages.push_back({s.name, std::move(n)});
+        result.skipped += p.skipped;
+        result.read += p.skipped + p.items.size();
+        if (!category && p.category)
+            category = p.category;
+        if (!settings && p.settings)
+            settings = p.settings;
+        for (Item& item : p.items) {
+            if (const auto why = unfit(item)) {
+                result.messages.push_back({s.name, {item.line, "skipped: " + *why, item.title}});
+                ++result.skipped;
+                continue;
+            }
+            auto r = record(item, s.name, encoder, result.messages);
+            if (!r) {
+                ++result.skipped;
+                continue;
+            }
+            data.questions.push_back(std::move(*r));
+            item = {}; // the texts are in the record now
+        }
+    }
+    const std::string firstName = sources.empty() ? std::string() : sources.front().name;
+    data.testLimit = options.testLimit ? *options.testLimit
+                     : settings        ? settings->testLimit
+                                       : bse::TimeParts{"00", "00", "00"};
+    data.questionLimit = options.questionLimit ? *options.questionLimit
+                         : settings            ? settings->questionLimit
+                                               : bse::TimeParts{"00", "00", "00"};
+    if (settings)
+        data.flags = settings->flags;
+    // The title is no question to skip: a character it cannot hold is "?".
+    std::vector<Encoder::Lack> lacks;
+    data.title = Encoder(true).encode(
+        titleOf(options, settings, category, firstName, result.messages), {}, 0, lacks);
+    for (const Encoder::Lack& l : lacks)
+        result.messages.push_back(
+            {firstName,
+             {0, "warning: the title's character " + l.character + " written as \"?\""}});
+    result.written = data.questions.size();
+    if (!unreadable.empty()) {
+        result.noBase = unreadable + " could not be read";
+        result.written = 0;
         return result;
+    }
     if (data.questions.empty()) {
+        result.noBase = result.read == 0 ? "the input holds no question"
+                                         : "no question that a base can hold was found";
         result.messages.push_back({firstName, {0, "no question that a base can hold"}});
         return result;
     }
     result.base = std::move(data);
     return result;
+}
+
+std::string importSummary(const ImportResult& r, std::string_view written) {
+    std::string out = std::to_string(r.read) + (r.read == 1 ? " question" : " questions") +
+                      " read, " + std::to_string(r.written) + " written, " +
+                      std::to_string(r.skipped) + " skipped; ";
+    if (r.base)
+        return out + "the base is " + std::string(written);
+    return out + "no base was written: " + r.noBase;
 }
 
 } // namespace interchange

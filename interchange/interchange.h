@@ -13,37 +13,62 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace interchange {
 
 enum class Format { Gift, Aiken, MoodleXml };
 
-// A message about one place of an input: its line (0 when it has none) and
-// the text, UTF-8.
+// A message about one place of an input: its line (0 when it has none), the
+// text and the title of the question it is about (empty for none), UTF-8.
 struct Note {
+    Note() = default;
+    Note(std::size_t line_, std::string text_, std::string title_ = {})
+        : line(line_), text(std::move(text_)), title(std::move(title_)) {}
     std::size_t line = 0;
     std::string text;
+    std::string title;
     bool operator==(const Note&) const = default;
 };
 
 // A question read from an interchange file that a base can hold: its text,
-// 2 to 4 answers in their order, the number of the right one and the hint.
+// 2 to 4 answers in their order, the number of the right one and the hint;
+// its title for messages, and the bytes of the input it was read from (its
+// first byte on `line`), to find the line of a character inside it.
 struct Item {
     std::size_t line = 0;
     std::string text;
     std::vector<std::string> answers;
     int right = 1;
     std::string hint;
+    std::string title;
+    std::string_view source;
     bool operator==(const Item&) const = default;
 };
 
+// The settings of a base that the platforms have no place for, as an export
+// writes them into a comment the platform ignores.
+struct Settings {
+    std::string title;
+    bse::TimeParts testLimit{"00", "00", "00"};
+    bse::TimeParts questionLimit{"00", "00", "00"};
+    bse::Flags flags{true, true, true, true, true, true};
+    bool operator==(const Settings&) const = default;
+};
+// The comment's text (after "//" or inside "<!-- -->"), and reading it back.
+std::string settingsComment(const Settings& s);
+std::optional<Settings> readSettingsComment(std::string_view comment);
+
 // What one interchange file gave: the questions a base can hold, in order;
-// warnings and skipped questions; the last name of the first category path.
+// warnings and skipped questions and how many were skipped; the last name of
+// the first category path; the settings comment when there was one.
 struct Parsed {
     std::vector<Item> items;
     std::vector<Note> notes;
     std::optional<std::string> category;
+    std::size_t skipped = 0;
+    std::optional<Settings> settings;
 };
 
 // The readers, each as Moodle's importer reads the format; utf8 is valid UTF-8
@@ -67,23 +92,33 @@ struct Message {
     std::string file;
     Note note;
 };
+// FILE:LINE: "TITLE": text, as the programs show a message.
+std::string messageLine(const Message& m);
 
+// The options of an import; a limit or title not given comes from the first
+// input's settings comment, else "00:00:00" and the category or file name.
 struct ImportOptions {
     std::optional<std::string> title; // UTF-8
-    bse::TimeParts testLimit{"00", "00", "00"};
-    bse::TimeParts questionLimit{"00", "00", "00"};
-    bool lossy = false; // characters Windows-1251 lacks become "?" instead of failing
+    std::optional<bse::TimeParts> testLimit;
+    std::optional<bse::TimeParts> questionLimit;
+    bool lossy = false; // characters Windows-1251 lacks become "?" instead of skipping
 };
 
-// A base made of the inputs' questions, or nothing (messages say why): when a
-// character cannot be held without `lossy`, when an input cannot be read, or
-// when no input held a question a base can hold.
+// A base made of the inputs' questions, or nothing: when an input cannot be
+// read or when no input held a question a base can hold. A question with a
+// character Windows-1251 lacks is skipped (without `lossy`); the rest is kept.
+// `summary` is the line that ends every import; `summary` and messages say why
+// no base was made. read = written + skipped.
 struct ImportResult {
     std::optional<bse::BaseData> base;
     std::vector<Message> messages;
+    std::size_t read = 0, written = 0, skipped = 0;
+    std::string noBase; // why no base was made, in words; empty when one was
 };
 ImportResult importBase(Format format, const std::vector<Source>& sources,
                         const ImportOptions& options);
+// "12 questions read, 10 written to OUT, 2 skipped", or "... no base was written: WHY".
+std::string importSummary(const ImportResult& r, std::string_view written);
 
 // A question of a base in UTF-8, with the line of its marker in the base.
 struct Question {
@@ -100,6 +135,10 @@ struct Test {
     std::string testLimit;     // the 8 characters the runner reads, "00:00:00" for none
     std::string questionLimit; // likewise
     std::vector<Question> questions;
+    // The editor's parts of both limits and the display flags, as the base holds them.
+    bse::TimeParts testParts{"00", "00", "00"};
+    bse::TimeParts questionParts{"00", "00", "00"};
+    bse::Flags flags{true, true, true, true, true, true};
 };
 Test testFromBase(const bse::Base& base);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reading.h"
 
+#include <algorithm>
+
 namespace interchange::reading {
 
 std::vector<Line> splitLines(std::string_view s) {
@@ -40,9 +42,47 @@ std::optional<std::string> categoryName(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<Item> singleAnswer(std::size_t line, std::string text,
-                                 const std::vector<Choice>& choices, std::string hint,
-                                 std::string& reason) {
+std::string titleOf(std::string_view name, std::string_view text) {
+    const std::string n = text::oneLine(name);
+    return text::shortened(n.empty() ? text::oneLine(text) : n, 60);
+}
+
+namespace {
+
+Item itemAt(const Origin& o, std::string text, std::string hint) {
+    Item item;
+    item.line = o.line;
+    item.text = std::move(text);
+    item.hint = std::move(hint);
+    item.title = o.title;
+    item.source = o.source;
+    return item;
+}
+
+} // namespace
+
+std::optional<Item> singleAnswer(const Origin& o, std::string text, std::vector<Choice> choices,
+                                 std::string hint, std::string& reason,
+                                 std::vector<std::string>& warnings) {
+    if (text.empty()) {
+        reason = "the question has no text";
+        return std::nullopt;
+    }
+    std::vector<Choice> kept;
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        if (!choices[k].text.empty()) {
+            kept.push_back(std::move(choices[k]));
+        } else if (choices[k].fraction == 1) {
+            reason = "the right answer is blank";
+            return std::nullopt;
+        } else if (choices[k].fraction == 0) {
+            warnings.push_back("blank answer " + std::to_string(k + 1) +
+                               " dropped; the right answer's letter follows");
+        } else {
+            kept.push_back(std::move(choices[k])); // partial credit: skipped below
+        }
+    }
+    choices = std::move(kept);
     if (choices.size() < 2) {
         reason = std::to_string(choices.size()) + " answer" + (choices.size() == 1 ? "" : "s") +
                  " (a base holds 2 to 4)";
@@ -67,38 +107,71 @@ std::optional<Item> singleAnswer(std::size_t line, std::string text,
         reason = std::to_string(rights) + " right answers";
         return std::nullopt;
     }
-    Item item;
-    item.line = line;
-    item.text = std::move(text);
-    for (const Choice& c : choices)
-        item.answers.push_back(c.text);
+    for (std::size_t a = 0; a < choices.size(); ++a)
+        for (std::size_t b = a + 1; b < choices.size(); ++b)
+            if (choices[a].text == choices[b].text) {
+                reason = "answers " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                         " read the same: \"" + choices[a].text + "\"";
+                return std::nullopt;
+            }
+    Item item = itemAt(o, std::move(text), std::move(hint));
+    for (Choice& c : choices)
+        item.answers.push_back(std::move(c.text));
     item.right = right;
-    item.hint = std::move(hint);
     return item;
 }
 
-Item trueFalse(std::size_t line, std::string text, bool right, std::string hint) {
-    Item item;
-    item.line = line;
-    item.text = std::move(text);
+std::optional<Item> trueFalse(const Origin& o, std::string text, bool right, std::string hint,
+                              std::string& reason) {
+    if (text.empty()) {
+        reason = "the question has no text";
+        return std::nullopt;
+    }
+    Item item = itemAt(o, std::move(text), std::move(hint));
     item.answers = {"Верно", "Неверно"};
     item.right = right ? 1 : 2;
-    item.hint = std::move(hint);
     return item;
 }
 
-void keep(Parsed& p, std::size_t line, const std::vector<std::string>& dropped, Item item,
-          bool answerFeedback) {
-    for (const std::string& d : dropped)
-        p.notes.push_back({line, "warning: " + d + " dropped, a base holds text only"});
-    if (answerFeedback)
-        p.notes.push_back({line, "warning: answer feedback dropped, a base holds one "
-                                 "hint per question"});
+bool markupSkips(Parsed& p, const Origin& o, const Reduced& r) {
+    if (!r.body.unholdable.empty()) {
+        skip(p, o, "holds " + r.body.unholdable.front() + ", which a base cannot show");
+        return true;
+    }
+    if (!r.body.images.empty()) {
+        skip(p, o, "shows a picture (" + r.body.images.front() + "), which a base cannot hold");
+        return true;
+    }
+    return false;
+}
+
+void keep(Parsed& p, const Origin& o, const Reduced& r, Item item,
+          const std::vector<std::string>& warnings) {
+    const auto warn = [&](const std::string& w) {
+        p.notes.push_back({o.line, "warning: " + w, o.title});
+    };
+    for (const std::string& w : r.body.rewritten)
+        warn(w);
+    for (const std::string& w : r.hint.rewritten)
+        if (std::find(r.body.rewritten.begin(), r.body.rewritten.end(), w) ==
+            r.body.rewritten.end())
+            warn(w + " in the hint");
+    for (const std::string& f : r.files)
+        warn(f + " dropped, a base holds text only");
+    for (const std::string& i : r.hint.images)
+        warn(i + " dropped from the hint, a base holds text only");
+    for (const std::string& u : r.hint.unholdable)
+        warn(u + " dropped from the hint, a base cannot show it");
+    if (r.answerFeedback)
+        warn("answer feedback dropped, a base holds one hint per question");
+    for (const std::string& w : warnings)
+        warn(w);
     p.items.push_back(std::move(item));
 }
 
-void skip(Parsed& p, std::size_t line, const std::string& reason) {
-    p.notes.push_back({line, "skipped: " + reason});
+void skip(Parsed& p, const Origin& o, const std::string& reason) {
+    p.notes.push_back({o.line, "skipped: " + reason, o.title});
+    ++p.skipped;
 }
 
 } // namespace interchange::reading

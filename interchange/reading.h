@@ -13,7 +13,7 @@ namespace interchange::reading {
 
 struct Line {
     std::size_t number;
-    std::string_view text;
+    std::string_view text; // a view into the input
 };
 // The lines of s, ended by LF, CR LF or CR alone.
 std::vector<Line> splitLines(std::string_view s);
@@ -22,6 +22,16 @@ std::vector<Line> splitLines(std::string_view s);
 // ("//" stands for a "/" inside a name; context names and "top" left out).
 std::optional<std::string> categoryName(std::string_view path);
 
+// Where a question was read: the line messages name, its title, its bytes.
+struct Origin {
+    std::size_t line = 0;
+    std::string title;
+    std::string_view source;
+};
+// A question's title for messages: its name when it has one, else the start
+// of its text.
+std::string titleOf(std::string_view name, std::string_view text);
+
 // One answer of a multiple-choice question as read, with its fraction of the
 // mark (1 is fully right).
 struct Choice {
@@ -29,19 +39,33 @@ struct Choice {
     double fraction = 0;
 };
 
+// What making a question's texts plain found: in its text and answers, in its
+// hint, the files attached to it, and whether answers had feedback.
+struct Reduced {
+    text::Findings body, hint;
+    std::vector<std::string> files;
+    bool answerFeedback = false;
+};
+
 // The item a single-answer question with these answers makes, or nothing and
-// the reason it is skipped ("5 answers", "partial credit", "2 right answers").
-std::optional<Item> singleAnswer(std::size_t line, std::string text,
-                                 const std::vector<Choice>& choices, std::string hint,
-                                 std::string& reason);
+// the reason it is skipped ("5 answers", "partial credit", "2 right answers",
+// a blank right answer, two answers that read the same, no text). A blank
+// wrong answer is dropped with a warning.
+std::optional<Item> singleAnswer(const Origin& o, std::string text, std::vector<Choice> choices,
+                                 std::string hint, std::string& reason,
+                                 std::vector<std::string>& warnings);
 
-// The item of a true/false question.
-Item trueFalse(std::size_t line, std::string text, bool right, std::string hint);
+// The item of a true/false question, or nothing when it has no text.
+std::optional<Item> trueFalse(const Origin& o, std::string text, bool right, std::string hint,
+                              std::string& reason);
 
-// Keeps the item of the question at line, with a warning for each image or
-// file dropped from it and one for answer feedback that a base cannot hold.
-void keep(Parsed& p, std::size_t line, const std::vector<std::string>& dropped, Item item,
-          bool answerFeedback);
-void skip(Parsed& p, std::size_t line, const std::string& reason);
+// Skips the question when its markup carries what a base cannot hold (a
+// picture in its text or answers, a MathML formula); says whether it did.
+bool markupSkips(Parsed& p, const Origin& o, const Reduced& r);
+// Keeps the item, with a warning for each rewriting, each thing dropped and
+// each of warnings.
+void keep(Parsed& p, const Origin& o, const Reduced& r, Item item,
+          const std::vector<std::string>& warnings = {});
+void skip(Parsed& p, const Origin& o, const std::string& reason);
 
 } // namespace interchange::reading

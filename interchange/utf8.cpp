@@ -60,8 +60,10 @@ std::string lowerAscii(std::string_view s) {
 
 // Decodes the entity at s[i] == '&' when it is one, advancing i past it.
 bool decodeEntity(std::string_view s, std::size_t& i, std::string& out) {
-    const std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 12)
+    // Looks no further than the longest entity, so that a text of many "&"
+    // is read in linear time.
+    const std::size_t semi = s.substr(0, std::min(s.size(), i + 13)).find(';', i + 1);
+    if (semi == std::string_view::npos)
         return false;
     const std::string_view body = s.substr(i + 1, semi - i - 1);
     if (body.empty())
@@ -132,6 +134,27 @@ std::string attribute(std::string_view tag, std::string_view name) {
         return std::string(tag.substr(k, end - k));
     }
     return {};
+}
+
+// The offset past the end tag of element `name` whose content starts at i
+// (the end of the input when it has none).
+std::size_t skipElement(std::string_view html, std::size_t i, const std::string& name) {
+    const std::string closing = "</" + name;
+    std::size_t at = i;
+    while (at < html.size()) {
+        const std::size_t lt = html.find('<', at);
+        if (lt == std::string_view::npos) {
+            at = html.size();
+            break;
+        }
+        if (lowerAscii(html.substr(lt, closing.size())) == closing) {
+            at = lt;
+            break;
+        }
+        at = lt + 1;
+    }
+    const std::size_t close = html.find('>', at);
+    return close == std::string_view::npos ? html.size() : close + 1;
 }
 
 } // namespace
@@ -228,9 +251,122 @@ std::string oneLine(std::string_view s) {
     return std::string(t);
 }
 
-std::string fromHtml(std::string_view html, std::vector<std::string>& dropped) {
+namespace {
+
+void addOnce(std::vector<std::string>& v, std::string s) {
+    if (std::find(v.begin(), v.end(), s) == v.end())
+        v.push_back(std::move(s));
+}
+
+// A script's content that needs no parentheses after "^" or "_": one word of
+// letters and digits.
+bool isOneWord(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return isAsciiAlpha(c) || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+// Tags whose content a text cannot show at all.
+constexpr std::string_view kMedia[] = {"math",   "svg",    "video", "audio",
+                                       "iframe", "object", "embed", "canvas"};
+
+// The open superscripts, subscripts and lists of fromHtml.
+class Structure {
+public:
+    Structure(std::string& out, Findings& found) : out_(out), found_(found) {}
+
+    void tag(const std::string& name, bool closing) {
+        if (name == "sup" || name == "sub")
+            return closing ? closeScript(name) : scripts_.push_back({name, out_.size()});
+        if (name == "ol" || name == "ul") {
+            if (closing && !lists_.empty())
+                lists_.pop_back();
+            else if (!closing)
+                lists_.push_back({name == "ol", 0});
+            return;
+        }
+        if (name == "li" && !closing)
+            return item();
+        if (name == "table" && !closing)
+            return tables_.push_back({0, 0});
+        if (name == "table" && closing && !tables_.empty())
+            return tables_.pop_back();
+        if (name == "tr" && !closing && !tables_.empty())
+            return row();
+        if ((name == "td" || name == "th") && !closing && !tables_.empty())
+            return cell();
+    }
+
+private:
+    struct Script {
+        std::string name;
+        std::size_t at;
+    };
+    struct List {
+        bool numbered;
+        int items;
+    };
+    struct Table {
+        int rows, cells;
+    };
+
+    void closeScript(const std::string& name) {
+        if (scripts_.empty() || scripts_.back().name != name)
+            return;
+        const std::size_t at = scripts_.back().at;
+        scripts_.pop_back();
+        const std::string content(trim(std::string_view(out_).substr(at)));
+        out_.erase(at);
+        if (content.empty())
+            return;
+        const std::string mark = name == "sup" ? "^" : "_";
+        out_ += isOneWord(content) ? mark + content : mark + "(" + content + ")";
+        addOnce(found_.rewritten,
+                name == "sup" ? "superscript written with ^" : "subscript written with _");
+    }
+
+    void item() {
+        if (lists_.empty())
+            return;
+        List& l = lists_.back();
+        ++l.items;
+        appendSpace(out_);
+        out_ += l.numbered ? std::to_string(l.items) + ") " : std::string("\xE2\x80\xA2 ");
+        addOnce(found_.rewritten, "list written as text");
+    }
+
+    void row() {
+        Table& t = tables_.back();
+        t.cells = 0;
+        if (t.rows++ > 0) {
+            while (!out_.empty() && out_.back() == ' ')
+                out_.pop_back();
+            out_ += "; ";
+        }
+        addOnce(found_.rewritten, "table written as text (cells with \"|\", rows with \";\")");
+    }
+
+    void cell() {
+        if (tables_.back().cells++ > 0) {
+            while (!out_.empty() && out_.back() == ' ')
+                out_.pop_back();
+            out_ += " | ";
+        }
+    }
+
+    std::string& out_;
+    Findings& found_;
+    std::vector<Script> scripts_;
+    std::vector<List> lists_;
+    std::vector<Table> tables_;
+};
+
+} // namespace
+
+std::string fromHtml(std::string_view html, Findings& found) {
     std::string out;
     out.reserve(html.size());
+    Structure structure(out, found);
     std::size_t i = 0;
     while (i < html.size()) {
         const char c = html[i];
@@ -268,24 +404,8 @@ std::string fromHtml(std::string_view html, std::vector<std::string>& dropped) {
         const std::string name = lowerAscii(tag.substr(n, k - n));
         i = end + 1;
         if (name == "script" || name == "style") {
-            if (n == 0) {
-                const std::string closing = "</" + name;
-                std::size_t at = i;
-                while (at < html.size()) {
-                    const std::size_t lt = html.find('<', at);
-                    if (lt == std::string_view::npos) {
-                        at = html.size();
-                        break;
-                    }
-                    if (lowerAscii(html.substr(lt, closing.size())) == closing) {
-                        at = lt;
-                        break;
-                    }
-                    at = lt + 1;
-                }
-                const std::size_t close = html.find('>', at);
-                i = close == std::string_view::npos ? html.size() : close + 1;
-            }
+            if (n == 0)
+                i = skipElement(html, i, name);
             continue;
         }
         if (name == "img") {
@@ -293,13 +413,31 @@ std::string fromHtml(std::string_view html, std::vector<std::string>& dropped) {
             const std::size_t slash = src.rfind('/');
             if (slash != std::string::npos)
                 src.erase(0, slash + 1);
-            dropped.push_back(src.empty() ? "an image" : "image " + src);
+            found.images.push_back(src.empty() ? "an image" : "image " + src);
+            continue;
+        }
+        if (std::find(std::begin(kMedia), std::end(kMedia), name) != std::end(kMedia)) {
+            if (n == 0) {
+                addOnce(found.unholdable, name == "math" ? "a MathML formula" : "<" + name + ">");
+                i = skipElement(html, i, name);
+            }
             continue;
         }
         if (std::find(std::begin(kBlockTags), std::end(kBlockTags), name) != std::end(kBlockTags))
             appendSpace(out);
+        structure.tag(name, n == 1);
     }
     return out;
+}
+
+std::size_t lineAfter(std::string_view s, std::size_t from, std::size_t fromLine,
+                      std::size_t offset) {
+    offset = std::min(offset, s.size());
+    if (offset <= from)
+        return fromLine;
+    return fromLine +
+           static_cast<std::size_t>(std::count(s.begin() + static_cast<long>(from),
+                                               s.begin() + static_cast<long>(offset), '\n'));
 }
 
 std::size_t lineAt(std::string_view s, std::size_t offset) {
@@ -320,10 +458,38 @@ std::string describe(char32_t c) {
     return out;
 }
 
-std::string plainText(std::string_view s, Markup m, std::vector<std::string>& dropped) {
-    if (m == Markup::Html || m == Markup::Moodle)
-        return oneLine(fromHtml(s, dropped));
-    return oneLine(s);
+namespace {
+
+bool holdsTex(std::string_view s) {
+    const auto pair = [&](std::string_view open, std::string_view close) {
+        const std::size_t a = s.find(open);
+        return a != std::string_view::npos &&
+               s.find(close, a + open.size()) != std::string_view::npos;
+    };
+    return pair("$$", "$$") || pair("\\(", "\\)") || pair("\\[", "\\]");
+}
+
+} // namespace
+
+std::string plainText(std::string_view s, Markup m, Findings& found) {
+    std::string out =
+        m == Markup::Html || m == Markup::Moodle ? oneLine(fromHtml(s, found)) : oneLine(s);
+    if (holdsTex(out))
+        addOnce(found.rewritten, "formula kept as its TeX source");
+    return out;
+}
+
+std::string shortened(std::string_view t, std::size_t chars) {
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < t.size() && n < chars; ++n) {
+        const std::size_t start = i;
+        next(t, i);
+        out.append(t, start, i - start);
+    }
+    if (i < t.size())
+        out += "...";
+    return out;
 }
 
 } // namespace interchange::text

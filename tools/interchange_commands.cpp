@@ -120,7 +120,14 @@ std::optional<std::uint64_t> number(const std::string& s, std::uint64_t min, std
 // blocks the tool; "-" is standard input. The reason when it cannot be read.
 std::optional<std::string> readInput(const std::string& name, std::string& bytes) {
     if (name == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        // Standard input has the files' limit, so that an endless pipe stops.
+        char chunk[1 << 16];
+        while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
+            if (bytes.size() > bse::kMaxFileBytes)
+                return "standard input is larger than " + std::to_string(bse::kMaxFileBytes >> 20) +
+                       " MiB";
+        }
         if (std::cin.bad())
             return std::string("standard input cannot be read");
         return std::nullopt;
@@ -185,8 +192,15 @@ int import(int argc, char** argv) {
             *parts = *t;
         }
     }
-    if (refuseExisting(*out, a.has("--force")))
+    const auto summary = [&](const interchange::ImportResult& r) {
+        std::cerr << "bsetool import: " << interchange::importSummary(r, *out) << '\n';
+    };
+    if (refuseExisting(*out, a.has("--force"))) {
+        interchange::ImportResult none;
+        none.noBase = *out + " exists and --force was not given";
+        summary(none);
         return 1;
+    }
 
     std::vector<interchange::Source> sources;
     bool unreadable = false;
@@ -198,18 +212,25 @@ int import(int argc, char** argv) {
         }
         sources.push_back(std::move(s));
     }
-    if (unreadable)
-        return 1;
-    const interchange::ImportResult r = interchange::importBase(*format, sources, options);
-    for (const interchange::Message& m : r.messages)
-        say(m.file, m.note.line, m.note.text);
-    if (!r.base)
-        return 1;
-    if (const auto saved = bse::saveBase(*out, *r.base); !saved) {
-        say(*out, 0, "cannot be written: " + saved.error().detail);
+    if (unreadable) {
+        interchange::ImportResult none;
+        none.noBase = "an input could not be read";
+        summary(none);
         return 1;
     }
-    return 0;
+    interchange::ImportResult r = interchange::importBase(*format, sources, options);
+    sources.clear();
+    for (const interchange::Message& m : r.messages)
+        std::cerr << interchange::messageLine(m) << '\n';
+    if (r.base) {
+        if (const auto saved = bse::saveBase(*out, *r.base); !saved) {
+            say(*out, 0, "cannot be written: " + saved.error().detail);
+            r.base.reset();
+            r.noBase = *out + " could not be written";
+        }
+    }
+    summary(r);
+    return r.base ? 0 : 1;
 }
 
 std::uint64_t seedFrom(const Args& a, bool& ok) {
@@ -265,7 +286,7 @@ int exportBase(int argc, char** argv) {
     else
         o = interchange::writeMoodleXml(test);
     for (const interchange::Note& n : o.notes)
-        say(name, n.line, n.text);
+        std::cerr << interchange::messageLine({name, n}) << '\n';
     if (o.written == 0) {
         say(name, 0, "no question could be written; nothing written");
         return 1;

@@ -30,8 +30,8 @@ void check(interchange::Format f, const Case& c) {
     }
     ASSERT_TRUE(read) << read.error().detail;
     const interchange::Parsed& p = *read;
-    EXPECT_EQ(p.items, c.items);
-    EXPECT_EQ(p.notes, c.notes);
+    EXPECT_EQ(interchange_test::content(p.items), c.items);
+    EXPECT_EQ(interchange_test::untitled(p.notes), c.notes);
     EXPECT_EQ(p.category, c.category);
 }
 
@@ -69,10 +69,14 @@ const Case kAiken[] = {
      {skipped(1, "question left unfinished (no ANSWER: line)"),
       skipped(4, "question left unfinished (no ANSWER: line)"),
       skipped(5, "ANSWER: \"b\" names no option")}},
-    {"ShortLinesAreIgnoredAndAnOptionNeedsASpace",
-     "Q?\nx\nA)a\nA) a\nB) b\nANSWER: A\n",
-     {item(3, "A)a", {"a", "b"}, 1)},
-     {skipped(1, "question left unfinished (no ANSWER: line)")}},
+    {"ShortLinesAreIgnoredAndAnOptionNeedsNoSpace",
+     "Q?\nx\nA)a\nB.b\nANSWER: A\n",
+     {item(1, "Q?", {"a", "b"}, 1)},
+     {}},
+    {"AnOptionLikeLineThatOpensAQuestionIsItsText",
+     "A.Smith wrote it?\nA) yes\nB) no\nANSWER: A\n",
+     {item(1, "A.Smith wrote it?", {"yes", "no"}, 1)},
+     {}},
     {"WindowsLineEndsAndTabs",
      "Q?\r\nA)\ta\r\nB.\tb\r\nANSWER:B\r\n",
      {item(1, "Q?", {"a", "b"}, 2)},
@@ -137,15 +141,16 @@ const Case kXml[] = {
      {skipped(4, "shortanswer"), skipped(5, "cloze"), skipped(6, "essay"),
       skipped(7, "partial credit")},
      "Физика/Оптика"},
-    {"FilesAndImagesAreDropped",
-     quiz("<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[Map "
+    {"FilesAndImagesOfTheHintAreDropped",
+     quiz("<question type=\"multichoice\"><questiontext format=\"html\"><text>Map</text>"
+          "</questiontext><generalfeedback format=\"html\"><text><![CDATA["
           "<img src=\"@@PLUGINFILE@@/map.png\">]]></text><file name=\"map.png\" "
-          "encoding=\"base64\">AAAA</file></questiontext>"
+          "encoding=\"base64\">AAAA</file></generalfeedback>"
           "<answer fraction=\"100\"><text>a</text><feedback><text>good</text></feedback>"
           "</answer><answer fraction=\"0\"><text>b</text></answer></question>\n"),
      {item(3, "Map", {"a", "b"}, 1)},
      {{3, "warning: attached file map.png dropped, a base holds text only"},
-      {3, "warning: image map.png dropped, a base holds text only"},
+      {3, "warning: image map.png dropped from the hint, a base holds text only"},
       {3, "warning: answer feedback dropped, a base holds one hint per question"}}},
     {"ANamedEntityOfTheFilesOwnIsNotExpanded",
      "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY e \"boom\">]>\n<quiz>"

@@ -73,8 +73,10 @@ void roundTrip(const std::string& name, const std::string& bytes, Format f) {
     ASSERT_TRUE(read);
     const bse::BaseData original = bse::toData((*read));
     const interchange::Output out = write(f, interchange::testFromBase((*read)));
-    for (const Note& n : out.notes)
-        EXPECT_EQ(n.text, "warning: Aiken has no hints; the hints were left out") << n.line;
+    for (const Note& n : out.notes) {
+        EXPECT_EQ(f, Format::Aiken) << n.text;
+        EXPECT_EQ(n.text.rfind("warning: Aiken has no place for ", 0), 0u) << n.text;
+    }
     for (std::size_t at = 0; (at = out.text.find("\n//", at)) != std::string::npos; ++at)
         ADD_FAILURE() << "a line starts with //";
 
@@ -138,7 +140,10 @@ interchange::Test oneQuestion(std::array<std::string, 4> answers, int right,
 TEST(Export, GiftIsEscapedAsMoodleReadsIt) {
     const auto o = interchange::writeGift(
         oneQuestion({"a=b", "%1%", "none", "[x]"}, 4, "<b>{x}</b> & y: #1 ~ \\", "h ####"));
-    EXPECT_EQ(o.text, "$CATEGORY: $course$/top/T\n\n"
+    EXPECT_EQ(o.text, "// quiz-suite: test-time=00:00:00 question-time=00:00:00 ShowTime=1 "
+                      "ShowQuestionTime=1 ShowQuestionTest=1 ShowFalseAnswers=1 ShowTrueAnswers=1 "
+                      "ShowNum=1 title=T\n\n"
+                      "$CATEGORY: $course$/top/T\n\n"
                       "::<b>\\{x\\}</b> & y\\: \\#1 \\~ \\\\::[html]&lt;b&gt;\\{x\\}&lt;/b&gt; "
                       "&amp; y\\: \\#1 \\~ \\\\ {\n"
                       "\t~a\\=b\n\t~&\\#37;1%\n\t=&\\#91;x]\n\t####h \\#\\#\\#\\#\n}\n\n");
@@ -162,8 +167,8 @@ TEST(Export, MoodleXmlHoldsEscapedHtmlInCdata) {
 TEST(Export, AikenWritesLettersAndTheAnswer) {
     const auto o = interchange::writeAiken(oneQuestion({"x", "none", "y", "z"}, 3, "Q?", "hint"));
     EXPECT_EQ(o.text, "Q?\nA) x\nB) y\nC) z\nANSWER: B\n\n");
-    EXPECT_EQ(o.notes,
-              (std::vector<Note>{{0, "warning: Aiken has no hints; the hints were left out"}}));
+    EXPECT_EQ(o.notes, (std::vector<Note>{{0, "warning: Aiken has no place for the title \"T\" "
+                                              "and the hints; they stay behind"}}));
 }
 
 TEST(Export, QuestionsThatCannotBeExpressedAreSkipped) {
@@ -195,7 +200,8 @@ TEST(Export, QuestionsThatCannotBeExpressedAreSkipped) {
     for (const Case& c : cases) {
         const auto o = write(c.format, c.test);
         EXPECT_EQ(o.written, 0u) << c.name;
-        EXPECT_EQ(o.notes, (std::vector<Note>{{5, c.note}})) << c.name;
+        ASSERT_FALSE(o.notes.empty()) << c.name;
+        EXPECT_EQ(o.notes[0], (Note{5, c.note, c.test.questions[0].question})) << c.name;
     }
 }
 
@@ -207,6 +213,47 @@ TEST(Export, QuestionLinesAreTheBasesMarkerLines) {
     for (std::size_t i = 0; i < t.questions.size(); ++i)
         EXPECT_EQ(t.questions[i].line, 5 + 7 * i);
     EXPECT_EQ(t.title, "Физика/Оптика: {спец} ~=# <b>");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Export, TimedBaseWithFlagsOffComesBackByteForByte) {
+    bse::BaseData d;
+    d.title = bse::cp1251FromUtf8("Химия -- 8 класс, 100%-");
+    d.testLimit = {"00", "25", "00"};
+    d.questionLimit = {"00", "01", "30"};
+    d.flags = {false, true, false, true, false, false};
+    d.questions.push_back({bse::cp1251FromUtf8("Формула воды?"),
+                           {"H2O", "CO2", bse::cp1251FromUtf8("соль"), "none"},
+                           bse::cp1251FromUtf8("Два атома водорода"),
+                           1});
+    d.questions.push_back({"2 + 2 = ?", {"3", "4", "none", "none"}, "", 2});
+    const std::string bytes = bse::formatBase(d);
+    const auto read = bse::readBase(bytes);
+    ASSERT_TRUE(read);
+    for (Format f : {Format::Gift, Format::MoodleXml}) {
+        const interchange::Output out = write(f, interchange::testFromBase(*read));
+        EXPECT_TRUE(out.notes.empty());
+        const auto back = interchange::importBase(f, {{"x", out.text}}, {});
+        ASSERT_TRUE(back.base) << out.text;
+        EXPECT_EQ(bse::formatBase(*back.base), bytes) << out.text;
+        EXPECT_TRUE(back.messages.empty());
+    }
+    const interchange::Output aiken = write(Format::Aiken, interchange::testFromBase(*read));
+    EXPECT_EQ(aiken.notes,
+              (std::vector<Note>{{0, "warning: Aiken has no place for the title \"Химия -- 8 "
+                                     "класс, 100%-\", the test time 00:25:00, the question time "
+                                     "00:01:30, the display flags and the hints; they stay "
+                                     "behind"}}));
+}
+
+TEST(Export, SpacesAtTheEndsOfTextsAreWarned) {
+    auto t = oneQuestion({"a ", "b", "none", "none"}, 1, "Q");
+    const auto o = interchange::writeGift(t);
+    EXPECT_EQ(o.notes,
+              (std::vector<Note>{{5, "warning: spaces at the ends of texts are not kept", "Q"}}));
 }
 
 } // namespace

@@ -120,10 +120,49 @@ const GiftCase kCases[] = {
      "First line\nsecond line {\n=a\n~b\n}\n",
      {item(1, "First line second line", {"a", "b"}, 1)},
      {}},
-    {"ImagesAreDroppedWithAWarning",
+    {"APictureInTheTextSkipsTheQuestion",
      "[html]Look <img src=\"@@PLUGINFILE@@/map.png\" alt=\"x\"> here {=a ~b}\n",
-     {item(1, "Look  here", {"a", "b"}, 1)},
-     {{1, "warning: image map.png dropped, a base holds text only"}}},
+     {},
+     {skipped(1, "shows a picture (image map.png), which a base cannot hold")}},
+    {"AnswersThatAreOnlyPicturesSkipTheQuestion",
+     "Which? {=<img src\\=\"a.png\"> ~<img src\\=\"b.png\">}\n",
+     {},
+     {skipped(1, "shows a picture (image a.png), which a base cannot hold")}},
+    {"APictureInTheHintIsDroppedWithAWarning",
+     "Q {=a ~b ####see <img src\\=\"map.png\">}\n",
+     {item(1, "Q", {"a", "b"}, 1, "see")},
+     {{1, "warning: image map.png dropped from the hint, a base holds text only"}}},
+    {"SuperscriptsAndSubscriptsAreWrittenWithCaretAndUnderscore",
+     "Чему равно 2<sup>3</sup>? {=8 ~2<sup>3</sup> ~23 ~x<sup>n+1</sup> ####H<sub>2</sub>O}\n",
+     {item(1, "Чему равно 2^3?", {"8", "2^3", "23", "x^(n+1)"}, 1, "H_2O")},
+     {{1, "warning: superscript written with ^"},
+      {1, "warning: subscript written with _ in the hint"}}},
+    {"ListsAndTablesBecomeTextThatKeepsTheirOrder",
+     "[html]<p>Order:</p><ol><li>b</li><li>a</li></ol><table><tr><td>1</td><td>2</td></tr>"
+     "<tr><td>3</td><td>4</td></tr></table> {=x ~y}\n",
+     {item(1, "Order: 1) b 2) a 1 | 2; 3 | 4", {"x", "y"}, 1)},
+     {{1, "warning: list written as text"},
+      {1, "warning: table written as text (cells with \"|\", rows with \";\")"}}},
+    {"AMathMlFormulaSkipsTheQuestion",
+     "[html]Solve <math><mi>x</mi></math> {=a ~b}\n",
+     {},
+     {skipped(1, "holds a MathML formula, which a base cannot show")}},
+    {"ATexFormulaStaysAsItsSourceWithAWarning",
+     "Solve \\(x^2 = 4\\) {=2 ~3}\n",
+     {item(1, "Solve \\(x^2 = 4\\)", {"2", "3"}, 1)},
+     {{1, "warning: formula kept as its TeX source"}}},
+    {"ABlankWrongAnswerIsDroppedAndTheRightOneFollows",
+     "He {~=was~has been}\n",
+     {item(1, "He", {"was", "has been"}, 1)},
+     {{1, "warning: blank answer 1 dropped; the right answer's letter follows"}}},
+    {"ABlankRightAnswerSkipsTheQuestion",
+     "He {= ~was ~is}\n",
+     {},
+     {skipped(1, "the right answer is blank")}},
+    {"IdenticalAnswersSkipTheQuestion",
+     "[html]Pick {=<b>a</b> ~a ~c}\n",
+     {},
+     {skipped(1, "answers 1 and 2 read the same: \"a\"")}},
     {"CrLfAndCrLineEnds",
      "A {=a ~b}\r\n\r\nB {=c ~d}\r\rC {=e ~f}\r",
      {item(1, "A", {"a", "b"}, 1), item(3, "B", {"c", "d"}, 1), item(5, "C", {"e", "f"}, 1)},
@@ -139,8 +178,8 @@ TEST_P(Gift, ReadsAsMoodleDoes) {
         interchange::readInterchange(interchange::Format::Gift, c.input);
     ASSERT_TRUE(read) << read.error().detail;
     const interchange::Parsed& p = *read;
-    EXPECT_EQ(p.items, c.items);
-    EXPECT_EQ(p.notes, c.notes);
+    EXPECT_EQ(interchange_test::content(p.items), c.items);
+    EXPECT_EQ(interchange_test::untitled(p.notes), c.notes);
     EXPECT_EQ(p.category, c.category);
 }
 
@@ -236,7 +275,7 @@ TEST(GiftDocumentedKinds, GiveExactlyTheQuestionsABaseCanHoldInOrder) {
     const interchange::Parsed& p = *read;
     const std::vector<std::string> tf = {"Верно", "Неверно"};
     EXPECT_EQ(
-        p.items,
+        interchange_test::content(p.items),
         (std::vector<Item>{
             item(4, "Кто похоронен в мавзолее Гранта?", {"Грант", "Джефферсон", "никто"}, 3),
             item(6, "Грант _____ в мавзолее.", {"похоронен", "погребён", "живёт"}, 2),
@@ -249,7 +288,7 @@ TEST(GiftDocumentedKinds, GiveExactlyTheQuestionsABaseCanHoldInOrder) {
                  3),
             item(55, "Какой ответ равен 5?", {"= 2 + 2", "= 2 + 3", "= 2 + 4"}, 2),
         }));
-    EXPECT_EQ(p.notes,
+    EXPECT_EQ(interchange_test::untitled(p.notes),
               (std::vector<Note>{
                   skipped(10, "short answer"),
                   skipped(12, "numerical"),

@@ -74,13 +74,17 @@ TEST(Import, TitleComesFromTheOptionTheCategoryOrTheFileName) {
     }
 }
 
-TEST(Import, CharacterOutsideTheCodePageFailsWithItsQuestionAndLine) {
-    const std::string input = "A {=a ~b}\n\nSnow\nman ☃ {=a\n~b}\n";
+TEST(Import, CharacterOutsideTheCodePageSkipsOnlyItsQuestion) {
+    const std::string input = "A {=a ~b}\n\nSnow\nman ☃ {=a\n~b}\n\nC {=c ~d}\n";
     const auto r = run(Format::Gift, {{"s.gift", input}});
-    EXPECT_FALSE(r.base);
-    EXPECT_EQ(texts(r.messages),
-              std::vector<std::string>{"s.gift:4: question 2: character U+2603 \"☃\" cannot be "
-                                       "written in Windows-1251 (--lossy writes \"?\")"});
+    ASSERT_TRUE(r.base);
+    ASSERT_EQ(r.base->questions.size(), 2u);
+    EXPECT_EQ(r.base->questions[1].question, "C");
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(interchange::messageLine(r.messages[0]),
+              "s.gift:4: \"Snow man ☃\": skipped: character U+2603 \"☃\" cannot be written in "
+              "Windows-1251 (--lossy writes \"?\")");
+    EXPECT_EQ((std::array{r.read, r.written, r.skipped}), (std::array<std::size_t, 3>{3, 2, 1}));
 
     interchange::ImportOptions lossy;
     lossy.lossy = true;
@@ -88,8 +92,7 @@ TEST(Import, CharacterOutsideTheCodePageFailsWithItsQuestionAndLine) {
     ASSERT_TRUE(l.base);
     EXPECT_EQ(l.base->questions[1].question, "Snow man ?");
     EXPECT_EQ(texts(l.messages),
-              std::vector<std::string>{
-                  "s.gift:4: replaced: question 2: character U+2603 \"☃\" with \"?\""});
+              std::vector<std::string>{"s.gift:4: replaced: character U+2603 \"☃\" with \"?\""});
 }
 
 TEST(Import, CharacterFromAnEntityIsNamedAtItsQuestion) {
@@ -100,8 +103,12 @@ TEST(Import, CharacterFromAnEntityIsNamedAtItsQuestion) {
                                   "fraction=\"0\"><text>b</text></answer></question></quiz>"}});
     EXPECT_FALSE(r.base);
     EXPECT_EQ(texts(r.messages),
-              std::vector<std::string>{"q.xml:2: question 1: character U+1F600 \"😀\" cannot be "
-                                       "written in Windows-1251 (--lossy writes \"?\")"});
+              (std::vector<std::string>{"q.xml:2: skipped: character U+1F600 \"😀\" cannot be "
+                                        "written in Windows-1251 (--lossy writes \"?\")",
+                                        "q.xml:0: no question that a base can hold"}));
+    EXPECT_EQ(interchange::importSummary(r, "x.bse"),
+              "1 question read, 0 written, 1 skipped; no base was written: no question that a "
+              "base can hold was found");
 }
 
 TEST(Import, InputsThatGiveNoBase) {

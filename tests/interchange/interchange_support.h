@@ -26,7 +26,22 @@ namespace interchange_test {
 
 inline interchange::Item item(std::size_t line, std::string text, std::vector<std::string> answers,
                               int right, std::string hint = {}) {
-    return {line, std::move(text), std::move(answers), right, std::move(hint)};
+    return {line, std::move(text), std::move(answers), right, std::move(hint), {}, {}};
+}
+
+// The items as the tables of cases give them: where they came from left out
+// (the title and the source are checked by tests of their own).
+inline std::vector<interchange::Item> content(std::vector<interchange::Item> items) {
+    for (interchange::Item& i : items) {
+        i.title.clear();
+        i.source = {};
+    }
+    return items;
+}
+inline std::vector<interchange::Note> untitled(std::vector<interchange::Note> notes) {
+    for (interchange::Note& n : notes)
+        n.title.clear();
+    return notes;
 }
 
 inline interchange::Note skipped(std::size_t line, const std::string& reason) {

@@ -231,4 +231,27 @@ TEST(Page, VersionsAreRepeatableAndEachKeyMatchesItsSheet) {
     }
 }
 
+TEST(Page, ATinyBasePrintsEachOfItsDistinctOrdersOnceAndSaysSo) {
+    interchange::Test t;
+    t.title = "T";
+    interchange::Question q;
+    q.question = "Один вопрос";
+    q.answers = {"да", "нет", "none", "none"};
+    q.rightAnswer = 1;
+    t.questions.push_back(q);
+    interchange::PageOptions options;
+    options.versions = 4;
+    options.seed = 3;
+    const auto o = interchange::writeHtml(t, options);
+    EXPECT_EQ(count(o.text, "<section class=\"sheet\">"), 2u);
+    EXPECT_EQ(count(o.text, "<h2>Вариант 3</h2>"), 0u);
+    EXPECT_EQ(o.notes, (std::vector<interchange::Note>{
+                           {0, "warning: the base has only 2 distinct orders of its questions and "
+                               "variants; 2 of the 4 versions asked are printed"}}));
+    const std::size_t first = o.text.find("<section class=\"sheet\">");
+    const std::size_t second = o.text.find("<section class=\"sheet\">", first + 1);
+    EXPECT_NE(o.text.substr(first, second - first).find("а)</span><span>да"),
+              o.text.substr(second).find("а)</span><span>да"));
+}
+
 } // namespace

@@ -41,7 +41,9 @@ TEST_F(Tool, ImportWritesWhatTheEditorsSaveWrites) {
                             "00:10:00", "--question-time", "00:00:45"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, path("in.gift") + ":5: skipped: partial credit\n");
+    EXPECT_EQ(r.err, path("in.gift") + ":5: \"Сколько будет 2+2?\": skipped: partial credit\n" +
+                         "bsetool import: 3 questions read, 2 written, 1 skipped; the base is " +
+                         path("out.bse") + "\n");
     const std::string bytes = read("out.bse");
     const auto b = bse::readBase(bytes);
     ASSERT_TRUE(b);
@@ -75,12 +77,21 @@ TEST_F(Tool, AnExistingBaseIsReplacedOnlyWithForce) {
     write("out.bse", "old");
     const auto refused = bsetool({"import", "gift", path("in.gift"), "-o", path("out.bse")});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, path("out.bse") + ": exists; --force replaces it\n");
+    EXPECT_EQ(refused.err, path("out.bse") + ": exists; --force replaces it\n" +
+                               "bsetool import: 0 questions read, 0 written, 0 skipped; no base "
+                               "was written: " +
+                               path("out.bse") + " exists and --force was not given\n");
     EXPECT_EQ(read("out.bse"), "old");
     const auto forced =
         bsetool({"import", "gift", path("in.gift"), "-o", path("out.bse"), "--force"});
     EXPECT_EQ(forced.status, 0);
     EXPECT_TRUE(bse::readBaseFile(path("out.bse")));
+}
+
+// The summary line of an import that wrote nothing, up to its reason.
+std::string nothing(int read, int skipped) {
+    return "bsetool import: " + std::to_string(read) + (read == 1 ? " question" : " questions") +
+           " read, 0 written, " + std::to_string(skipped) + " skipped; no base was written: ";
 }
 
 TEST_F(Tool, FailedImportsWriteNothing) {
@@ -95,20 +106,30 @@ TEST_F(Tool, FailedImportsWriteNothing) {
         std::string err;
     } cases[] = {
         {{"import", "gift", path("snow.gift")},
-         path("snow.gift") + ":1: question 1: character U+2603 \"☃\" cannot be written in "
-                             "Windows-1251 (--lossy writes \"?\")\n"},
+         path("snow.gift") +
+             ":1: \"Снег ☃?\": skipped: character U+2603 \"☃\" cannot be "
+             "written in Windows-1251 (--lossy writes \"?\")\n" +
+             path("snow.gift") + ": no question that a base can hold\n" + nothing(1, 1) +
+             "no question that a base can hold was found\n"},
         {{"import", "gift", path("essay.gift")},
-         path("essay.gift") + ":1: skipped: essay (empty answers)\n" + path("essay.gift") +
-             ": no question that a base can hold\n"},
+         path("essay.gift") + ":1: \"Essay\": skipped: essay (empty answers)\n" +
+             path("essay.gift") + ": no question that a base can hold\n" + nothing(1, 1) +
+             "no question that a base can hold was found\n"},
         {{"import", "aiken", path("bad.txt")},
-         path("bad.txt") + ":1: not UTF-8 text (a byte that UTF-8 does not allow here)\n"},
+         path("bad.txt") + ":1: not UTF-8 text (a byte that UTF-8 does not allow here)\n" +
+             nothing(0, 0) + path("bad.txt") + " could not be read\n"},
         {{"import", "moodle-xml", path("empty.xml")},
-         path("empty.xml") + ":1: not well-formed XML: No document element found\n"},
+         path("empty.xml") + ":1: not well-formed XML: No document element found\n" +
+             nothing(0, 0) + path("empty.xml") + " could not be read\n"},
         {{"import", "gift", path("missing.gift")},
-         path("missing.gift") + ": cannot be read: " + bse::failureText(ENOENT) + "\n"},
-        {{"import", "gift", path("fifo")}, path("fifo") + ": cannot be read: not a regular file\n"},
+         path("missing.gift") + ": cannot be read: " + bse::failureText(ENOENT) + "\n" +
+             nothing(0, 0) + "an input could not be read\n"},
+        {{"import", "gift", path("fifo")},
+         path("fifo") + ": cannot be read: not a regular file\n" + nothing(0, 0) +
+             "an input could not be read\n"},
         {{"import", "gift", path("folder")},
-         path("folder") + ": cannot be read: not a regular file\n"},
+         path("folder") + ": cannot be read: not a regular file\n" + nothing(0, 0) +
+             "an input could not be read\n"},
     };
     for (Case& c : cases) {
         c.args.insert(c.args.end(), {"-o", path("out.bse")});
@@ -124,11 +145,12 @@ TEST_F(Tool, LossyImportListsEachReplacement) {
     const auto r = bsetool({"import", "gift", path("snow.gift"), "-o", path("out.bse"), "--lossy"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, path("snow.gift") +
-                         ":1: replaced: question 1: character U+2603 \"☃\" with "
+                         ":1: \"Снег ☃?\": replaced: character U+2603 \"☃\" with "
                          "\"?\"\n" +
                          path("snow.gift") +
-                         ":1: replaced: question 1: character U+2713 \"✓\" "
-                         "with \"?\"\n");
+                         ":1: \"Снег ☃?\": replaced: character U+2713 \"✓\" with \"?\"\n" +
+                         "bsetool import: 1 question read, 1 written, 0 skipped; the base is " +
+                         path("out.bse") + "\n");
     const auto b = bse::readBaseFile(path("out.bse"));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->questions[0].text, bse::cp1251FromUtf8("Снег ??"));
@@ -176,12 +198,12 @@ TEST_F(Tool, ExportToStandardOutputOrAFile) {
     EXPECT_EQ(toOut.status, 0);
     EXPECT_EQ(toOut.out, "Q1\nA) a1\nB) b1\nC) c1\nD) d1\nANSWER: B\n\n"
                          "Q2\nA) a2\nB) b2\nC) c2\nD) d2\nANSWER: C\n\n");
-    EXPECT_EQ(toOut.err,
-              path("b.bse") + ": warning: Aiken has no hints; the hints were left out\n");
+    EXPECT_EQ(toOut.err, path("b.bse") + ": warning: Aiken has no place for the title \"Проба\" "
+                                         "and the hints; they stay behind\n");
     const auto toFile = bsetool({"export", "gift", path("b.bse"), "-o", path("b.gift")});
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.out, "");
-    EXPECT_EQ(read("b.gift").rfind("$CATEGORY: $course$/top/", 0), 0u);
+    EXPECT_NE(read("b.gift").find("\n\n$CATEGORY: $course$/top/"), std::string::npos);
 }
 
 TEST_F(Tool, ExportOfBasesThatCannotBeWritten) {
@@ -200,7 +222,7 @@ TEST_F(Tool, ExportOfBasesThatCannotBeWritten) {
     const auto n = bsetool({"export", "gift", path("none.bse"), "-o", path("out.xml")});
     EXPECT_EQ(n.status, 1);
     EXPECT_EQ(n.err, path("none.bse") +
-                         ":5: skipped: 1 variant offered, multiple choice needs 2\n" +
+                         ":5: \"Q\": skipped: 1 variant offered, multiple choice needs 2\n" +
                          path("none.bse") + ": no question could be written; nothing written\n");
     EXPECT_FALSE(fs::exists(dir / "out.xml"));
 }
