@@ -41,6 +41,10 @@ void checkStatistics(const results::JournalRead& read) {
                 require(*q.discrimination >= -1.000001 && *q.discrimination <= 1.000001,
                         "discrimination out of range");
         }
+        require(t.scored + t.cancelled + t.interrupted <= static_cast<int>(t.runs.size()),
+                "more runs counted than the topic has");
+        for (const auto& f : t.focusLost)
+            require(f.runs >= 1 && f.times >= f.runs && f.away >= 0, "focus lost out of range");
     }
 }
 

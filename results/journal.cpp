@@ -6,6 +6,7 @@
 #include "filelock.h"
 #include "lines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -147,6 +148,44 @@ std::string problemAt(std::size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// The columns of the journal behind fd as its header row names them, or
+// nothing where its first line is not a journal's header.
+std::optional<std::vector<std::string>> headerColumns(int fd) {
+    std::string head(1 << 16, '\0');
+    ssize_t n;
+    do
+        n = ::pread(fd, head.data(), head.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(n));
+    std::string_view line = head;
+    if (line.starts_with(kUtf8Bom))
+        line.remove_prefix(kUtf8Bom.size());
+    const std::size_t end = line.find('\n');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string> unclosed;
+    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), kSeparator, unclosed);
+    if (rows.empty() || rows.front().fields.front() != kJournalColumns[0])
+        return std::nullopt;
+    return std::move(rows.front().fields);
+}
+
+// H:MM:SS, the hours in up to six digits: more than a run could last, few
+// enough that sums of them never overflow.
+bool isDuration(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon > 6 || colon == std::string_view::npos || text.size() != colon + 6 ||
+        text[colon + 3] != ':')
+        return false;
+    const auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(text.substr(0, colon)) && digits(text.substr(colon + 1, 2)) &&
+           digits(text.substr(colon + 4)) && text[colon + 1] < '6' && text[colon + 4] < '6';
+}
+
 } // namespace
 
 std::string_view endedName(Ended e) {
@@ -157,12 +196,14 @@ std::string_view endedName(Ended e) {
         return "time";
     case Ended::Cancelled:
         return "cancelled";
+    case Ended::Interrupted:
+        return "interrupted";
     }
     return {};
 }
 
 std::optional<Ended> endedFromName(std::string_view name) {
-    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled})
+    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled, Ended::Interrupted})
         if (endedName(e) == name)
             return e;
     return std::nullopt;
@@ -191,8 +232,11 @@ std::string journalHeader() {
     return out + "\r\n";
 }
 
-std::string formatJournalRecord(const JournalRecord& r) {
-    const std::string fields[] = {
+namespace {
+
+// The record's fields in the order of kJournalColumns.
+std::vector<std::string> journalFields(const JournalRecord& r) {
+    return {
         r.date,
         guarded(r.topic),
         guarded(r.base),
@@ -205,14 +249,39 @@ std::string formatJournalRecord(const JournalRecord& r) {
         numberList(r.answers),
         numberList(r.rightAnswers),
         guarded(r.host),
+        r.continued ? std::to_string(*r.continued) : std::string(),
+        r.focusLost ? std::to_string(*r.focusLost) : std::string(),
+        r.away,
     };
+}
+
+std::string journalRow(const std::vector<std::string>& fields) {
     std::string out;
-    for (std::size_t k = 0; k < std::size(fields); ++k) {
+    for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k)
             out += kSeparator;
         out += csvField(fields[k], kSeparator);
     }
     return out + "\r\n";
+}
+
+} // namespace
+
+std::string formatJournalRecord(const JournalRecord& r) {
+    return journalRow(journalFields(r));
+}
+
+std::string formatJournalRecord(const JournalRecord& r, const std::vector<std::string>& columns) {
+    const std::vector<std::string> all = journalFields(r);
+    std::vector<std::string> fields;
+    for (const std::string& column : columns) {
+        const auto known =
+            std::find(std::begin(kJournalColumns), std::end(kJournalColumns), column);
+        fields.push_back(known == std::end(kJournalColumns)
+                             ? std::string()
+                             : all[static_cast<std::size_t>(known - std::begin(kJournalColumns))]);
+    }
+    return journalRow(fields);
 }
 
 bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
@@ -239,7 +308,10 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
         if (last != '\n')
             bytes = "\r\n";
     }
-    bytes += formatJournalRecord(record);
+    // A journal begun by an older runner keeps its columns: the record goes
+    // in as its header has them.
+    const auto columns = st.st_size == 0 ? std::nullopt : headerColumns(fd);
+    bytes += columns ? formatJournalRecord(record, *columns) : formatJournalRecord(record);
     return lock.append(bytes);
 }
 
@@ -265,7 +337,7 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         for (std::size_t f = 0; f < header.fields.size(); ++f)
             if (header.fields[f] == kJournalColumns[c])
                 at[c] = f;
-        if (at[c] == header.fields.size()) {
+        if (at[c] == header.fields.size() && c < kFirstJournalColumns) {
             out.problems.push_back(
                 problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
             return;
@@ -279,7 +351,11 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
                                                            std::to_string(header.fields.size())));
             continue;
         }
-        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[at[c]]; };
+        // A later column that the journal lacks reads as empty.
+        static const std::string absent;
+        const auto field = [&](std::size_t c) -> const std::string& {
+            return at[c] < row.fields.size() ? row.fields[at[c]] : absent;
+        };
         JournalRecord rec;
         rec.date = field(0);
         rec.topic = unguarded(field(1));
@@ -292,6 +368,8 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         const auto wrong = readNumber(field(6));
         const auto answers = readNumberList(field(9));
         const auto rightAnswers = readNumberList(field(10));
+        const auto continued = readNumber(field(12));
+        const auto focusLost = readNumber(field(13));
         std::string wrongWhat;
         if (!questions || !right || !wrong)
             wrongWhat = "questions, right and wrong must be whole numbers";
@@ -306,7 +384,11 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
             // old result log has none.
             wrongWhat = "answers do not list one number per question";
         else if (!field(8).empty() && !endedFromName(field(8)))
-            wrongWhat = "ended is not finished, time or cancelled";
+            wrongWhat = "ended is not finished, time, cancelled or interrupted";
+        else if ((!field(12).empty() && !continued) || (!field(13).empty() && !focusLost))
+            wrongWhat = "continued and focus_lost must be whole numbers";
+        else if (!field(14).empty() && !isDuration(field(14)))
+            wrongWhat = "away is not H:MM:SS";
         if (!wrongWhat.empty()) {
             out.problems.push_back(problemAt(row.line, wrongWhat));
             continue;
@@ -317,6 +399,9 @@ void takeRows(const std::vector<Row>& rows, JournalRead& out) {
         rec.ended = endedFromName(field(8));
         rec.answers = *answers;
         rec.rightAnswers = *rightAnswers;
+        rec.continued = continued;
+        rec.focusLost = focusLost;
+        rec.away = field(14);
         out.records.push_back(std::move(rec));
     }
 }

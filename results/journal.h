@@ -15,10 +15,11 @@
 namespace results {
 
 // How a run ended: the last question answered, the test time limit ran out,
-// or the learner confirmed cancelling.
-enum class Ended { Finished, Time, Cancelled };
+// the learner confirmed cancelling, or the runner stopped before any of these
+// (the program or the computer went down) and the run was not taken up again.
+enum class Ended { Finished, Time, Cancelled, Interrupted };
 
-// "finished", "time", "cancelled"; nothing for another text.
+// "finished", "time", "cancelled", "interrupted"; nothing for another text.
 std::string_view endedName(Ended e);
 std::optional<Ended> endedFromName(std::string_view name);
 
@@ -36,13 +37,21 @@ struct JournalRecord {
     std::vector<int> answers;      // chosen variant per question, 0 for none
     std::vector<int> rightAnswers; // the base's right answer per question; empty where unknown
     std::string host;              // the computer's name
+    // The columns that came later: nothing (an empty field) where the
+    // writer did not keep them, and in a journal written before them.
+    std::optional<int> continued; // how often the run was taken up again after the runner stopped
+    std::optional<int> focusLost; // how often the test window lost the focus during the run
+    std::string away;             // how long the test window was without the focus, H:MM:SS
     bool operator==(const JournalRecord&) const = default;
 };
 
 // The columns, in the order the journal writes them.
 inline constexpr std::string_view kJournalColumns[] = {
-    "date",  "topic", "base",  "learner", "questions",     "right",
-    "wrong", "time",  "ended", "answers", "right_answers", "host"};
+    "date",  "topic",   "base",          "learner", "questions", "right",      "wrong", "time",
+    "ended", "answers", "right_answers", "host",    "continued", "focus_lost", "away"};
+// The columns every journal has; the ones after them came later, and a
+// journal written before them reads without them.
+inline constexpr std::size_t kFirstJournalColumns = 12;
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -53,6 +62,11 @@ std::string journalHeader();
 // a leading apostrophe, and so does one that begins with an apostrophe, so
 // that the reader can take exactly one off again.
 std::string formatJournalRecord(const JournalRecord& record);
+// The same row for a journal whose header has these columns, in its order: a
+// journal written before the later columns goes on without them, and a
+// column this program does not know gets an empty field.
+std::string formatJournalRecord(const JournalRecord& record,
+                                const std::vector<std::string>& columns);
 
 // A field written as CSV wants: quoted when it holds the separator, a quote,
 // CR or LF, its quotes doubled.

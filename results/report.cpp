@@ -56,6 +56,8 @@ std::string endedText(const std::optional<Ended>& e) {
         return "истекло время";
     case Ended::Cancelled:
         return "прерван";
+    case Ended::Interrupted:
+        return "оборван";
     }
     return "—";
 }
@@ -155,6 +157,8 @@ void summary(std::string& out, const TopicStats& t) {
     row("Засчитано прохождений", std::to_string(t.scored));
     if (t.cancelled)
         row("Прервано", std::to_string(t.cancelled));
+    if (t.interrupted)
+        row("Оборвано (программа остановилась)", std::to_string(t.interrupted));
     row("Средний результат", t.scored ? percentText(t.mean) : "—");
     row("Медиана", t.scored ? percentText(t.median) : "—");
     row("Надёжность (KR-20)", t.kr20 ? figureText(*t.kr20)
@@ -180,6 +184,24 @@ void runsTable(std::string& out, const TopicStats& t) {
         out += "</td><td class=\"num\">" + (r.time.empty() ? "—" : htmlEscape(r.time)) +
                "</td><td>" + endedText(r.ended) + "</td></tr>\n";
     }
+    out += "</table>\n";
+}
+
+std::string hms(long long seconds) {
+    const auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+}
+
+void focusTable(std::string& out, const TopicStats& t) {
+    if (t.focusLost.empty())
+        return;
+    out += "<h3>Уход из окна теста</h3>\n";
+    out += "<table class=\"runs\"><tr><th>Тестируемый</th><th>Прохождений</th>"
+           "<th>Раз</th><th>Вне окна</th></tr>\n";
+    for (const FocusLost& f : t.focusLost)
+        out += "<tr><td>" + htmlEscape(f.learner) + "</td><td class=\"num\">" +
+               std::to_string(f.runs) + "</td><td class=\"num\">" + std::to_string(f.times) +
+               "</td><td class=\"num\">" + hms(f.away) + "</td></tr>\n";
     out += "</table>\n";
 }
 
@@ -302,6 +324,7 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
             histogramSvg(out, t);
         }
         runsTable(out, t);
+        focusTable(out, t);
         questionsTable(out, t, i < texts.size() ? texts[i] : std::nullopt);
         out += "</section>\n";
     }

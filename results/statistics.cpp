@@ -46,7 +46,33 @@ double shareOf(const JournalRecord& r) {
 }
 
 bool counts(const JournalRecord& r) {
-    return r.ended != Ended::Cancelled && r.questions > 0;
+    return r.ended != Ended::Cancelled && r.ended != Ended::Interrupted && r.questions > 0;
+}
+
+// Seconds of an H:MM:SS the journal reader has checked; 0 for an empty one.
+long long durationSeconds(std::string_view hms) {
+    long long seconds = 0, part = 0;
+    for (const char c : hms) {
+        if (c == ':') {
+            seconds = (seconds + part) * 60;
+            part = 0;
+        } else {
+            part = part * 10 + (c - '0');
+        }
+    }
+    return seconds + part;
+}
+
+void countFocusLost(TopicStats& t, const JournalRecord& r) {
+    if (r.focusLost.value_or(0) <= 0)
+        return;
+    auto learner = std::find_if(t.focusLost.begin(), t.focusLost.end(),
+                                [&](const FocusLost& f) { return f.learner == r.learner; });
+    if (learner == t.focusLost.end())
+        learner = t.focusLost.insert(t.focusLost.end(), FocusLost{r.learner});
+    ++learner->runs;
+    learner->times += *r.focusLost;
+    learner->away += durationSeconds(r.away);
 }
 
 double median(std::vector<double> values) {
@@ -251,6 +277,9 @@ std::vector<TopicStats> topicStatistics(std::vector<JournalRecord> records) {
         for (const JournalRecord& r : t.runs) {
             if (r.ended == Ended::Cancelled)
                 ++t.cancelled;
+            if (r.ended == Ended::Interrupted)
+                ++t.interrupted;
+            countFocusLost(t, r);
             if (!counts(r))
                 continue;
             shares.push_back(shareOf(r));

@@ -48,6 +48,15 @@ struct QuestionStats {
     bool flagged() const { return negativeDiscrimination || bestPreferWrong; }
 };
 
+// The runs of one learner during which the test window lost the focus.
+struct FocusLost {
+    std::string learner;
+    int runs = 0;       // runs with the focus lost at least once
+    int times = 0;      // how often, over those runs
+    long long away = 0; // seconds without the focus, over those runs
+    bool operator==(const FocusLost&) const = default;
+};
+
 struct TopicStats {
     std::string topic;
     std::string base;                // the newest run's base file name
@@ -57,7 +66,9 @@ struct TopicStats {
     std::size_t runCount = 0;
     int scored = 0; // runs that count: finished or ended by the time
     int cancelled = 0;
-    double mean = 0; // mean share of right answers over the scored runs
+    int interrupted = 0; // the runner stopped during the run, which was not taken up again
+    std::vector<FocusLost> focusLost; // by learner, in the order of their first such run
+    double mean = 0;                  // mean share of right answers over the scored runs
     double median = 0;
     std::array<int, 10> histogram{}; // scored runs by share: 0-9 %, ..., 90-100 %
     int questionCount = 0;           // of the newest scored run; the questions below are its

@@ -127,7 +127,10 @@ std::vector<std::string> columns(const results::JournalRecord& r) {
             r.ended ? std::string(results::endedName(*r.ended)) : std::string(),
             numbers(r.answers),
             numbers(r.rightAnswers),
-            r.host};
+            r.host,
+            r.continued ? std::to_string(*r.continued) : std::string(),
+            r.focusLost ? std::to_string(*r.focusLost) : std::string(),
+            r.away};
 }
 
 // A text for the terminal: control characters, which could drive it, shown as '?'.
@@ -233,6 +236,17 @@ std::string reportJson(const std::vector<results::TopicStats>& topics) {
         appendOptional(out, t.scored ? std::optional<double>(t.median) : std::nullopt);
         out += ", \"kr20\": ";
         appendOptional(out, t.kr20);
+        out += ", \"cancelled\": " + std::to_string(t.cancelled) +
+               ", \"interrupted\": " + std::to_string(t.interrupted) + ", \"focus_lost\": [";
+        for (std::size_t k = 0; k < t.focusLost.size(); ++k) {
+            const auto& f = t.focusLost[k];
+            out += k ? ", {\"learner\": " : "{\"learner\": ";
+            appendJsonString(out, f.learner);
+            out += ", \"runs\": " + std::to_string(f.runs) +
+                   ", \"times\": " + std::to_string(f.times) +
+                   ", \"away_seconds\": " + std::to_string(f.away) + "}";
+        }
+        out += "]";
         out += ", \"questions\": [";
         for (std::size_t k = 0; k < t.questions.size(); ++k) {
             const auto& q = t.questions[k];

@@ -9,7 +9,7 @@ import socket
 
 import desk
 
-HEADER = b"date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n"
+HEADER = b"date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;continued;focus_lost;away\r\n"
 BOM = b"\xef\xbb\xbf"
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
@@ -99,7 +99,8 @@ class Journal(desk.DesktopTest):
         self.assertEqual(moment.utcoffset(), before.utcoffset())
         self.assertEqual(rest[:6], ["journal.bse", "Тестируемый", "3", "2", "1", rest[5]])
         self.assertRegex(rest[5], r"^0:00:\d\d$")
-        self.assertEqual(rest[6:], ["finished", "1 3 1", "1 2 1", socket.gethostname()])
+        self.assertEqual(rest[6:], ["finished", "1 3 1", "1 2 1", socket.gethostname(),
+                                    "", "", ""])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   1  3  1  True= 2  False= 1\r\n".encode("cp1251"))
 
@@ -113,7 +114,7 @@ class Journal(desk.DesktopTest):
                       limit=60)
         _, rest = self.fields_after_topic(self.record())
         self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:10", "time",
-                                "2 0 0", "1 2 1", socket.gethostname()])
+                                "2 0 0", "1 2 1", socket.gethostname(), "", "", ""])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   2  0  0  True= 0  False= 3\r\n".encode("cp1251"))
 
@@ -130,7 +131,8 @@ class Journal(desk.DesktopTest):
         desk.wait_for(lambda: runner.poll() is not None, "the runner to end")
         _, rest = self.fields_after_topic(self.record())
         self.assertEqual(rest[:5], ["cancel.bse", "Тестируемый", "3", "1", "2"])
-        self.assertEqual(rest[6:], ["cancelled", "1 0 0", "1 2 1", socket.gethostname()])
+        self.assertEqual(rest[6:], ["cancelled", "1 0 0", "1 2 1", socket.gethostname(),
+                                    "", "", ""])
         self.assertFalse(os.path.exists(self.prog.file("Result.res")))
 
     def test_a_journal_that_cannot_be_written_is_told_and_the_run_goes_on(self):
@@ -179,7 +181,7 @@ class Journal(desk.DesktopTest):
             date, rest = self.fields_after_topic(row)
             self.assertRegex(date, DATE)
             self.assertEqual(rest, ["class.bse", "Тестируемый", "3", "0", "3", "0:00:12", "time",
-                                    "0 0 0", "1 2 1", socket.gethostname()])
+                                    "0 0 0", "1 2 1", socket.gethostname(), "", "", ""])
         self.assertEqual(self.prog.read("Result.res").count(b"\r\n"), count)
 
 

@@ -30,17 +30,20 @@ JournalRecord sample() {
     r.answers = {2, 4, 1, 0};
     r.rightAnswers = {2, 3, 1, 4};
     r.host = "class-07";
+    r.continued = 1;
+    r.focusLost = 3;
+    r.away = "0:02:10";
     return r;
 }
 
 TEST(JournalRecord, RowIsQuotedAsSpreadsheetsReadIt) {
-    EXPECT_EQ(
-        results::journalHeader(),
-        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n");
+    EXPECT_EQ(results::journalHeader(),
+              "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
+              "continued;focus_lost;away\r\n");
     EXPECT_EQ(
         results::formatJournalRecord(sample()),
         "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
-        "0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n");
+        "0:01:07;time;2 4 1 0;2 3 1 4;class-07;1;3;0:02:10\r\n");
 }
 
 TEST(JournalRecord, FormulaLikeTextGetsAnApostropheAndReadsBackAsTyped) {
@@ -86,6 +89,12 @@ TEST(JournalRecord, RecordsSurviveTheRoundTrip) {
     cancelled.answers = {0};
     cancelled.rightAnswers = {3};
     records.push_back(cancelled);
+    JournalRecord interrupted = cancelled;
+    interrupted.ended = Ended::Interrupted;
+    interrupted.continued = 0;
+    interrupted.focusLost = 0;
+    interrupted.away = "12:00:59";
+    records.push_back(interrupted);
     // A run from the old result log: no date, topic, time, end or keys.
     JournalRecord old;
     old.learner = "Старый";
@@ -130,10 +139,59 @@ TEST(JournalRead, ColumnsAreFoundByNameAndBadRowsAreReportedWithTheirLine) {
         "line 5: right and wrong do not add up to questions",
         "line 6: answers must be numbers separated by single spaces",
         "line 7: answers do not list one number per question",
-        "line 8: ended is not finished, time or cancelled",
+        "line 8: ended is not finished, time, cancelled or interrupted",
         "line 12: a quoted field is not closed",
     };
     EXPECT_EQ(read.problems, expected);
+}
+
+TEST(JournalRead, TheLaterColumnsAreReadWhereTheJournalHasThem) {
+    const std::string oldHeader =
+        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n";
+    const std::string oldRow = "d;T;t.bse;Аня;1;1;0;0:00:09;finished;1;1;pc\r\n";
+    const auto before = results::readJournal(oldHeader + oldRow);
+    ASSERT_EQ(before.records.size(), 1u);
+    EXPECT_TRUE(before.problems.empty()) << before.problems.front();
+    EXPECT_EQ(before.records[0].continued, std::nullopt);
+    EXPECT_EQ(before.records[0].focusLost, std::nullopt);
+    EXPECT_EQ(before.records[0].away, "");
+
+    struct Case {
+        const char* later; // continued;focus_lost;away
+        std::optional<int> continued, focusLost;
+        const char* away;
+        const char* problem; // nullptr for none
+    } cases[] = {
+        {"2;5;1:02:03", 2, 5, "1:02:03", nullptr},
+        {";;", std::nullopt, std::nullopt, "", nullptr},
+        {"0;0;0:00:00", 0, 0, "0:00:00", nullptr},
+        {"0;1;100:59:59", 0, 1, "100:59:59", nullptr},
+        {"x;0;0:00:00", {}, {}, "", "continued and focus_lost must be whole numbers"},
+        {"0;-1;0:00:00", {}, {}, "", "continued and focus_lost must be whole numbers"},
+        {"0;1;1:2:3", {}, {}, "", "away is not H:MM:SS"},
+        {"0;1;0:60:00", {}, {}, "", "away is not H:MM:SS"},
+        {"0;1;:00:00", {}, {}, "", "away is not H:MM:SS"},
+        {"0;1;999999:59:59", 0, 1, "999999:59:59", nullptr},
+        {"0;1;1000000:00:00", {}, {}, "", "away is not H:MM:SS"},
+        {"0;1;=1+1", {}, {}, "", "away is not H:MM:SS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        const auto read = results::readJournal(results::journalHeader() +
+                                               "d;T;t.bse;Аня;1;1;0;0:00:09;interrupted;1;1;pc;" +
+                                               c.later + "\r\n");
+        if (c.problem) {
+            EXPECT_TRUE(read.records.empty());
+            EXPECT_EQ(read.problems, std::vector<std::string>{"line 2: " + std::string(c.problem)});
+            continue;
+        }
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+        EXPECT_EQ(read.records[0].ended, Ended::Interrupted);
+        EXPECT_EQ(read.records[0].continued, c.continued);
+        EXPECT_EQ(read.records[0].focusLost, c.focusLost);
+        EXPECT_EQ(read.records[0].away, c.away);
+    }
 }
 
 TEST(JournalRead, AHeaderWithoutAColumnIsReported) {
@@ -153,6 +211,36 @@ TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
     EXPECT_EQ(testfs::readBytes(path), std::string(results::kUtf8Bom) + results::journalHeader() +
                                            results::formatJournalRecord(sample()) +
                                            results::formatJournalRecord(second));
+}
+
+TEST(JournalAppend, AJournalBegunBeforeTheLaterColumnsGoesOnWithItsOwn) {
+    testfs::TempDir dir;
+    const auto path = dir / "Results.csv";
+    const std::string begun =
+        std::string(results::kUtf8Bom) +
+        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n"
+        "d;T;t.bse;Аня;1;1;0;0:00:09;finished;1;1;pc\r\n";
+    testfs::writeBytes(path, begun);
+    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+    const std::string after = testfs::readBytes(path);
+    ASSERT_TRUE(after.starts_with(begun));
+    EXPECT_EQ(after.substr(begun.size()),
+              "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;"
+              "2;0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n");
+    const auto read = results::readJournal(after);
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+    ASSERT_EQ(read.records.size(), 2u);
+    JournalRecord kept = sample();
+    kept.continued.reset();
+    kept.focusLost.reset();
+    kept.away.clear();
+    EXPECT_EQ(read.records[1], kept);
+}
+
+TEST(JournalRecord, AHeaderOfOtherColumnsGetsTheirFieldsInItsOrder) {
+    const std::vector<std::string> columns = {"host", "unknown", "away", "date"};
+    EXPECT_EQ(results::formatJournalRecord(sample(), columns),
+              "class-07;;0:02:10;2026-12-21T14:03:05+03:00\r\n");
 }
 
 TEST(JournalAppend, AFileWithoutItsLastLineEndGetsOneFirst) {

@@ -243,3 +243,33 @@ TEST(JournalFilter, TopicLearnerAndDaysMatchAsATeacherAsks) {
 }
 
 } // namespace
+
+TEST(TopicStatistics, InterruptedRunsCountApartAndLostFocusIsTakenByLearner) {
+    // Topic A with an interrupted run added: the figures of the scored runs
+    // stay as they were.
+    std::vector<JournalRecord> records = topicA();
+    records.push_back(run("A", {1, 2, 3, 4}, {1, 2, 3, 4}, 9, Ended::Interrupted));
+    const auto lost = [&](std::size_t k, const char* learner, int times, const char* away) {
+        records[k].learner = learner;
+        records[k].focusLost = times;
+        records[k].away = away;
+    };
+    lost(0, "Аня", 2, "0:01:30");
+    lost(1, "Боря", 1, "");
+    lost(3, "Аня", 3, "1:00:00"); // the cancelled run
+    lost(8, "Аня", 0, "0:00:00"); // the focus never lost: not listed
+    records[8].learner = "Вера";
+    records[2].focusLost = std::nullopt; // a journal that does not say
+    const auto stats = results::topicStatistics(records);
+    ASSERT_EQ(stats.size(), 1u);
+    const auto& t = stats[0];
+    EXPECT_EQ(t.scored, 7);
+    EXPECT_EQ(t.cancelled, 1);
+    EXPECT_EQ(t.interrupted, 1);
+    EXPECT_NEAR(t.mean, 4.0 / 7, 1e-12);
+    const std::vector<results::FocusLost> expected = {
+        {"Аня", 2, 5, 90 + 3600},
+        {"Боря", 1, 1, 0},
+    };
+    EXPECT_EQ(t.focusLost, expected);
+}

@@ -107,11 +107,12 @@ TEST_F(Results, CsvIsPlainCommaSeparatedTextAsTyped) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out,
-        "date,topic,base,learner,questions,right,wrong,time,ended,answers,right_answers,host\n"
-        "2026-12-20T09:00:00+03:00,Алгебра,b.bse,=1+1,2,1,1,0:01:01,time,1 1,1 2,pc\n"
-        "2026-12-21T10:05:00+03:00,Алгебра,b.bse,Петров,2,2,0,0:01:02,finished,1 2,1 2,pc\n"
+        "date,topic,base,learner,questions,right,wrong,time,ended,answers,right_answers,host,"
+        "continued,focus_lost,away\n"
+        "2026-12-20T09:00:00+03:00,Алгебра,b.bse,=1+1,2,1,1,0:01:01,time,1 1,1 2,pc,,,\n"
+        "2026-12-21T10:05:00+03:00,Алгебра,b.bse,Петров,2,2,0,0:01:02,finished,1 2,1 2,pc,,,\n"
         "2026-12-21T08:00:00+00:00,\"Физика, 8\",b.bse,Ёлкина,2,0,2,0:01:00,cancelled,2 0,1 "
-        "2,pc\n");
+        "2,pc,,,\n");
 }
 
 TEST_F(Results, FiltersPickByTopicLearnerAndDay) {
@@ -160,7 +161,7 @@ TEST_F(Results, RowsThatCannotBeTakenAreToldAndTheRestShown) {
     testfs::writeBytes(journal, bytes);
     const auto r = bsetool({"results", journal, "--csv"}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has 12\n"),
+    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has 15\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Петров"), std::string::npos);
@@ -201,7 +202,8 @@ TEST(Report, JsonCarriesTheFiguresInTheirShape) {
     }
     EXPECT_EQ(shape, "{\"topics\": [\n"
                      "  {\"topic\": \"B \\\"#\\\"\", \"runs\": #, \"mean\": #, \"median\": #, "
-                     "\"kr#\": #, \"questions\": [\n"
+                     "\"kr#\": #, \"cancelled\": #, \"interrupted\": #, \"focus_lost\": [], "
+                     "\"questions\": [\n"
                      "    {\"number\": #, \"difficulty\": #, \"discrimination\": #, \"variants\": "
                      "[#, #, #, #], \"flagged\": false},\n"
                      "    {\"number\": #, \"difficulty\": #, \"discrimination\": #, \"variants\": "
@@ -212,7 +214,8 @@ TEST(Report, JsonCarriesTheFiguresInTheirShape) {
                      "]}\n");
     const std::vector<double> expected = {
         1,       5,   8.0 / 15,
-        2.0 / 3, 20,  6.0 / 13, // topic
+        2.0 / 3, 20,  6.0 / 13,
+        0,       0, // topic
         1,       0.6, std::sqrt(5.0 / 12),
         3,       2,   0,
         0, // question 1
@@ -273,4 +276,46 @@ TEST(Report, ThePageShowsTheBasesTextsAndEscapesEverything) {
     ASSERT_EQ(bsetool({"report", path, "-o", page, "--bases", (dir / "elsewhere").string()}).status,
               0);
     EXPECT_NE(testfs::readBytes(page).find(">Other<"), std::string::npos);
+}
+
+TEST(Report, InterruptedRunsAndLostFocusAreShownApartFromTheScores) {
+    testfs::TempDir dir;
+    const auto path = (dir / "Results.csv").string();
+    const std::vector<int> keys = {1, 2};
+    auto finished = record("2026-12-21T10:00:00+03:00", "Тема", "Аня", {1, 2}, keys);
+    finished.focusLost = 2;
+    finished.away = "0:01:05";
+    auto interrupted = record("2026-12-21T10:10:00+03:00", "Тема", "Боря", {1, 0}, keys,
+                              results::Ended::Interrupted);
+    interrupted.continued = 1;
+    interrupted.focusLost = 1;
+    interrupted.away = "1:00:00";
+    for (const auto& r : {finished, interrupted})
+        ASSERT_TRUE(results::appendJournalRecord(path, r));
+
+    const auto listed = bsetool({"results", path});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("Боря       1/2  0:01:01  interrupted\n"), std::string::npos)
+        << listed.out;
+
+    const auto page = (dir / "report.html").string();
+    ASSERT_EQ(bsetool({"report", path, "-o", page}).status, 0);
+    const std::string html = testfs::readBytes(page);
+    EXPECT_NE(html.find("<th>Засчитано прохождений</th><td>1</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<th>Оборвано (программа остановилась)</th><td>1</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>оборван</td>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><td>Аня</td><td class=\"num\">1</td><td class=\"num\">2</td>"
+                        "<td class=\"num\">0:01:05</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr><td>Боря</td><td class=\"num\">1</td><td class=\"num\">1</td>"
+                        "<td class=\"num\">1:00:00</td></tr>"),
+              std::string::npos);
+
+    const auto json = bsetool({"report", path, "--json"});
+    EXPECT_NE(json.out.find("\"cancelled\": 0, \"interrupted\": 1, \"focus_lost\": ["
+                            "{\"learner\": \"Аня\", \"runs\": 1, \"times\": 2, \"away_seconds\": "
+                            "65}, {\"learner\": \"Боря\", \"runs\": 1, \"times\": 1, "
+                            "\"away_seconds\": 3600}]"),
+              std::string::npos)
+        << json.out;
 }
