@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_journal.h"
 
+#include "clock.h"
 #include "courier.h"
 #include "desktop.h"
 #include "runnerLog.h"
@@ -45,6 +46,9 @@ results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment
         r.rightAnswers.push_back(run.question(q).rightAnswer);
     }
     r.host = host.toStdString();
+    r.continued = run.continued();
+    r.focusLost = run.focusLost();
+    r.away = formatDuration(std::chrono::floor<Seconds>(run.awayTime()).count()).toStdString();
     return r;
 }
 
