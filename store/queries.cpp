@@ -23,7 +23,8 @@ const char* const kRunColumns =
     "to_char(date AT TIME ZONE 'UTC' + utc_offset * interval '1 second',"
     " 'YYYY-MM-DD\"T\"HH24:MI:SS'), utc_offset, topic, base, learner, questions, \"right\","
     " wrong, floor(extract(epoch FROM time))::bigint, ended, array_to_string(answers, ' '),"
-    " array_to_string(right_answers, ' '), host";
+    " array_to_string(right_answers, ' '), host, continued, focus_lost,"
+    " floor(extract(epoch FROM away))::bigint";
 
 std::string twoDigits(long long v) {
     return (v < 10 ? "0" : "") + std::to_string(v);
@@ -67,6 +68,12 @@ results::JournalRecord decodeRun(const Rows& rows, int i, int at = 0) {
     r.answers = numbers(rows.text(i, at + 10));
     r.rightAnswers = numbers(rows.text(i, at + 11));
     r.host = rows.text(i, at + 12);
+    if (!rows.null(i, at + 13))
+        r.continued = static_cast<int>(rows.integer(i, at + 13));
+    if (!rows.null(i, at + 14))
+        r.focusLost = static_cast<int>(rows.integer(i, at + 14));
+    if (!rows.null(i, at + 15))
+        r.away = spentText(rows.integer(i, at + 15));
     return r;
 }
 
@@ -146,12 +153,15 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
     const std::string where = whereClause(filter, params);
     // Topics in the order of their bytes, as the journal's figures sort them.
     const std::string runs = "(SELECT * FROM runs WHERE " + where + ")";
-    const std::string counted = "r.ended IS DISTINCT FROM 'cancelled' AND r.questions > 0";
+    const std::string counted =
+        "r.ended IS DISTINCT FROM 'cancelled' AND r.ended IS DISTINCT FROM 'interrupted'"
+        " AND r.questions > 0";
     std::map<std::string, results::TopicStats> topics;
     db.command("BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ");
     try {
         // Per topic: the counts, the mean and median share, the histogram.
         std::string sql = "SELECT topic, count(*), count(*) FILTER (WHERE ended = 'cancelled'),"
+                          " count(*) FILTER (WHERE ended = 'interrupted'),"
                           " count(*) FILTER (WHERE " +
                           counted + "), avg(\"right\"::float8 / questions) FILTER (WHERE " +
                           counted +
@@ -168,13 +178,28 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
             t.topic = summary.text(i, 0);
             t.runCount = static_cast<std::size_t>(summary.integer(i, 1));
             t.cancelled = static_cast<int>(summary.integer(i, 2));
-            t.scored = static_cast<int>(summary.integer(i, 3));
-            t.mean = summary.null(i, 4) ? 0 : summary.real(i, 4);
-            t.median = summary.null(i, 5) ? 0 : summary.real(i, 5);
+            t.interrupted = static_cast<int>(summary.integer(i, 3));
+            t.scored = static_cast<int>(summary.integer(i, 4));
+            t.mean = summary.null(i, 5) ? 0 : summary.real(i, 5);
+            t.median = summary.null(i, 6) ? 0 : summary.real(i, 6);
             for (int bin = 0; bin < 10; ++bin)
                 t.histogram[static_cast<std::size_t>(bin)] =
-                    static_cast<int>(summary.integer(i, 6 + bin));
+                    static_cast<int>(summary.integer(i, 7 + bin));
         }
+
+        // Per topic and learner: the runs with the focus lost, in the order
+        // of each learner's first such run.
+        const Rows lost =
+            db.run("SELECT topic, learner, count(*), sum(focus_lost),"
+                   " coalesce(floor(extract(epoch FROM sum(away)))::bigint, 0) FROM " +
+                       runs +
+                       " r WHERE focus_lost > 0 GROUP BY topic, learner"
+                       " ORDER BY topic, min(date), learner",
+                   params);
+        for (int i = 0; i < lost.size(); ++i)
+            topics[std::string(lost.text(i, 0))].focusLost.push_back(
+                {std::string(lost.text(i, 1)), static_cast<int>(lost.integer(i, 2)),
+                 static_cast<int>(lost.integer(i, 3)), lost.integer(i, 4)});
 
         // The newest runs of each topic for the table, oldest of them first.
         const Rows newest =

@@ -13,12 +13,12 @@
 namespace store {
 namespace {
 
-constexpr std::size_t kBatchRows = 500; // 14 parameters a row, well under libpq's 65535
+constexpr std::size_t kBatchRows = 500; // 17 parameters a row, well under libpq's 65535
 
 constexpr const char* kColumns =
     "INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions, \"right\", "
-    "wrong, time, ended, answers, right_answers, host)";
-constexpr int kParamsPerRow = 14;
+    "wrong, time, ended, answers, right_answers, host, continued, focus_lost, away)";
+constexpr int kParamsPerRow = 17;
 
 // The server takes text as UTF-8 and refuses anything else; a hand-edited
 // journal may hold stray bytes, which become U+FFFD rather than losing the run.
@@ -99,15 +99,20 @@ void appendParams(std::vector<std::optional<std::string>>& params, const std::st
     params.emplace_back(arrayLiteral(r.answers));
     params.emplace_back(arrayLiteral(r.rightAnswers));
     params.emplace_back(validUtf8(r.host));
+    for (const auto& count : {r.continued, r.focusLost})
+        params.emplace_back(count ? std::optional<std::string>(std::to_string(*count))
+                                  : std::nullopt);
+    params.emplace_back(r.away.empty() ? std::nullopt : std::optional<std::string>(r.away));
 }
 
 // The rows' values with their types; each row has `extra` more parameters
 // after the run's own.
 std::string valuesList(std::size_t rows, int extra, const char* const* extraTypes) {
     static constexpr const char* kTypes[kParamsPerRow] = {
-        "::uuid", "::timestamptz", "::integer",    "",          "",
-        "",       "::integer",     "::integer",    "::integer", "::interval",
-        "",       "::smallint[]",  "::smallint[]", ""};
+        "::uuid",    "::timestamptz", "::integer",    "",          "",
+        "",          "::integer",     "::integer",    "::integer", "::interval",
+        "",          "::smallint[]",  "::smallint[]", "",          "::integer",
+        "::integer", "::interval"};
     std::string sql;
     int n = 0;
     for (std::size_t row = 0; row < rows; ++row) {
@@ -135,12 +140,14 @@ std::string importStatement(std::size_t rows) {
     static constexpr const char* kExtra[] = {"::integer", "::uuid[]"};
     return std::string(kColumns) +
            " SELECT v.run_id, v.date, v.utc_offset, v.topic, v.base, v.learner, v.questions,"
-           " v.\"right\", v.wrong, v.time, v.ended, v.answers, v.right_answers, v.host FROM "
+           " v.\"right\", v.wrong, v.time, v.ended, v.answers, v.right_answers, v.host,"
+           " v.continued, v.focus_lost, v.away FROM "
            "(VALUES " +
            valuesList(rows, 2, kExtra) +
            ") AS v (run_id, date, utc_offset, topic, base, learner, questions, \"right\", wrong, "
            "time,"
-           " ended, answers, right_answers, host, occurrence, numbered)"
+           " ended, answers, right_answers, host, continued, focus_lost, away, occurrence,"
+           " numbered)"
            " WHERE (SELECT count(*) FROM runs r WHERE r.topic = v.topic AND r.date = v.date"
            " AND r.host = v.host AND r.learner = v.learner AND r.base = v.base"
            " AND r.answers = v.answers AND r.time = v.time"
@@ -221,6 +228,10 @@ std::optional<std::string> unstorable(const results::JournalRecord& r) {
                "\" is not a local time like 2026-12-21T14:03:05+03:00";
     if (!spentTime(r.time))
         return "the time spent \"" + validUtf8(r.time) + "\" is not H:MM:SS";
+    if (!r.away.empty() && !spentTime(r.away))
+        return "the time away \"" + validUtf8(r.away) + "\" is not H:MM:SS";
+    if (r.continued.value_or(0) < 0 || r.focusLost.value_or(0) < 0)
+        return std::string("a count is negative");
     for (const auto* list : {&r.answers, &r.rightAnswers})
         for (int v : *list)
             if (v < 0 || v > 32767)

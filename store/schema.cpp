@@ -3,6 +3,7 @@
 
 #include "libpq.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace store {
@@ -37,6 +38,17 @@ CREATE TABLE runs (
 CREATE INDEX runs_topic_date ON runs (topic, date);
 CREATE INDEX runs_date ON runs (date);
 )sql",
+    // 2: the journal's later columns, NULL for the runs stored before them
+    // and where the runner did not keep them, and the end "interrupted".
+    R"sql(
+ALTER TABLE runs
+    DROP CONSTRAINT runs_ended_check,
+    ADD CONSTRAINT runs_ended_check
+        CHECK (ended IN ('finished', 'time', 'cancelled', 'interrupted')),
+    ADD COLUMN continued  integer CHECK (continued >= 0),
+    ADD COLUMN focus_lost integer CHECK (focus_lost >= 0),
+    ADD COLUMN away       interval;
+)sql",
 };
 
 static_assert(std::size(kSteps) == kSchemaVersion);
@@ -59,7 +71,7 @@ int schemaVersion(Session& db) {
     return static_cast<int>(v.integer(0, 0));
 }
 
-InitOutcome initSchema(Session& db) {
+InitOutcome initSchema(Session& db, int version) {
     db.command("BEGIN");
     try {
         // Any number that is this suite's own: serialises concurrent inits.
@@ -72,12 +84,12 @@ InitOutcome initSchema(Session& db) {
         if (outcome.from > kSchemaVersion)
             throw Error("the database's schema is version " + std::to_string(outcome.from) +
                         ", newer than this program's " + std::to_string(kSchemaVersion));
-        for (int v = outcome.from + 1; v <= kSchemaVersion; ++v) {
+        for (int v = outcome.from + 1; v <= version; ++v) {
             db.command(kSteps[v - 1]);
             db.run("INSERT INTO quiz_schema (version) VALUES ($1)", {std::to_string(v)});
         }
         db.command("COMMIT");
-        outcome.to = kSchemaVersion;
+        outcome.to = std::max(outcome.from, version);
         return outcome;
     } catch (...) {
         libpq().PQclear(libpq().PQexec(db.handle(), "ROLLBACK"));

@@ -9,7 +9,7 @@
 namespace store {
 
 // The schema version this build writes and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 struct InitOutcome {
     int from = 0; // the version found (0: none)
@@ -19,7 +19,8 @@ struct InitOutcome {
 // Brings the connected database to kSchemaVersion in one transaction, under
 // an advisory lock so that two administrators running it at once do not
 // collide. A database of a newer version is left alone (throws Error).
-InitOutcome initSchema(Session& db);
+// `version` stops at an older step, for the tests of an upgrade.
+InitOutcome initSchema(Session& db, int version = kSchemaVersion);
 
 // Grants a role what the learners' computers need (INSERT on runs and
 // nothing else) or what a teacher's needs (SELECT, and INSERT for importing

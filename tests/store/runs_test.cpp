@@ -7,6 +7,7 @@
 #include "server_fixture.h"
 #include "testfs.h"
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -87,6 +88,23 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
         EXPECT_TRUE(found) << "learner of " << r.learner.size() << " bytes, topic of "
                            << r.topic.size() << " bytes";
     }
+}
+
+TEST_F(RunsTest, TheLaterColumnsAndInterruptedRunsAreStoredAndReadBack) {
+    std::vector<results::JournalRecord> records = {run(1), run(2), run(3)};
+    records[0].ended = results::Ended::Interrupted;
+    records[0].continued = 2;
+    records[0].focusLost = 4;
+    records[0].away = "0:03:07";
+    records[1].continued = 0;
+    records[1].focusLost = 0;
+    records[1].away = "0:00:00";
+    records[2].focusLost = 1; // the rest left unsaid, as by an older runner
+    EXPECT_EQ(store::sendJournal(db(), records, true), 3);
+    std::vector<results::JournalRecord> back = all();
+    ASSERT_EQ(back.size(), records.size());
+    for (const results::JournalRecord& r : records)
+        EXPECT_NE(std::find(back.begin(), back.end(), r), back.end()) << r.host;
 }
 
 TEST_F(RunsTest, TheSameRunIdTwiceIsStoredOnce) {
@@ -221,6 +239,12 @@ TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
         }
     }
     EXPECT_EQ(count(), 0);
+    results::JournalRecord away = run(1);
+    away.away = "1:60:00";
+    EXPECT_TRUE(store::unstorable(away));
+    away.away = "1:59:00";
+    away.focusLost = -1;
+    EXPECT_TRUE(store::unstorable(away));
 }
 
 TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {

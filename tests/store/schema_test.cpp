@@ -22,6 +22,43 @@ TEST_F(SchemaTest, InitTwiceIsHarmlessAndKeepsRows) {
     EXPECT_EQ(db.run("SELECT count(*) FROM quiz_schema").integer(0, 0), store::kSchemaVersion);
 }
 
+TEST_F(SchemaTest, AnOlderSchemaIsBroughtUpKeepingEveryRow) {
+    store::Session db = session();
+    ASSERT_EQ(store::initSchema(db, 1).to, 1);
+    for (const char* ended : {"'finished'", "'cancelled'", "NULL"})
+        db.run(std::string("INSERT INTO runs (run_id, date, utc_offset, topic, base, learner,"
+                           " questions, \"right\", wrong, time, ended, answers, right_answers,"
+                           " host) VALUES (gen_random_uuid(), now(), 0, 't', 'b.bse', 'l', 1, 1, 0,"
+                           " '0:00:05', ") +
+               ended + ", '{1}', '{1}', 'pc')");
+    EXPECT_THROW(db.run("INSERT INTO runs (run_id, date, utc_offset, topic, base, learner,"
+                        " questions, \"right\", wrong, time, ended, answers, right_answers, host)"
+                        " VALUES (gen_random_uuid(), now(), 0, 't', 'b', 'l', 1, 1, 0, '0:00:05',"
+                        " 'interrupted', '{1}', '{1}', 'pc')"),
+                 store::Error);
+
+    const store::InitOutcome up = store::initSchema(db);
+    EXPECT_EQ(up.from, 1);
+    EXPECT_EQ(up.to, store::kSchemaVersion);
+    EXPECT_EQ(db.run("SELECT count(*) FROM runs WHERE continued IS NULL AND focus_lost IS NULL"
+                     " AND away IS NULL")
+                  .integer(0, 0),
+              3);
+    EXPECT_EQ(db.run("SELECT count(*) FROM runs WHERE ended IS NULL").integer(0, 0), 1);
+    const auto insert = [&](const char* ended, const char* later) {
+        db.run(std::string("INSERT INTO runs (run_id, date, utc_offset, topic, base, learner,"
+                           " questions, \"right\", wrong, time, ended, answers, right_answers,"
+                           " host, continued, focus_lost, away) VALUES (gen_random_uuid(), now(),"
+                           " 0, 't', 'b.bse', 'l', 1, 1, 0, '0:00:05', '") +
+               ended + "', '{1}', '{1}', 'pc', " + later + ")");
+    };
+    insert("interrupted", "1, 2, '0:01:00'");
+    EXPECT_THROW(insert("stopped", "0, 0, '0:00:00'"), store::Error);
+    EXPECT_THROW(insert("finished", "-1, 0, '0:00:00'"), store::Error);
+    EXPECT_EQ(db.run("SELECT count(*) FROM runs").integer(0, 0), 4);
+    EXPECT_EQ(db.run("SELECT count(*) FROM quiz_schema").integer(0, 0), store::kSchemaVersion);
+}
+
 TEST_F(SchemaTest, IndexesForTheReportExist) {
     store::Session db = session();
     store::initSchema(db);

@@ -7,6 +7,7 @@
 #include "server_fixture.h"
 #include "testfs.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -26,10 +27,10 @@ using DbInit = ServerTest;
 TEST_F(DbInit, TwiceIsHarmless) {
     const testfs::ProgramRun first = bsetool({"db", "init", conninfo()});
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, "schema brought from version 0 to 1\n");
+    EXPECT_EQ(first.out, "schema brought from version 0 to 2\n");
     const testfs::ProgramRun second = bsetool({"db", "init", conninfo()});
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, "schema at version 1, nothing to do\n");
+    EXPECT_EQ(second.out, "schema at version 2, nothing to do\n");
 }
 
 TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
@@ -42,7 +43,7 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
     const testfs::ProgramRun init =
         bsetool({"db", "init", conninfo(), "--learners", "pupil", "--teachers", "teacher"});
     ASSERT_EQ(init.status, 0) << init.err;
-    EXPECT_EQ(init.out, "schema brought from version 0 to 1\nrole pupil may insert runs\n"
+    EXPECT_EQ(init.out, "schema brought from version 0 to 2\nrole pupil may insert runs\n"
                         "role teacher may read runs and import journals\n");
 
     const std::string insert =
@@ -245,9 +246,16 @@ std::vector<results::JournalRecord> classJournal() {
                  std::to_string(i % 24) + ":0" + std::to_string(i % 10) + ":00" +
                  (i % 4 == 0 ? "-05:00" : "+03:00");
         r.time = "0:0" + std::to_string(i % 10) + ":3" + std::to_string(i % 7);
-        r.ended = i % 11 == 0  ? results::Ended::Cancelled
-                  : i % 7 == 0 ? results::Ended::Time
-                               : results::Ended::Finished;
+        r.ended = i % 11 == 0   ? results::Ended::Cancelled
+                  : i % 7 == 0  ? results::Ended::Time
+                  : i % 17 == 0 ? results::Ended::Interrupted
+                                : results::Ended::Finished;
+        // The later columns, written or left unsaid as runners of either age do.
+        if (i % 5 != 4) {
+            r.continued = i % 17 == 0 ? 1 : 0;
+            r.focusLost = i % 3;
+            r.away = "0:0" + std::to_string(r.focusLost.value_or(0)) + ":1" + std::to_string(i % 6);
+        }
         r.learner = learners[i % 6];
         r.host = "pc-" + std::to_string(i % 9);
         out.push_back(std::move(r));
@@ -303,7 +311,7 @@ TEST_F(DbTransfer, ResultsAndReportFromTheServerMatchTheJournal) {
         const testfs::ProgramRun server = bsetool(fromServer);
         ASSERT_EQ(file.status, 0) << file.err;
         ASSERT_EQ(server.status, 0) << server.err;
-        EXPECT_EQ(file.out.size() > 100, c.some) << c.args.back();
+        EXPECT_EQ(std::count(file.out.begin(), file.out.end(), '\n') > 2, c.some) << c.args.back();
         EXPECT_EQ(rounded(server.out), rounded(file.out)) << c.args[0] << " " << c.args.back();
     }
     const testfs::ProgramRun json = bsetool({"report", "--db", conninfo(), "--json"});
