@@ -25,15 +25,15 @@ TEST(TestConfFile, KeysValuesCommentsAndWhatIsIgnored) {
         {"# review = yes\n", false},
         {"  Review=YES  \r\n", true},
         {"review = yes\nreview = no\n", false},
-        {"review = perhaps\n", false},          // a bad value: ignored
+        {"review = perhaps\n", false}, // a bad value: ignored
         {"review = yes\nreview = perhaps\n", true},
-        {"colour = red\nreview = on\n", true},  // an unknown key: ignored
-        {"review\nreview = 1\n", true},         // a line without '=': ignored
+        {"colour = red\nreview = on\n", true}, // an unknown key: ignored
+        {"review\nreview = 1\n", true},        // a line without '=': ignored
     };
     for (const Case& c : cases)
-        EXPECT_EQ(runner::parseTestConf(QString::fromUtf8(c.text), QStringLiteral("Test.conf"))
-                      .review,
-                  c.review)
+        EXPECT_EQ(
+            runner::parseTestConf(QString::fromUtf8(c.text), QStringLiteral("Test.conf")).review,
+            c.review)
             << c.text;
 }
 
@@ -51,10 +51,10 @@ class Review : public RunnerFixture {
 protected:
     // A run of three questions, answered б), none right, а): hints as given.
     void endThreeQuestionRun(std::string_view hint) {
-        const auto path = writeTopic("r.bse", baseWith({question("Столица <b>Франции</b>?", 2,
-                                                                 {"Лион", "Париж", "none", "none"},
-                                                                 hint),
-                                                        question("Q2", 1), question("Q3", 1)}));
+        const auto path =
+            writeTopic("r.bse", baseWith({question("Столица <b>Франции</b>?", 2,
+                                                   {"Лион", "Париж", "none", "none"}, hint),
+                                          question("Q2", 1), question("Q3", 1)}));
         state.BasePath = qpath(path);
         state.TopicTitle = QStringLiteral("Проба");
         state.LearnerName = QStringLiteral("Петров");
@@ -126,10 +126,10 @@ TEST_F(Review, OnAButtonBetweenTheOthersOpensTheListOfAnswers) {
     EXPECT_EQ(desktop.modalDialogs, 1);
     EXPECT_EQ(headers, (QStringList{"№", "Вопрос", "Ваш ответ", "Правильный ответ", "Результат",
                                     "Подсказка"}));
-    EXPECT_EQ(cells, (QStringList{"1", "Столица <b>Франции</b>?", "б) Париж", "б) Париж",
-                                  "верно", "Город на Сене", //
-                                  "2", "Q2", "в) c", "а) a", "неверно", "",
-                                  "3", "Q3", "нет ответа", "а) a", "неверно", ""}));
+    EXPECT_EQ(cells, (QStringList{"1", "Столица <b>Франции</b>?", "б) Париж", "б) Париж", "верно",
+                                  "Город на Сене", //
+                                  "2", "Q2", "в) c", "а) a", "неверно", "", "3", "Q3", "нет ответа",
+                                  "а) a", "неверно", ""}));
     EXPECT_EQ(spoken[2], QStringLiteral("Ваш ответ: б) Париж"));
 }
 
