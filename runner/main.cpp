@@ -11,6 +11,7 @@
 #include "runKeeper.h"
 #include "runnerState.h"
 #include "runnerWindows.h"
+#include "startWindow.h"
 #include "testConf.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     state.CommandLine = ui::parseCommandLine(tail).path;
     state.ResultsServer = runner::startResultsServer(state.ProgramDir);
     state.SavedRunPath =
-        runner::savedRunPath(state.ProgramDir, places.userDataDir, QSysInfo::machineHostName());
+        runner::savedRunPath(state.ProgramDir, places.userDataDir, QSysInfo::machineHostName(),
+                             runner::StartWindow::instanceLockPath(state.ProgramDir));
     state.ReviewAllowed = runner::readTestConf(state.ProgramDir).review;
 
     ui::QtDesktop desktop;

@@ -27,8 +27,12 @@ QString fileNamePart(const QString& host) {
 
 } // namespace
 
-QString savedRunPath(const QString& programDir, const QString& userDataDir, const QString& host) {
-    const QString name = QStringLiteral("Run-") + fileNamePart(host);
+QString savedRunPath(const QString& programDir, const QString& userDataDir, const QString& host,
+                     const QString& who) {
+    const QString name =
+        QStringLiteral("Run-") + fileNamePart(host) + QLatin1Char('-') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(who.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
     const QFileInfo folder(programDir);
     if (folder.isDir() && folder.isWritable())
         return QDir(programDir).filePath(name + QStringLiteral(".state"));

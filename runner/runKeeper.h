@@ -19,8 +19,11 @@ namespace runner {
 // Where this computer keeps its run for a program folder: beside the
 // journal when the folder is writable, else in the user's data folder
 // (userDataDir/quiz-suite, one file per program folder). One file per
-// computer, so that a classroom sharing one folder keeps every run apart.
-QString savedRunPath(const QString& programDir, const QString& userDataDir, const QString& host);
+// computer and runner (who: what tells this copy's runner lock apart, the
+// user's own runtime folder), so that a classroom sharing one folder, or
+// learners sharing one terminal server, keep every run apart.
+QString savedRunPath(const QString& programDir, const QString& userDataDir, const QString& host,
+                     const QString& who);
 
 // The saved form of run at now, and the progress it is taken up from again.
 SavedRun savedRunOf(const TestRun& run, SteadyTime now, const QString& host);

@@ -7,7 +7,8 @@ import os
 import re
 import signal
 import socket
-import subprocess
+
+import glob
 
 import desk
 
@@ -24,15 +25,19 @@ class PowerCut(desk.DesktopTest):
         self.base = os.path.join(self.prog.file("Tests"), "cut.bse")
         with open(self.base, "wb") as f:
             f.write(desk.base_bytes(TOPIC, QUESTIONS))
-        host = re.sub(r"[^A-Za-z0-9._-]", "_", socket.gethostname()) or "computer"
-        self.state = self.prog.file("Run-%s.state" % host)
+        self.host = re.sub(r"[^A-Za-z0-9._-]", "_", socket.gethostname()) or "computer"
+
+    def states(self):
+        return glob.glob(self.prog.file("Run-%s-*.state" % self.host))
 
     def saved(self):
-        try:
-            with open(self.state, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
+        for path in self.states():
+            try:
+                with open(path, "rb") as f:
+                    return f.read()
+            except FileNotFoundError:
+                pass
+        return b""
 
     def records(self):
         path = self.prog.file("Results.csv")
@@ -44,7 +49,7 @@ class PowerCut(desk.DesktopTest):
         header = rows[0].split(";")
         return [dict(zip(header, row.split(";"))) for row in rows[1:] if row]
 
-    def test_window(self, proc):
+    def wait_test_window(self, proc):
         return desk.wait_for(
             lambda: [w for w in self.desk.windows(pid=proc.pid)
                      if (self.desk.caption(w) or "").startswith("%s (3)" % TOPIC)],
@@ -72,7 +77,7 @@ class PowerCut(desk.DesktopTest):
 
     def cut_after_two_answers(self):
         runner = self.start("test", self.base)
-        self.test_window(runner)
+        self.wait_test_window(runner)
         self.question_shown(runner, "Два плюс два?")
         self.answer(runner, "а)")
         self.question_shown(runner, "Столица Франции?")
@@ -94,7 +99,7 @@ class PowerCut(desk.DesktopTest):
         self.assertRegex(label["name"], r"^Продолжить прерванный тест\?\nОтвечено вопросов: 2 из 3\n"
                                         r"Прошло времени: 0:00:\d\d$")
         self.desk.key("Return")  # Да is the default
-        self.test_window(runner)
+        self.wait_test_window(runner)
         self.question_shown(runner, "Сколько ног у паука?")
         self.answer(runner, "б)")
         desk.wait_for(lambda: self.results_shown(runner), "the results window")
@@ -104,7 +109,7 @@ class PowerCut(desk.DesktopTest):
                          ["finished", "1 3 2", "1", "1"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   1  3  2  True= 1  False= 2\r\n".encode("cp1251"))
-        self.assertFalse(os.path.exists(self.state))
+        self.assertEqual(self.states(), [])
 
     def test_killed_and_not_continued_is_one_interrupted_record(self):
         runner = self.cut_after_two_answers()
@@ -112,7 +117,7 @@ class PowerCut(desk.DesktopTest):
         no = self.node(runner, "push button", lambda n: n["name"] in ("Нет", "&Нет", "No", "&No"),
                        "the No button")
         self.desk.click_node(no)
-        self.test_window(runner)
+        self.wait_test_window(runner)
         self.question_shown(runner, "Два плюс два?")  # afresh
         records = self.records()
         self.assertEqual(len(records), 1, records)
@@ -125,7 +130,7 @@ class PowerCut(desk.DesktopTest):
         if review is not None:
             self.prog.write(("# the teacher's settings\nreview = %s\n" % review).encode(), "Test.conf")
         runner = self.start("test", self.base)
-        self.test_window(runner)
+        self.wait_test_window(runner)
         for variant in ("а)", "в)", "а)"):
             self.answer(runner, variant)
         desk.wait_for(lambda: self.results_shown(runner), "the results window")
@@ -159,9 +164,10 @@ class PowerCut(desk.DesktopTest):
 
     def test_each_switch_to_another_program_is_counted_once(self):
         other = self.desk.spawn(["xmessage", "-geometry", "+0+0", "another program"], "xmessage")
-        xm = desk.wait_for(lambda: self.desk.windows(pid=other.pid), "the other program's window")[0]
+        self.addCleanup(other.kill)
+        xm = self.desk.window_with_caption("xmessage")
         runner = self.start("test", self.base)
-        test = self.test_window(runner)
+        test = self.wait_test_window(runner)
         self.question_shown(runner, "Два плюс два?")
         for count in (1, 2):
             desk.wait_for(lambda: self.desk.active_window() == test, "the test window active")

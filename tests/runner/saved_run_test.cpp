@@ -203,12 +203,21 @@ TEST(SavedRunPlace, BesideTheJournalOrInTheUsersOwnFolder) {
     const QString program = QFile::decodeName((dir / "prog").c_str());
     const QString user = QFile::decodeName((dir / "user").c_str());
     QDir().mkpath(program);
-    EXPECT_EQ(runner::savedRunPath(program, user, QStringLiteral("pc 7/a")),
-              program + QStringLiteral("/Run-pc_7_a.state"));
+    const QString first = runner::savedRunPath(program, user, QStringLiteral("pc 7/a"),
+                                               QStringLiteral("/run/user/1000"));
+    EXPECT_TRUE(first.startsWith(program + QStringLiteral("/Run-pc_7_a-"))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".state")));
+    // The same runner finds it again; another user's runner keeps its own.
+    EXPECT_EQ(runner::savedRunPath(program, user, QStringLiteral("pc 7/a"),
+                                   QStringLiteral("/run/user/1000")),
+              first);
+    EXPECT_NE(runner::savedRunPath(program, user, QStringLiteral("pc 7/a"),
+                                   QStringLiteral("/run/user/1001")),
+              first);
     // A folder the runner cannot write to (here: one that is not there,
     // which even root cannot write to) sends the state to the user's own.
-    const QString own =
-        runner::savedRunPath(program + QStringLiteral("/gone"), user, QStringLiteral("pc"));
+    const QString own = runner::savedRunPath(program + QStringLiteral("/gone"), user,
+                                             QStringLiteral("pc"), QStringLiteral("who"));
     EXPECT_TRUE(own.startsWith(user + QStringLiteral("/quiz-suite/Run-pc-"))) << own.toStdString();
     EXPECT_TRUE(QFileInfo(QFileInfo(own).path()).isDir());
 }
