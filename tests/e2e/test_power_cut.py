@@ -165,7 +165,9 @@ class PowerCut(desk.DesktopTest):
     def test_each_switch_to_another_program_is_counted_once(self):
         other = self.desk.spawn(["xmessage", "-geometry", "+0+0", "another program"], "xmessage")
         self.addCleanup(other.kill)
-        xm = self.desk.window_with_caption("xmessage")
+        # Xaw names its windows the old way (WM_NAME, no _NET_WM_PID): before
+        # the runner it is the only window there is.
+        xm = desk.wait_for(self.desk.windows, "the other program's window")[0]
         runner = self.start("test", self.base)
         test = self.wait_test_window(runner)
         self.question_shown(runner, "Два плюс два?")
