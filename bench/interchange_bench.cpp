@@ -52,9 +52,9 @@ void BM_Import(benchmark::State& state, Format f) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(sources[0].bytes.size()));
-    state.counters["questions/s"] = benchmark::Counter(
-        static_cast<double>(n) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["questions/s"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_Export(benchmark::State& state, Format f) {
@@ -70,14 +70,26 @@ void BM_Export(benchmark::State& state, Format f) {
                             static_cast<std::int64_t>(bytes));
 }
 
-BENCHMARK_CAPTURE(BM_Import, Gift, Format::Gift)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Import, Aiken, Format::Aiken)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Import, Gift, Format::Gift)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Import, Aiken, Format::Aiken)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Import, MoodleXml, Format::MoodleXml)
     ->Arg(20000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Export, Gift, Format::Gift)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Export, Aiken, Format::Aiken)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, Gift, Format::Gift)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, Aiken, Format::Aiken)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, MoodleXml, Format::MoodleXml)
     ->Arg(20000)
     ->Arg(200000)

@@ -8,12 +8,16 @@
 #include "path.h"
 #include "pictures.h"
 #include "results_server.h"
+#include "runKeeper.h"
 #include "runnerState.h"
 #include "runnerWindows.h"
+#include "startWindow.h"
+#include "testConf.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QSysInfo>
 #include <memory>
 
 namespace {
@@ -34,8 +38,8 @@ int main(int argc, char** argv) {
 
     // The program's folder, found the way Qt finds it on Linux.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const ui::ProgramFolder folder =
-        ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
+    const ui::FolderPlaces places = ui::systemFolderPlaces(QFileInfo(exe).absolutePath());
+    const ui::ProgramFolder folder = ui::findProgramFolder(places);
 
     QApplication app(argc, argv);
     // On a folder of thousands of topics the listing takes about as long as
@@ -68,6 +72,10 @@ int main(int argc, char** argv) {
         tail << ui::fromFsBytes(argv[i]);
     state.CommandLine = ui::parseCommandLine(tail).path;
     state.ResultsServer = runner::startResultsServer(state.ProgramDir);
+    state.SavedRunPath =
+        runner::savedRunPath(state.ProgramDir, places.userDataDir, QSysInfo::machineHostName(),
+                             runner::StartWindow::instanceLockPath(state.ProgramDir));
+    state.ReviewAllowed = runner::readTestConf(state.ProgramDir).review;
 
     ui::QtDesktop desktop;
     runner::RunnerWindows windows(state, desktop);

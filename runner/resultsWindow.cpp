@@ -9,6 +9,7 @@
 #include "look.h"
 #include "pictures.h"
 #include "placement.h"
+#include "reviewWindow.h"
 #include "twips.h"
 #include "windowText.h"
 
@@ -141,6 +142,17 @@ void ResultsWindow::createControls() {
     exitButton_->setGeometry(ui::twipsRect(4080, 2640, 1335, 495));
     connect(exitButton_, &QPushButton::clicked, this, &ResultsWindow::onExitClicked);
 
+    // Between the two buttons, so that every other control keeps its place.
+    if (state_.ReviewAllowed) {
+        reviewButton_ = new QPushButton(QStringLiteral("Разбор ответов"), this);
+        reviewButton_->setObjectName(QStringLiteral("cmdReview"));
+        reviewButton_->setAccessibleName(QStringLiteral("Разбор ответов"));
+        reviewButton_->setGeometry(ui::twipsRect(1695, 2640, 2265, 495));
+        connect(reviewButton_, &QPushButton::clicked, this, &ResultsWindow::onReviewClicked);
+        setTabOrder(aboutButton_, reviewButton_);
+        setTabOrder(reviewButton_, exitButton_);
+    }
+
     ui::dragFrom(*this, {this, resultsFrame_, learnerCaption_, learnerLabel_});
 }
 
@@ -167,6 +179,13 @@ void ResultsWindow::onAboutClicked() {
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowModality(Qt::ApplicationModal);
     about->show();
+}
+
+void ResultsWindow::onReviewClicked() {
+    if (desktop_.ending() || !state_.Run)
+        return;
+    ReviewWindow review(*state_.Run, this);
+    desktop_.runModal(review);
 }
 
 void ResultsWindow::onExitClicked() {

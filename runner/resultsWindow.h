@@ -27,6 +27,8 @@ public:
     bool load(); // true when the window is to be shown
     void onAboutClicked();
     void onExitClicked();
+    // Opens the review of the answers (only offered when Test.conf allows it).
+    void onReviewClicked();
 
     QLabel* learnerCaption_;
     QLabel* learnerLabel_;
@@ -35,6 +37,7 @@ public:
         *wrongLabel_, *timeCaption_, *timeLabel_;
     QPushButton* aboutButton_;
     QPushButton* exitButton_;
+    QPushButton* reviewButton_ = nullptr; // only when the review is allowed
 
 protected:
     void closeEvent(QCloseEvent* event) override;

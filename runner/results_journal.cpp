@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_journal.h"
 
-#include "runs.h"
-
+#include "clock.h"
 #include "courier.h"
 #include "desktop.h"
 #include "runnerLog.h"
+#include "runs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +47,9 @@ results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment
         r.rightAnswers.push_back(run.question(q).rightAnswer);
     }
     r.host = host.toStdString();
+    r.continued = run.continued();
+    r.focusLost = run.focusLost();
+    r.away = formatDuration(std::chrono::floor<Seconds>(run.awayTime()).count()).toStdString();
     // Made once, as the run ends: the journal, the outbox and the results
     // server all know the run by it, so no copy of it is ever stored twice.
     r.runId = store::newRunId();

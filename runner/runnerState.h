@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace store {
 class Courier;
@@ -31,6 +32,14 @@ struct RunnerState {
     QString BasePath;
     QString TopicTitle;
     QString LearnerName;
+
+    // Where this computer keeps the run in progress (runKeeper.h); empty
+    // keeps nothing.
+    QString SavedRunPath;
+    // A run cut off before, to be taken up again by the next test window.
+    std::optional<RunProgress> ResumeFrom;
+    // Whether the results window offers the review of the answers (Test.conf).
+    bool ReviewAllowed = false;
 
     // The one run of the program, from a loaded base to its end; the
     // results window shows it once it has ended.

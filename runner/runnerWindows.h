@@ -7,9 +7,12 @@
 // close; the test window is kept here, so that the run may end under any of
 // its handlers without taking the window away.
 #include "runnerState.h"
+#include "savedRun.h"
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
+#include <optional>
 
 namespace ui {
 class Desktop;
@@ -17,6 +20,7 @@ class Desktop;
 
 namespace runner {
 
+class RunKeeper;
 class TestWindow;
 
 class RunnerWindows : public QObject {
@@ -36,12 +40,33 @@ public slots:
     // log), then its results are shown; a cancelled run ends the program.
     void onRunEnded();
 
+public:
+    // The run cut off before and found at this start, until it is taken up
+    // again or recorded; nothing when there was none.
+    const std::optional<SavedRun>& leftover() const { return leftover_; }
+    // What this computer's name is taken to be (tests set another).
+    QString host;
+
 private:
     void watchRun();
+    // A run left behind: looked for once this copy holds the folder's lock.
+    void findLeftRun();
+    // Before a test window opens: the run left behind is taken up again
+    // when the learner and the base are the same and the learner says so;
+    // otherwise it is recorded as interrupted.
+    void settleLeftRun();
+    // The run left behind goes into the journal (and to the server) as
+    // interrupted, and its state goes; one whose base no longer loads or
+    // fits is set aside instead.
+    void recordLeftRun();
+    std::optional<bse::Base> leftRunBase();
+    void dropLeftRun();
 
     RunnerState& state_;
     ui::Desktop& desktop_;
     QPointer<TestWindow> test_;
+    std::optional<SavedRun> leftover_;
+    std::unique_ptr<RunKeeper> keeper_;
 };
 
 } // namespace runner

@@ -197,6 +197,7 @@ bool StartWindow::acquireInstance() {
     if (!lock->tryLock(0))
         return false;
     state_.InstanceLock = std::move(lock);
+    emit instanceTaken();
     return true;
 }
 
@@ -313,8 +314,10 @@ void StartWindow::handOver() {
 
 void StartWindow::closeEvent(QCloseEvent* event) {
     // Closed without handing over: no window is left, so the program ends.
-    if (!handingOver_)
+    if (!handingOver_) {
+        emit leftWithoutTopic();
         desktop_.quit(0);
+    }
     event->accept();
 }
 

@@ -55,6 +55,11 @@ signals:
     // BasePath, TopicTitle and LearnerName are set and this window has
     // closed: the test window is wanted.
     void topicChosen();
+    // This copy holds the program folder's runner lock now: no other copy
+    // runs a test from it.
+    void instanceTaken();
+    // The window closes without a topic: the program ends.
+    void leftWithoutTopic();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -36,6 +36,9 @@ TestRun::TestRun(bse::Base base, RunSubject subject, const RunProgress& progress
     current_ = std::clamp(progress.question, 1, std::max(1, questionCount()));
     chosen_ = std::clamp(progress.chosen, 1, 4);
     continued_ = progress.continued;
+    focusLost_ = progress.focusLost;
+    awayBefore_ = progress.away;
+    lastSeen_ = now;
     for (int q = 1; q <= questionCount(); ++q)
         right_ += answer(q) != 0 && answer(q) == question(q).rightAnswer ? 1 : 0;
     testStart_ = now - progress.testTime;
@@ -80,6 +83,8 @@ RunProgress TestRun::progress(SteadyTime now) const {
     p.testTime = now - testStart_;
     p.questionTime = now - questionStart_;
     p.continued = continued_;
+    p.focusLost = focusLost_;
+    p.away = awayBefore_ + (awaySince_ ? std::max(now, *awaySince_) - *awaySince_ : SteadyTime(0));
     return p;
 }
 
@@ -93,6 +98,7 @@ void TestRun::choose(int k) {
 void TestRun::next(SteadyTime now) {
     if (!running())
         return;
+    saw(now);
     const int q = current_;
     // The question clock starts again; the countdown reads it as 0 until
     // the next tick, never the last question's time.
@@ -101,12 +107,15 @@ void TestRun::next(SteadyTime now) {
     if (question(q).rightAnswer == chosen_)
         ++right_;
     answers_[static_cast<std::size_t>(q - 1)] = chosen_;
-    emit answered(q);
     if (q == questionCount()) {
+        emit answered(q);
         end(Ending::Finished);
         return;
     }
     ++current_;
+    // Told once the run stands at the next question, so that whoever saves
+    // it saves a run that goes on there.
+    emit answered(q);
     // The choice stays: the variant chosen is the next question's answer too
     // unless the learner chooses again.
     emit questionChanged(current_);
@@ -117,9 +126,35 @@ void TestRun::cancel() {
         end(Ending::Cancelled);
 }
 
+void TestRun::interrupt() {
+    if (running())
+        end(Ending::Interrupted);
+}
+
+std::chrono::milliseconds TestRun::awayTime() const {
+    return awayBefore_ + (awaySince_ ? lastSeen_ - *awaySince_ : SteadyTime(0));
+}
+
+void TestRun::leaveWindow(SteadyTime now) {
+    if (!running() || awaySince_)
+        return;
+    saw(now);
+    ++focusLost_;
+    awaySince_ = lastSeen_;
+}
+
+void TestRun::returnToWindow(SteadyTime now) {
+    if (!running() || !awaySince_)
+        return;
+    saw(now);
+    awayBefore_ += lastSeen_ - *awaySince_;
+    awaySince_.reset();
+}
+
 void TestRun::tick(SteadyTime now) {
     if (!running())
         return;
+    saw(now);
     shownTest_ = secondsBetween(testStart_, now);
     shownQuestion_ = secondsBetween(questionStart_, now);
     emit clocksChanged();
@@ -150,6 +185,7 @@ void TestRun::countDownTest() {
 void TestRun::countDownQuestion(SteadyTime now) {
     if (!hasQuestionLimit())
         return;
+    saw(now);
     const auto left = remaining(questionLimitText(), shownQuestion_);
     if (!left)
         return;
@@ -160,6 +196,11 @@ void TestRun::countDownQuestion(SteadyTime now) {
 }
 
 void TestRun::end(Ending how) {
+    // A spell away ends with the run, as far as the clock was read.
+    if (awaySince_) {
+        awayBefore_ += lastSeen_ - *awaySince_;
+        awaySince_.reset();
+    }
     ending_ = how;
     emit ended(how);
 }

@@ -22,7 +22,8 @@ using SteadyTime = std::chrono::milliseconds;
 using Seconds = std::chrono::seconds;
 
 // How a run ended, in the results journal's words: the last question left,
-// the test time used up, or stopped by the learner.
+// the test time used up, stopped by the learner, or cut off (the program or
+// the computer went down) and not taken up again.
 using Ending = results::Ended;
 
 // Who takes the run on what.
@@ -40,6 +41,8 @@ struct RunProgress {
     std::chrono::milliseconds testTime{0};     // spent on the test so far
     std::chrono::milliseconds questionTime{0}; // spent on the question shown
     int continued = 0;                         // times the run was taken up again
+    int focusLost = 0;                         // times the test window lost the focus
+    std::chrono::milliseconds away{0};         // spent in other windows
     bool operator==(const RunProgress&) const = default;
 };
 
@@ -89,6 +92,11 @@ public:
     bool running() const { return !ending_; }
     std::optional<Ending> ending() const { return ending_; }
     int continued() const { return continued_; }
+    // How often the test window lost the keyboard focus to another window
+    // while the run went on, and for how long in all (up to the last
+    // reading of the clock; closed when the run ends).
+    int focusLost() const { return focusLost_; }
+    std::chrono::milliseconds awayTime() const;
     // Where the run stands at now, to be saved and taken up again.
     RunProgress progress(SteadyTime now) const;
 
@@ -96,6 +104,13 @@ public:
     void choose(int k); // a variant the question offers; the chosen one again changes nothing
     void next(SteadyTime now); // leaves the question with the chosen variant as its answer
     void cancel();             // stopped by the learner
+    // A run cut off and not taken up again: ended as interrupted.
+    void interrupt();
+
+    // The test window lost the focus to another window of the desktop, or
+    // has it again. Nothing is shown and nothing stops; the run counts.
+    void leaveWindow(SteadyTime now);
+    void returnToWindow(SteadyTime now);
 
     // The clock's ticks: the elapsed times, then the two countdowns, which
     // count from the elapsed times as last shown.
@@ -105,7 +120,8 @@ public:
 
 signals:
     void choiceChanged(int k);
-    // Question q was left with an answer; the score may have changed.
+    // Question q was left with an answer; the score may have changed, and
+    // the run stands at the next question (unless q was the last).
     void answered(int q);
     void questionChanged(int q);
     // An elapsed or a remaining time changed.
@@ -114,6 +130,7 @@ signals:
 
 private:
     void end(Ending how);
+    void saw(SteadyTime now) { lastSeen_ = std::max(lastSeen_, now); }
     std::optional<Seconds> remaining(const QString& limit, std::optional<Seconds> elapsed) const;
 
     bse::Base base_;
@@ -123,6 +140,10 @@ private:
     int chosen_ = 1;
     int right_ = 0;
     int continued_ = 0;
+    int focusLost_ = 0;
+    std::chrono::milliseconds awayBefore_{0}; // closed spells away
+    std::optional<SteadyTime> awaySince_;     // the spell away now, if any
+    SteadyTime lastSeen_{0};                  // the latest reading of the clock
     SteadyTime testStart_{0}, questionStart_{0};
     std::optional<Seconds> shownTest_, shownQuestion_;
     std::optional<Seconds> testRemaining_, questionRemaining_;

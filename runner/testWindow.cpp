@@ -13,6 +13,7 @@
 #include "twips.h"
 #include "windowText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -385,9 +386,13 @@ bool TestWindow::load() {
     if (!base)
         return false;
     state_.Flags = base->flags;
-    state_.Run = std::make_unique<TestRun>(
-        std::move(*base), RunSubject{state_.BasePath, state_.TopicTitle, state_.LearnerName},
-        begun);
+    // A run cut off before goes on where it stood, its clocks from the time
+    // spent; the time in between does not count.
+    const std::optional<RunProgress> resumed = std::exchange(state_.ResumeFrom, std::nullopt);
+    RunSubject subject{state_.BasePath, state_.TopicTitle, state_.LearnerName};
+    state_.Run =
+        resumed ? std::make_unique<TestRun>(std::move(*base), std::move(subject), *resumed, begun)
+                : std::make_unique<TestRun>(std::move(*base), std::move(subject), begun);
     run_ = state_.Run.get();
     testTimeLabel_->setText(ui::fromCp1251(run_->base().testLimitText));
     questionTimeLabel_->setText(ui::fromCp1251(run_->base().questionLimitText));
@@ -404,7 +409,7 @@ bool TestWindow::load() {
 
     loaded_ = true;
     showChosenMark();
-    showQuestion(1);
+    showQuestion(run_->currentQuestion());
     connectRun();
     clockTimer_->start();
     testCountdownTimer_->start();
@@ -611,6 +616,18 @@ void TestWindow::layOut() {
 void TestWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
+}
+
+// Leaving the test window for another window of the desktop is counted by
+// the run; a box of the program's own (the cancel question) is no leaving.
+void TestWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !running())
+        return;
+    if (isActiveWindow())
+        run_->returnToWindow(now());
+    else if (QApplication::activeWindow() == nullptr)
+        run_->leaveWindow(now());
 }
 
 void TestWindow::closeEvent(QCloseEvent* event) {

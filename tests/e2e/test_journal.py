@@ -110,7 +110,7 @@ class Journal(desk.DesktopTest):
         self.assertEqual(rest[:6], ["journal.bse", "Тестируемый", "3", "2", "1", rest[5]])
         self.assertRegex(rest[5], r"^0:00:\d\d$")
         self.assertEqual(rest[6:], ["finished", "1 3 1", "1 2 1", socket.gethostname(),
-                                    "", "", ""])
+                                    "0", "0", "0:00:00"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   1  3  1  True= 2  False= 1\r\n".encode("cp1251"))
 
@@ -124,7 +124,7 @@ class Journal(desk.DesktopTest):
                       limit=60)
         _, rest = self.fields_after_topic(self.record())
         self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:10", "time",
-                                "2 0 0", "1 2 1", socket.gethostname(), "", "", ""])
+                                "2 0 0", "1 2 1", socket.gethostname(), "0", "0", "0:00:00"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   2  0  0  True= 0  False= 3\r\n".encode("cp1251"))
 
@@ -142,7 +142,7 @@ class Journal(desk.DesktopTest):
         _, rest = self.fields_after_topic(self.record())
         self.assertEqual(rest[:5], ["cancel.bse", "Тестируемый", "3", "1", "2"])
         self.assertEqual(rest[6:], ["cancelled", "1 0 0", "1 2 1", socket.gethostname(),
-                                    "", "", ""])
+                                    "0", "0", "0:00:00"])
         self.assertFalse(os.path.exists(self.prog.file("Result.res")))
 
     def test_a_journal_that_cannot_be_written_is_told_and_the_run_goes_on(self):
@@ -190,8 +190,11 @@ class Journal(desk.DesktopTest):
         for row in rows:
             date, rest = self.fields_after_topic(row)
             self.assertRegex(date, DATE)
-            self.assertEqual(rest, ["class.bse", "Тестируемый", "3", "0", "3", "0:00:12", "time",
-                                    "0 0 0", "1 2 1", socket.gethostname(), "", "", ""])
+            # Twenty windows opening take the focus from one another: counted, not asserted.
+            self.assertEqual(rest[:-2], ["class.bse", "Тестируемый", "3", "0", "3", "0:00:12",
+                                         "time", "0 0 0", "1 2 1", socket.gethostname(), "0"])
+            self.assertRegex(rest[-2], r"^\d+$")
+            self.assertRegex(rest[-1], r"^0:00:\d\d$")
         self.assertEqual(len(set(self.run_ids)), count)
         self.assertEqual(self.prog.read("Result.res").count(b"\r\n"), count)
 

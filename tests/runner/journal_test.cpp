@@ -102,7 +102,7 @@ TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;2;1;0:01:07;finished;2 4 1;2 3 1;" +
-                           host() + ";;;"}));
+                           host() + ";0;0;0:00:00"}));
     EXPECT_EQ(testfs::readBytes(log()),
               testfs::cp1251Lines({"=Иванов=   2  4  1  True= 2  False= 1"}));
     EXPECT_TRUE(desktop.messages.empty());
@@ -126,7 +126,7 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;0;3;0:00:10;time;3 0 0;1 1 4;" +
-                           host() + ";;;"}));
+                           host() + ";0;0;0:00:00"}));
     EXPECT_EQ(testfs::readBytes(log()),
               testfs::cp1251Lines({"=Иванов=   3  0  0  True= 0  False= 3"}));
 }
@@ -147,7 +147,7 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
               journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
                            "'=Иванов;3;1;2;0:00:42;cancelled;2 0 0;2 3 1;" +
-                           host() + ";;;"}));
+                           host() + ";0;0;0:00:00"}));
 }
 
 TEST_F(Journal, CancelAnsweredNoRecordsNothing) {
