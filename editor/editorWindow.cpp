@@ -585,7 +585,7 @@ void EditorWindow::forgetDeletions() {
 namespace {
 
 QString unanswerableLine(const Unanswerable& u) {
-    const QString head =
+    QString head =
         QStringLiteral("Вопрос %1: правильный ответ %2 ").arg(u.question).arg(u.rightAnswer);
     switch (u.why) {
     case Unanswerable::Why::NoSuchVariant:

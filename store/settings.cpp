@@ -140,10 +140,13 @@ std::optional<std::string> checkServiceFiles(const std::string& service) {
         if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             !readableByOthers(st))
             continue;
-        if (serviceHoldsSecret(path, service))
-            return "the service file " + path + " holds a password for service " + service +
-                   " and can be read by other users: keep the password in ~/.pgpass (chmod 600) "
-                   "or make the file readable by its owner only";
+        if (serviceHoldsSecret(path, service)) {
+            std::string reason = "the service file ";
+            reason.append(path).append(" holds a password for service ").append(service);
+            reason += " and can be read by other users: keep the password in ~/.pgpass "
+                      "(chmod 600) or make the file readable by its owner only";
+            return reason;
+        }
     }
     return std::nullopt;
 }

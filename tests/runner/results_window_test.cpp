@@ -28,7 +28,7 @@ protected:
     // An ended run: answers given per question, right answers counted (the
     // first right ones are given right, the others wrong), then recorded and
     // shown as the program does.
-    void finished(const QString& name, std::vector<int> given, int right) {
+    void finished(const QString& name, const std::vector<int>& given, int right) {
         std::vector<int> rightAnswers;
         for (const int g : given) {
             const bool isRight = right > 0 && g != 0;

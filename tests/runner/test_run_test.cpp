@@ -126,7 +126,7 @@ struct Player {
     void play(const Act& a) {
         switch (a.kind) {
         case Act::Wait:
-            ms += a.value * 1000;
+            ms += static_cast<long long>(a.value) * 1000;
             round();
             break;
         case Act::Choose:

@@ -55,6 +55,7 @@ TEST(CommandLine, OnlyTheTwoExactWordsAreOptions) {
 std::optional<int> answer(std::vector<std::string> arguments, std::string& out) {
     arguments.insert(arguments.begin(), "prog");
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
