@@ -23,6 +23,8 @@ std::string_view message(Failure f) {
         return "Не удаётся сохранить файл";
     case Failure::CannotLock:
         return "Не удаётся открыть файл";
+    case Failure::ServerFailed:
+        return "Сбой сервера результатов";
     }
     return "Данный файл не соответствует кодировке Varnekon Base File 2.0";
 }
@@ -47,6 +49,8 @@ std::string_view name(Failure f) {
         return "cannot write";
     case Failure::CannotLock:
         return "cannot lock";
+    case Failure::ServerFailed:
+        return "server failed";
     }
     return "format error";
 }

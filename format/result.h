@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How the format library reports: every function that can fail returns a
-// Result, which holds either its value or the Error that stopped it.
+// How the libraries report: every function that can fail returns a Result,
+// which holds either its value or the Error that stopped it.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -12,17 +12,18 @@
 
 namespace bse {
 
-// What went wrong, one code for the whole library.
+// What went wrong, one code for the libraries.
 enum class Failure {
-    EmptyFile,   // full read: the file has no line at all
-    NoQuestions, // full read: no line holds a question marker
-    WrongHeader, // full read: line 1 is not the header
-    FormatError, // full read: a missing line or a value that does not read; an unreadable file
-    PastEnd,     // header read: the header with no line after it
-    CannotRead,  // a file could not be opened or read
-    CannotList,  // a folder could not be listed
-    CannotWrite, // a file could not be written; its old content is kept
-    CannotLock,  // a file could not be opened and locked
+    EmptyFile,    // full read: the file has no line at all
+    NoQuestions,  // full read: no line holds a question marker
+    WrongHeader,  // full read: line 1 is not the header
+    FormatError,  // full read: a missing line or a value that does not read; an unreadable file
+    PastEnd,      // header read: the header with no line after it
+    CannotRead,   // a file could not be opened or read
+    CannotList,   // a folder could not be listed
+    CannotWrite,  // a file could not be written; its old content is kept
+    CannotLock,   // a file could not be opened and locked
+    ServerFailed, // the results server could not be reached or refused a statement
 };
 
 // The programs' own message for a failure, in UTF-8.

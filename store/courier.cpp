@@ -31,6 +31,18 @@ std::chrono::milliseconds pauseBefore(int attempt) {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(most / 2, most)(random));
 }
 
+// One connect, bounded by deadline, with the statement timeout set.
+bse::Result<Session> connectOnce(const std::string& conninfo, int seconds,
+                                 std::chrono::steady_clock::time_point deadline) {
+    bse::Result<Session> db = Session::connect(conninfo, seconds);
+    if (!db)
+        return db;
+    db->limitTo(deadline);
+    if (const bse::Result<void> limited = db->command(kStatementTimeout); !limited)
+        return limited.error();
+    return db;
+}
+
 } // namespace
 
 Courier::Courier(std::filesystem::path folder, ServerSetting setting, Log log,
@@ -72,38 +84,39 @@ void Courier::send(results::JournalRecord record) {
     start([this, run = Run{std::move(id), std::move(record)}] { deliver(run); });
 }
 
-Session Courier::connectBy(Clock::time_point deadline) {
+bse::Result<Session> Courier::connectBy(Clock::time_point deadline) {
     for (int attempt = 1;; ++attempt) {
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
         const int seconds = std::min<int>(kMostConnectSeconds, static_cast<int>(left.count()));
-        try {
-            Session db(setting_.conninfo, std::max(kLeastConnectSeconds, seconds));
-            db.limitTo(deadline);
-            db.command(kStatementTimeout);
+        bse::Result<Session> db =
+            connectOnce(setting_.conninfo, std::max(kLeastConnectSeconds, seconds), deadline);
+        if (db)
             return db;
-        } catch (const Error& e) {
-            const auto pause = pauseBefore(attempt);
-            // Another try only when it can still connect before the deadline.
-            if (Clock::now() + pause + std::chrono::seconds(kLeastConnectSeconds) > deadline)
-                throw;
-            std::this_thread::sleep_for(pause);
-        }
+        const auto pause = pauseBefore(attempt);
+        // Another try only when it can still connect before the deadline.
+        if (Clock::now() + pause + std::chrono::seconds(kLeastConnectSeconds) > deadline)
+            return db;
+        std::this_thread::sleep_for(pause);
     }
 }
 
-void Courier::pushOutbox() {
-    try {
-        Session db = connectBy(Clock::now() + sendLimit_);
-        const PushOutcome o = store::pushOutbox(db, folder_);
-        log_(Note::Delivered, "the outbox sent " + std::to_string(o.waiting) +
-                                  " runs to the results server, " + std::to_string(o.added) +
-                                  " of them new");
-        for (const std::string& problem : o.problems)
-            log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
-    } catch (const std::exception& e) {
-        log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
-        noteOutboxError(folder_, e.what());
+void Courier::tellPush(const bse::Result<PushOutcome>& pushed, bool alongWithRun) {
+    if (!pushed) {
+        log_(Note::Trouble, "the outbox waits for the results server: " + pushed.error().detail);
+        noteOutboxError(folder_, pushed.error().detail);
+        return;
     }
+    const std::string sent = "the outbox sent " + std::to_string(pushed->waiting);
+    log_(Note::Delivered, alongWithRun ? sent + " runs along with this one"
+                                       : sent + " runs to the results server, " +
+                                             std::to_string(pushed->added) + " of them new");
+    for (const std::string& problem : pushed->problems)
+        log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
+}
+
+void Courier::pushOutbox() {
+    bse::Result<Session> db = connectBy(Clock::now() + sendLimit_);
+    tellPush(db ? store::pushOutbox(*db, folder_) : db.error(), false);
 }
 
 void Courier::deliver(const Run& run) {
@@ -114,15 +127,15 @@ void Courier::deliver(const Run& run) {
         // lost after the server stored it) is sent again under the same id,
         // which the server then finds stored: never twice.
         while (true) {
-            try {
-                Session db = connectBy(deadline);
-                insertRuns(db, std::span(&run, 1));
+            bse::Result<Session> db = connectBy(deadline);
+            const bse::Result<long long> inserted =
+                db ? insertRuns(*db, std::span(&run, 1)) : db.error();
+            if (inserted) {
                 log_(Note::Delivered, "the run reached the results server");
-                pushAlong(db);
+                pushAlong(*db);
                 return;
-            } catch (const std::exception& e) {
-                reason = e.what();
             }
+            reason = inserted.error().detail;
             if (Clock::now() + std::chrono::seconds(kLeastConnectSeconds) > deadline)
                 break;
             std::this_thread::sleep_for(pauseBefore(1));
@@ -131,24 +144,14 @@ void Courier::deliver(const Run& run) {
     log_(Note::Trouble,
          "the run goes to the outbox, the results server did not take it: " + reason);
     noteOutboxError(folder_, reason);
-    if (auto failure = appendToOutbox(folder_, run.record))
+    if (const bse::Result<void> appended = appendToOutbox(folder_, run.record); !appended)
         log_(Note::Trouble, "the run could not be put in the outbox " +
-                                outboxPath(folder_).string() + ": " + *failure);
+                                outboxPath(folder_).string() + ": " + appended.error().detail);
 }
 
 void Courier::pushAlong(Session& db) {
-    if (!outboxWaiting(folder_))
-        return;
-    try {
-        const PushOutcome o = store::pushOutbox(db, folder_);
-        log_(Note::Delivered,
-             "the outbox sent " + std::to_string(o.waiting) + " runs along with this one");
-        for (const std::string& problem : o.problems)
-            log_(Note::Trouble, "the outbox is kept as it is, for a person to mend: " + problem);
-    } catch (const std::exception& e) {
-        log_(Note::Trouble, "the outbox waits for the results server: " + std::string(e.what()));
-        noteOutboxError(folder_, e.what());
-    }
+    if (outboxWaiting(folder_))
+        tellPush(store::pushOutbox(db, folder_), true);
 }
 
 } // namespace store

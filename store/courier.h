@@ -4,6 +4,7 @@
 // thread, with a short connect timeout, and puts what does not arrive into the
 // outbox, so that a run is never lost and never delays the results window.
 #include "journal.h"
+#include "outbox.h"
 #include "runs.h"
 #include "settings.h"
 
@@ -57,9 +58,12 @@ private:
     void pushOutbox();
     // Sends what waits in the outbox on a session a run has just used.
     void pushAlong(Session& db);
-    // A session within the deadline, trying again while connects fail;
-    // throws Error with the last reason when the deadline comes first.
-    Session connectBy(Clock::time_point deadline);
+    // A session within the deadline, trying again while connects fail; the
+    // last failure when the deadline comes first.
+    bse::Result<Session> connectBy(Clock::time_point deadline);
+    // Logs how a push of the outbox went, alone or along with a run, and
+    // keeps its failure beside the outbox.
+    void tellPush(const bse::Result<PushOutcome>& pushed, bool alongWithRun);
 
     std::filesystem::path folder_;
     ServerSetting setting_;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "libpq.h"
 
-#include "session.h"
+#include "internal.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -68,11 +68,15 @@ Loaded load() {
 
 } // namespace
 
-const LibPq& libpq() {
+bse::Result<const LibPq*> loadLibpq() {
     static const Loaded loaded = load();
     if (!loaded.failure.empty())
-        throw Error(loaded.failure);
-    return loaded.api;
+        return detail::serverFailure(loaded.failure);
+    return &loaded.api;
+}
+
+const LibPq& libpq() {
+    return *detail::orThrow(loadLibpq());
 }
 
 } // namespace store

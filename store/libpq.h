@@ -4,6 +4,8 @@
 // does not load it at start, nor the two dozen libraries it pulls in (TLS,
 // Kerberos, LDAP): on a slow computer that is a visible part of a window's
 // start.
+#include "result.h"
+
 #include <libpq-fe.h>
 
 namespace store {
@@ -39,8 +41,9 @@ struct LibPq {
     decltype(&::PQgetResult) PQgetResult;
 };
 
-// The library, loaded once per process; throws store::Error (session.h)
-// saying why when it cannot be loaded.
+// The library, loaded once per process, or why it cannot be loaded.
+bse::Result<const LibPq*> loadLibpq();
+// The same for the store's insides, which throw the failure (internal.h).
 const LibPq& libpq();
 
 } // namespace store

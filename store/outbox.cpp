@@ -4,6 +4,7 @@
 #include "base.h"
 
 #include "filelock.h"
+#include "internal.h"
 #include "runs.h"
 
 #include <cerrno>
@@ -16,7 +17,14 @@
 namespace store {
 namespace {
 
-std::string readAll(int fd) {
+// A failure of the outbox's file at path, in the words it has always had.
+[[noreturn]] void failFile(bse::Failure failure, const std::filesystem::path& path,
+                           const std::string& doing) {
+    const int e = errno;
+    detail::fail(bse::Error{failure, 0, path, doing + ": " + std::strerror(e), e});
+}
+
+std::string readAll(int fd, const std::filesystem::path& path) {
     std::string bytes;
     char chunk[1 << 16];
     off_t at = 0;
@@ -25,7 +33,7 @@ std::string readAll(int fd) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw Error(std::string("reading the outbox: ") + std::strerror(errno));
+            failFile(bse::Failure::CannotRead, path, "reading the outbox");
         if (n == 0)
             return bytes;
         bytes.append(chunk, static_cast<std::size_t>(n));
@@ -35,7 +43,7 @@ std::string readAll(int fd) {
 
 // Replaces the locked file's content in place: the file is never renamed, so
 // a runner waiting for the lock appends to the file that stays.
-void rewrite(int fd, const std::string& bytes) {
+void rewrite(int fd, const std::filesystem::path& path, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
@@ -43,16 +51,23 @@ void rewrite(int fd, const std::string& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw Error(std::string("rewriting the outbox: ") + std::strerror(errno));
+            failFile(bse::Failure::CannotWrite, path, "rewriting the outbox");
         done += static_cast<std::size_t>(n);
     }
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
-        throw Error(std::string("rewriting the outbox: ") + std::strerror(errno));
+        failFile(bse::Failure::CannotWrite, path, "rewriting the outbox");
+}
+
+// A failure of the file at path, its detail led by the path.
+[[noreturn]] void failAt(const std::filesystem::path& path, bse::Error error) {
+    error.path = path;
+    error.detail = path.string() + ": " + error.detail;
+    detail::fail(std::move(error));
 }
 
 void ensureLocked(const bse::FileLock& lock, const std::filesystem::path& path) {
     if (!lock.locked())
-        throw Error(path.string() + ": " + lock.error().detail);
+        failAt(path, lock.error());
 }
 
 } // namespace
@@ -61,12 +76,9 @@ std::filesystem::path outboxPath(const std::filesystem::path& folder) {
     return folder / kOutboxFileName;
 }
 
-std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
-                                          const results::JournalRecord& record) {
-    const bse::Result<void> appended = results::appendJournalRecord(outboxPath(folder), record);
-    if (appended)
-        return std::nullopt;
-    return appended.error().detail;
+bse::Result<void> appendToOutbox(const std::filesystem::path& folder,
+                                 const results::JournalRecord& record) {
+    return results::appendJournalRecord(outboxPath(folder), record);
 }
 
 bool outboxWaiting(const std::filesystem::path& folder) {
@@ -118,7 +130,9 @@ OutboxStatus outboxStatus(const std::filesystem::path& folder) {
     return status;
 }
 
-PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
+namespace {
+
+PushOutcome push(Session& db, const std::filesystem::path& folder) {
     PushOutcome outcome;
     if (!outboxWaiting(folder))
         return outcome;
@@ -133,12 +147,12 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         // A record torn by a runner killed as it wrote is never sent cut.
         const bse::Result<bool> aside = results::setTornRowAside(lock.fd(), path);
         if (!aside)
-            throw Error(path.string() + ": " + aside.error().detail);
+            failAt(path, aside.error());
         setAside = *aside;
         if (setAside)
             outcome.problems.push_back("a record cut short was set aside in " + path.string() +
                                        ".torn");
-        snapshot = readAll(lock.fd());
+        snapshot = readAll(lock.fd(), path);
     }
     results::JournalRead read = results::readJournal(snapshot);
     outcome.problems.insert(outcome.problems.end(), read.problems.begin(), read.problems.end());
@@ -150,7 +164,7 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
             storable.push_back(std::move(r));
     }
     outcome.waiting = storable.size();
-    outcome.added = sendJournal(db, storable, false);
+    outcome.added = detail::orThrow(sendJournal(db, storable, false));
     // A record set aside is told, and taken care of: only other problems
     // leave the outbox as it is.
     if (outcome.problems.size() > (setAside ? 1u : 0u))
@@ -161,7 +175,7 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         sent.insert(std::move(id));
     bse::FileLock lock(path);
     ensureLocked(lock, path);
-    const results::JournalRead now = results::readJournal(readAll(lock.fd()));
+    const results::JournalRead now = results::readJournal(readAll(lock.fd(), path));
     std::vector<const results::JournalRecord*> keep;
     const std::vector<std::string> ids = journalRunIds(now.records);
     for (std::size_t i = 0; i < now.records.size(); ++i)
@@ -170,7 +184,7 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
     if (!now.problems.empty())
         return outcome; // damaged meanwhile: left for a person to see
     if (keep.empty()) {
-        rewrite(lock.fd(), {}); // emptied, never removed: see rewrite
+        rewrite(lock.fd(), path, {}); // emptied, never removed: see rewrite
         return outcome;
     }
     // Records kept are written in today's columns, each under the id it was
@@ -183,8 +197,14 @@ PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder) {
         r.runId = ids[i];
         bytes += results::formatJournalRecord(r);
     }
-    rewrite(lock.fd(), bytes);
+    rewrite(lock.fd(), path, bytes);
     return outcome;
+}
+
+} // namespace
+
+bse::Result<PushOutcome> pushOutbox(Session& db, const std::filesystem::path& folder) {
+    return detail::guarded([&] { return push(db, folder); });
 }
 
 } // namespace store

@@ -7,7 +7,6 @@
 #include "session.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,9 @@ inline constexpr std::string_view kOutboxFileName = "Results.outbox.csv";
 
 std::filesystem::path outboxPath(const std::filesystem::path& folder);
 
-// Appends one record as the journal appends (locked, whole, header once);
-// the reason on failure.
-std::optional<std::string> appendToOutbox(const std::filesystem::path& folder,
-                                          const results::JournalRecord& record);
+// Appends one record as the journal appends (locked, whole, header once).
+bse::Result<void> appendToOutbox(const std::filesystem::path& folder,
+                                 const results::JournalRecord& record);
 
 struct PushOutcome {
     std::size_t waiting = 0; // records found in the outbox
@@ -35,9 +33,10 @@ struct PushOutcome {
 // gives, so a second push of the same records adds nothing; an insert-only
 // role suffices) and then takes them out of it, keeping whatever was
 // appended meanwhile. A missing or empty outbox sends
-// nothing. Throws Error when the server fails (the outbox is then as it was)
-// or the outbox cannot be read or rewritten.
-PushOutcome pushOutbox(Session& db, const std::filesystem::path& folder);
+// nothing. Fails when the server does (the outbox is then as it was) or the
+// outbox cannot be locked, read or rewritten (CannotLock, CannotRead,
+// CannotWrite, the outbox's path in the detail).
+bse::Result<PushOutcome> pushOutbox(Session& db, const std::filesystem::path& folder);
 
 // Whether the folder's outbox holds anything to send.
 bool outboxWaiting(const std::filesystem::path& folder);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queries.h"
 
+#include "internal.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 namespace store {
 namespace {
+
+using detail::orThrow;
 
 constexpr int kFetchRows = 5000;
 
@@ -77,11 +81,9 @@ results::JournalRecord decodeRun(const Rows& rows, int i, int at = 0) {
     return r;
 }
 
+// Ends a failed transaction; a connection already lost has nothing to end.
 void rollback(Session& db) {
-    try {
-        db.command("ROLLBACK");
-    } catch (const Error&) {
-    }
+    [[maybe_unused]] const bse::Result<void> ended = db.command("ROLLBACK");
 }
 
 std::optional<double> optionalReal(const Rows& rows, int i, int c) {
@@ -124,31 +126,34 @@ std::string whereClause(const results::JournalFilter& filter,
     return where;
 }
 
-void forEachRun(Session& db, const results::JournalFilter& filter,
-                const std::function<void(results::JournalRecord&&)>& take) {
+namespace {
+
+void readRuns(Session& db, const results::JournalFilter& filter,
+              const std::function<void(results::JournalRecord&&)>& take) {
     std::vector<std::optional<std::string>> params;
     const std::string where = whereClause(filter, params);
-    db.command("BEGIN READ ONLY");
+    orThrow(db.command("BEGIN READ ONLY"));
     try {
-        db.run(std::string("DECLARE quiz_runs NO SCROLL CURSOR FOR SELECT ") + kRunColumns +
-                   " FROM runs WHERE " + where + " ORDER BY date, run_id",
-               params);
+        orThrow(db.run(std::string("DECLARE quiz_runs NO SCROLL CURSOR FOR SELECT ") + kRunColumns +
+                           " FROM runs WHERE " + where + " ORDER BY date, run_id",
+                       params));
         while (true) {
-            const Rows rows = db.run("FETCH " + std::to_string(kFetchRows) + " FROM quiz_runs");
+            const Rows rows =
+                orThrow(db.run("FETCH " + std::to_string(kFetchRows) + " FROM quiz_runs"));
             for (int i = 0; i < rows.size(); ++i)
                 take(decodeRun(rows, i));
             if (rows.size() < kFetchRows)
                 break;
         }
-        db.command("COMMIT");
+        orThrow(db.command("COMMIT"));
     } catch (...) {
         rollback(db);
         throw;
     }
 }
 
-std::vector<results::TopicStats> topicStatistics(Session& db, const results::JournalFilter& filter,
-                                                 std::size_t newestRuns) {
+std::vector<results::TopicStats> statistics(Session& db, const results::JournalFilter& filter,
+                                            std::size_t newestRuns) {
     std::vector<std::optional<std::string>> params;
     const std::string where = whereClause(filter, params);
     // Topics in the order of their bytes, as the journal's figures sort them.
@@ -157,7 +162,7 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
         "r.ended IS DISTINCT FROM 'cancelled' AND r.ended IS DISTINCT FROM 'interrupted'"
         " AND r.questions > 0";
     std::map<std::string, results::TopicStats> topics;
-    db.command("BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ");
+    orThrow(db.command("BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"));
     try {
         // Per topic: the counts, the mean and median share, the histogram.
         std::string sql = "SELECT topic, count(*), count(*) FILTER (WHERE ended = 'cancelled'),"
@@ -172,7 +177,7 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
             sql += ", count(*) FILTER (WHERE " + counted +
                    " AND least(9, \"right\" * 10 / questions) = " + std::to_string(bin) + ")";
         sql += " FROM " + runs + " r GROUP BY topic";
-        const Rows summary = db.run(sql, params);
+        const Rows summary = orThrow(db.run(sql, params));
         for (int i = 0; i < summary.size(); ++i) {
             results::TopicStats& t = topics[std::string(summary.text(i, 0))];
             t.topic = summary.text(i, 0);
@@ -190,25 +195,25 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
         // Per topic and learner: the runs with the focus lost, in the order
         // of each learner's first such run.
         const Rows lost =
-            db.run("SELECT topic, learner, count(*), sum(focus_lost),"
-                   " coalesce(floor(extract(epoch FROM sum(away)))::bigint, 0) FROM " +
-                       runs +
-                       " r WHERE focus_lost > 0 GROUP BY topic, learner"
-                       " ORDER BY topic, min(date), learner",
-                   params);
+            orThrow(db.run("SELECT topic, learner, count(*), sum(focus_lost),"
+                           " coalesce(floor(extract(epoch FROM sum(away)))::bigint, 0) FROM " +
+                               runs +
+                               " r WHERE focus_lost > 0 GROUP BY topic, learner"
+                               " ORDER BY topic, min(date), learner",
+                           params));
         for (int i = 0; i < lost.size(); ++i)
             topics[std::string(lost.text(i, 0))].focusLost.push_back(
                 {std::string(lost.text(i, 1)), static_cast<int>(lost.integer(i, 2)),
                  static_cast<int>(lost.integer(i, 3)), lost.integer(i, 4)});
 
         // The newest runs of each topic for the table, oldest of them first.
-        const Rows newest =
+        const Rows newest = orThrow(
             db.run(std::string("SELECT ") + kRunColumns +
                        " FROM (SELECT *, row_number() OVER"
                        " (PARTITION BY topic ORDER BY date DESC, run_id DESC) AS place FROM " +
                        runs + " r) n WHERE place <= " + std::to_string(newestRuns) +
                        " ORDER BY topic, date, run_id",
-                   params);
+                   params));
         for (int i = 0; i < newest.size(); ++i) {
             results::JournalRecord r = decodeRun(newest, i);
             topics[r.topic].runs.push_back(std::move(r));
@@ -256,7 +261,7 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
             "  FROM unnest(i.answers, i.right_answers) WITH ORDINALITY AS w(a, key, q)) u"
             " GROUP BY i.topic, u.q, e.n, e.variance, k.questions, k.base, k.right_answers[u.q]"
             " ORDER BY i.topic, u.q";
-        const Rows item = db.run(itemSql, params);
+        const Rows item = orThrow(db.run(itemSql, params));
         std::map<std::string, double> itemVariances;
         for (int i = 0; i < item.size(); ++i) {
             results::TopicStats& t = topics[std::string(item.text(i, 0))];
@@ -298,7 +303,7 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
             }
             t.questions.push_back(q);
         }
-        db.command("COMMIT");
+        orThrow(db.command("COMMIT"));
     } catch (...) {
         rollback(db);
         throw;
@@ -308,6 +313,18 @@ std::vector<results::TopicStats> topicStatistics(Session& db, const results::Jou
     for (auto& [name, t] : topics)
         out.push_back(std::move(t));
     return out;
+}
+
+} // namespace
+
+bse::Result<void> forEachRun(Session& db, const results::JournalFilter& filter,
+                             const std::function<void(results::JournalRecord&&)>& take) {
+    return detail::guarded([&] { readRuns(db, filter, take); });
+}
+
+bse::Result<std::vector<results::TopicStats>>
+topicStatistics(Session& db, const results::JournalFilter& filter, std::size_t newestRuns) {
+    return detail::guarded([&] { return statistics(db, filter, newestRuns); });
 }
 
 } // namespace store

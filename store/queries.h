@@ -13,9 +13,9 @@ namespace store {
 // Calls take with each run that filter lets through (as it would the
 // journal's records: case-insensitive parts of topic and learner, local dates) as a journal record,
 // oldest first, read through a cursor a few thousand rows at a time so that memory stays small
-// however many runs there are. Throws Error.
-void forEachRun(Session& db, const results::JournalFilter& filter,
-                const std::function<void(results::JournalRecord&&)>& take);
+// however many runs there are. A failure comes after the runs already taken.
+bse::Result<void> forEachRun(Session& db, const results::JournalFilter& filter,
+                             const std::function<void(results::JournalRecord&&)>& take);
 
 // The WHERE clause for filter over the runs table, its values appended to
 // params (numbered after those already there).
@@ -26,7 +26,7 @@ std::string whereClause(const results::JournalFilter& filter,
 // results::topicStatistics gives them for a journal, computed by the server
 // so that a year of a school's runs stays quick and small: every figure is
 // over all the runs, and `runs` holds the newest `newestRuns` of each topic.
-std::vector<results::TopicStats> topicStatistics(Session& db, const results::JournalFilter& filter,
-                                                 std::size_t newestRuns);
+bse::Result<std::vector<results::TopicStats>>
+topicStatistics(Session& db, const results::JournalFilter& filter, std::size_t newestRuns);
 
 } // namespace store

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runs.h"
 
+#include "internal.h"
 #include "runid.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ std::string numberedId(const std::string& content, std::size_t occurrence) {
 void checkStorable(std::span<const results::JournalRecord> records) {
     for (const results::JournalRecord& r : records)
         if (auto reason = unstorable(r))
-            throw Error(*reason);
+            detail::fail(bse::Error{bse::Failure::FormatError, 0, {}, *reason, 0});
 }
 
 bool digits(std::string_view s, std::size_t from, std::size_t count) {
@@ -269,7 +270,9 @@ std::vector<std::string> journalRunIds(std::span<const results::JournalRecord> r
     return ids;
 }
 
-long long insertRuns(Session& db, std::span<const Run> runs) {
+namespace {
+
+long long insertAll(Session& db, std::span<const Run> runs) {
     long long added = 0;
     std::vector<std::optional<std::string>> params;
     for (const Run& run : runs)
@@ -279,13 +282,12 @@ long long insertRuns(Session& db, std::span<const Run> runs) {
         params.clear();
         for (std::size_t i = 0; i < rows; ++i)
             appendParams(params, runs[at + i].id, runs[at + i].record);
-        added += db.run(insertStatement(rows), params).affected();
+        added += detail::orThrow(db.run(insertStatement(rows), params)).affected();
     }
     return added;
 }
 
-long long sendJournal(Session& db, std::span<const results::JournalRecord> records,
-                      bool matchContent) {
+long long sendAll(Session& db, std::span<const results::JournalRecord> records, bool matchContent) {
     checkStorable(records);
     if (matchContent) {
         // A record that carries the id its runner gave it is that run, known
@@ -294,7 +296,7 @@ long long sendJournal(Session& db, std::span<const results::JournalRecord> recor
         for (const results::JournalRecord& r : records)
             (r.runId.empty() ? unnamed : named).push_back(r);
         if (!named.empty())
-            return sendJournal(db, named, false) + sendJournal(db, unnamed, true);
+            return sendAll(db, named, false) + sendAll(db, unnamed, true);
     }
     const std::vector<std::string> ids = journalRunIds(records);
     if (!matchContent) {
@@ -302,7 +304,7 @@ long long sendJournal(Session& db, std::span<const results::JournalRecord> recor
         runs.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
             runs.push_back({ids[i], records[i]});
-        return insertRuns(db, runs);
+        return insertAll(db, runs);
     }
     // Each record's occurrence among the records of the same content, and
     // the ids of all of them.
@@ -332,9 +334,20 @@ long long sendJournal(Session& db, std::span<const results::JournalRecord> recor
             params.emplace_back(std::to_string(occurrence[i]));
             params.emplace_back(numbered[i]);
         }
-        added += db.run(importStatement(rows), params).affected();
+        added += detail::orThrow(db.run(importStatement(rows), params)).affected();
     }
     return added;
+}
+
+} // namespace
+
+bse::Result<long long> insertRuns(Session& db, std::span<const Run> runs) {
+    return detail::guarded([&] { return insertAll(db, runs); });
+}
+
+bse::Result<long long> sendJournal(Session& db, std::span<const results::JournalRecord> records,
+                                   bool matchContent) {
+    return detail::guarded([&] { return sendAll(db, records, matchContent); });
 }
 
 } // namespace store

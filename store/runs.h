@@ -35,15 +35,15 @@ std::optional<std::string> unstorable(const results::JournalRecord& record);
 
 // Inserts the runs with one parameterised statement per batch, skipping any
 // whose run id is already there (ON CONFLICT DO NOTHING, which an insert-only
-// role may use); returns how many rows were added. Throws Error, before
-// anything is sent when a record is unstorable.
-long long insertRuns(Session& db, std::span<const Run> runs);
+// role may use); returns how many rows were added. A record unstorable fails
+// (Failure::FormatError, the reason its detail) before anything is sent.
+bse::Result<long long> insertRuns(Session& db, std::span<const Run> runs);
 
 // Sends records of a journal or an outbox under their journalRunIds. With
 // matchContent (which needs SELECT on runs, so not the learners' role) a
 // record is skipped too when runners already sent as many runs of the same
-// content. Returns how many rows were added. Throws Error.
-long long sendJournal(Session& db, std::span<const results::JournalRecord> records,
-                      bool matchContent);
+// content. Returns how many rows were added; fails as insertRuns does.
+bse::Result<long long> sendJournal(Session& db, std::span<const results::JournalRecord> records,
+                                   bool matchContent);
 
 } // namespace store

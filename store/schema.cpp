@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schema.h"
 
+#include "internal.h"
 #include "libpq.h"
 
 #include <algorithm>
@@ -53,42 +54,42 @@ ALTER TABLE runs
 
 static_assert(std::size(kSteps) == kSchemaVersion);
 
+using detail::orThrow;
+
 std::string identifier(Session& db, const std::string& name) {
     std::unique_ptr<char, void (*)(void*)> quoted(
         libpq().PQescapeIdentifier(db.handle(), name.c_str(), name.size()), libpq().PQfreemem);
     if (!quoted)
-        throw Error(libpq().PQerrorMessage(db.handle()));
+        detail::fail(libpq().PQerrorMessage(db.handle()));
     return quoted.get();
 }
 
-} // namespace
-
-int schemaVersion(Session& db) {
-    const Rows exists = db.run("SELECT to_regclass('quiz_schema') IS NOT NULL");
+int versionOf(Session& db) {
+    const Rows exists = orThrow(db.run("SELECT to_regclass('quiz_schema') IS NOT NULL"));
     if (exists.text(0, 0) != "t")
         return 0;
-    const Rows v = db.run("SELECT coalesce(max(version), 0) FROM quiz_schema");
+    const Rows v = orThrow(db.run("SELECT coalesce(max(version), 0) FROM quiz_schema"));
     return static_cast<int>(v.integer(0, 0));
 }
 
-InitOutcome initSchema(Session& db, int version) {
-    db.command("BEGIN");
+InitOutcome bringUp(Session& db, int version) {
+    orThrow(db.command("BEGIN"));
     try {
         // Any number that is this suite's own: serialises concurrent inits.
-        db.command("SELECT pg_advisory_xact_lock(7403161)");
-        db.command("CREATE TABLE IF NOT EXISTS quiz_schema ("
-                   " version integer PRIMARY KEY,"
-                   " applied timestamptz NOT NULL DEFAULT now())");
+        orThrow(db.command("SELECT pg_advisory_xact_lock(7403161)"));
+        orThrow(db.command("CREATE TABLE IF NOT EXISTS quiz_schema ("
+                           " version integer PRIMARY KEY,"
+                           " applied timestamptz NOT NULL DEFAULT now())"));
         InitOutcome outcome;
-        outcome.from = schemaVersion(db);
+        outcome.from = versionOf(db);
         if (outcome.from > kSchemaVersion)
-            throw Error("the database's schema is version " + std::to_string(outcome.from) +
-                        ", newer than this program's " + std::to_string(kSchemaVersion));
+            detail::fail("the database's schema is version " + std::to_string(outcome.from) +
+                         ", newer than this program's " + std::to_string(kSchemaVersion));
         for (int v = outcome.from + 1; v <= version; ++v) {
-            db.command(kSteps[v - 1]);
-            db.run("INSERT INTO quiz_schema (version) VALUES ($1)", {std::to_string(v)});
+            orThrow(db.command(kSteps[v - 1]));
+            orThrow(db.run("INSERT INTO quiz_schema (version) VALUES ($1)", {std::to_string(v)}));
         }
-        db.command("COMMIT");
+        orThrow(db.command("COMMIT"));
         outcome.to = std::max(outcome.from, version);
         return outcome;
     } catch (...) {
@@ -97,14 +98,27 @@ InitOutcome initSchema(Session& db, int version) {
     }
 }
 
-void grantLearners(Session& db, const std::string& role) {
-    db.command("GRANT INSERT ON runs TO " + identifier(db, role));
+} // namespace
+
+bse::Result<int> schemaVersion(Session& db) {
+    return detail::guarded([&] { return versionOf(db); });
 }
 
-void grantTeachers(Session& db, const std::string& role) {
-    const std::string r = identifier(db, role);
-    db.command("GRANT SELECT, INSERT ON runs TO " + r);
-    db.command("GRANT SELECT ON quiz_schema TO " + r);
+bse::Result<InitOutcome> initSchema(Session& db, int version) {
+    return detail::guarded([&] { return bringUp(db, version); });
+}
+
+bse::Result<void> grantLearners(Session& db, const std::string& role) {
+    return detail::guarded(
+        [&] { orThrow(db.command("GRANT INSERT ON runs TO " + identifier(db, role))); });
+}
+
+bse::Result<void> grantTeachers(Session& db, const std::string& role) {
+    return detail::guarded([&] {
+        const std::string r = identifier(db, role);
+        orThrow(db.command("GRANT SELECT, INSERT ON runs TO " + r));
+        orThrow(db.command("GRANT SELECT ON quiz_schema TO " + r));
+    });
 }
 
 } // namespace store

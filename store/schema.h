@@ -18,18 +18,18 @@ struct InitOutcome {
 
 // Brings the connected database to kSchemaVersion in one transaction, under
 // an advisory lock so that two administrators running it at once do not
-// collide. A database of a newer version is left alone (throws Error).
+// collide. A database of a newer version is left alone (a failure).
 // `version` stops at an older step, for the tests of an upgrade.
-InitOutcome initSchema(Session& db, int version = kSchemaVersion);
+bse::Result<InitOutcome> initSchema(Session& db, int version = kSchemaVersion);
 
 // Grants a role what the learners' computers need (INSERT on runs and
 // nothing else) or what a teacher's needs (SELECT, and INSERT for importing
 // journals; never UPDATE or DELETE); role names are quoted
-// as identifiers. Throws Error.
-void grantLearners(Session& db, const std::string& role);
-void grantTeachers(Session& db, const std::string& role);
+// as identifiers.
+bse::Result<void> grantLearners(Session& db, const std::string& role);
+bse::Result<void> grantTeachers(Session& db, const std::string& role);
 
 // The version of the connected database's schema, 0 when it has none.
-int schemaVersion(Session& db);
+bse::Result<int> schemaVersion(Session& db);
 
 } // namespace store

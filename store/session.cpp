@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include "internal.h"
 #include "libpq.h"
 
 #include <algorithm>
@@ -50,7 +51,15 @@ long long Rows::affected() const {
     return n && *n ? std::atoll(n) : 0;
 }
 
-Session::Session(const std::string& conninfo, int connectTimeout) {
+bse::Result<Session> Session::connect(const std::string& conninfo, int connectTimeout) {
+    return detail::guarded([&] {
+        Session db;
+        db.open(conninfo, connectTimeout);
+        return db;
+    });
+}
+
+void Session::open(const std::string& conninfo, int connectTimeout) {
     const std::string timeout = std::to_string(connectTimeout);
     // Keywords are taken in order and a later one wins: what stands before
     // dbname are defaults the setting may change, what follows it is ours.
@@ -71,12 +80,12 @@ Session::Session(const std::string& conninfo, int connectTimeout) {
     const LibPq& pq = libpq();
     conn_ = pq.PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn_)
-        throw Error("out of memory connecting to the results server");
+        detail::fail("out of memory connecting to the results server");
     if (pq.PQstatus(conn_) != CONNECTION_OK) {
         const std::string reason = trimmedMessage(pq.PQerrorMessage(conn_));
         pq.PQfinish(conn_);
         conn_ = nullptr;
-        throw Error(reason);
+        detail::fail(reason);
     }
     pq.PQsetnonblocking(conn_, 1);
 }
@@ -104,13 +113,13 @@ Session& Session::operator=(Session&& other) noexcept {
 void Session::failClosing(const std::string& reason) {
     libpq().PQfinish(conn_);
     conn_ = nullptr;
-    throw Error(reason);
+    detail::fail(reason);
 }
 
 pg_result* Session::exchange(const std::string& sql,
                              const std::vector<std::optional<std::string>>* params) {
     if (!conn_)
-        throw Error("the connection to the results server was closed");
+        detail::fail("the connection to the results server was closed");
     const LibPq& pq = libpq();
     std::optional<Clock::time_point> until = deadline_;
     if (eachLimit_) {
@@ -126,7 +135,7 @@ pg_result* Session::exchange(const std::string& sql,
                                                 nullptr, values.data(), nullptr, nullptr, 0)
                          : pq.PQsendQuery(conn_, sql.c_str());
     if (!sent)
-        throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
+        detail::fail(trimmedMessage(pq.PQerrorMessage(conn_)));
     // Waits until the socket is ready for events, within the limit.
     const auto await = [&](short events) {
         int wait = -1;
@@ -168,7 +177,7 @@ pg_result* Session::exchange(const std::string& sql,
         last = r;
     }
     if (!last)
-        throw Error(trimmedMessage(pq.PQerrorMessage(conn_)));
+        detail::fail(trimmedMessage(pq.PQerrorMessage(conn_)));
     return last;
 }
 
@@ -178,17 +187,18 @@ Rows Session::take(pg_result* r) {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const std::string reason = trimmedMessage(pq.PQresultErrorMessage(r));
         pq.PQclear(r);
-        throw Error(reason);
+        detail::fail(reason);
     }
     return Rows(r);
 }
 
-Rows Session::run(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
-    return take(exchange(sql, &params));
+bse::Result<Rows> Session::run(const std::string& sql,
+                               const std::vector<std::optional<std::string>>& params) {
+    return detail::guarded([&] { return take(exchange(sql, &params)); });
 }
 
-void Session::command(const std::string& sql) {
-    take(exchange(sql, nullptr));
+bse::Result<void> Session::command(const std::string& sql) {
+    return detail::guarded([&] { take(exchange(sql, nullptr)); });
 }
 
 } // namespace store

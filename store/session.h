@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection to the results server, and parameterised statements on it.
+// Every call that can fail returns a bse::Result: a failure of the server or
+// of libpq is Failure::ServerFailed, its detail saying why in the server's or
+// libpq's words.
+#include "result.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +17,6 @@ struct pg_conn;
 struct pg_result;
 
 namespace store {
-
-// A failure to reach the server or of a statement on it; what() says why in
-// the server's or libpq's words.
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The rows a statement returned, as text; a null field is nullopt.
 class Rows {
@@ -46,28 +43,31 @@ public:
     // whole seconds bounds the wait for a server that does not answer; 0 keeps
     // the setting's own. TCP keepalives and a TCP user timeout are on unless
     // the setting says otherwise, so a connection that goes dead is noticed.
-    // Throws Error.
-    Session(const std::string& conninfo, int connectTimeout);
+    static bse::Result<Session> connect(const std::string& conninfo, int connectTimeout);
     ~Session();
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
 
     // Bounds every later statement: one still without its answer at deadline
-    // fails with Error and the connection is closed. A server that takes the
+    // fails and the connection is closed. A server that takes the
     // query and never answers (or a network that swallows it) costs no more.
     void limitTo(Clock::time_point deadline) { deadline_ = deadline; }
     // Bounds each later statement to limit from its start (and the deadline).
     void limitEachTo(std::chrono::milliseconds limit) { eachLimit_ = limit; }
 
     // Runs one statement with text parameters ($1, $2, ...; nullopt is NULL);
-    // never splices a value into the statement. Throws Error.
-    Rows run(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
-    // Runs statements without parameters, e.g. BEGIN. Throws Error.
-    void command(const std::string& sql);
+    // never splices a value into the statement.
+    bse::Result<Rows> run(const std::string& sql,
+                          const std::vector<std::optional<std::string>>& params = {});
+    // Runs statements without parameters, e.g. BEGIN.
+    bse::Result<void> command(const std::string& sql);
 
     pg_conn* handle() const { return conn_; }
 
 private:
+    Session() = default;
+    // Connects, or throws the failure (internal.h), as do the two below.
+    void open(const std::string& conninfo, int connectTimeout);
     // Sends a statement (with params, or as a simple query that may hold
     // several) and waits, within the limits, for its result.
     pg_result* exchange(const std::string& sql,

@@ -2,7 +2,6 @@
 #include "settings.h"
 
 #include "libpq.h"
-#include "session.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -157,12 +156,10 @@ std::optional<std::string> checkConninfo(std::string_view conninfo) {
     const std::string text(conninfo);
     if (text.find('\0') != std::string::npos)
         return std::string("the connection setting holds a NUL character");
-    const LibPq* pq = nullptr;
-    try {
-        pq = &libpq();
-    } catch (const Error& e) {
-        return std::string(e.what());
-    }
+    const bse::Result<const LibPq*> loaded = loadLibpq();
+    if (!loaded)
+        return loaded.error().detail;
+    const LibPq* pq = *loaded;
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
         pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
@@ -192,12 +189,10 @@ std::optional<std::string> checkConninfo(std::string_view conninfo) {
 }
 
 std::optional<std::string> trustWarning(std::string_view conninfo) {
-    const LibPq* pq = nullptr;
-    try {
-        pq = &libpq();
-    } catch (const Error&) {
+    const bse::Result<const LibPq*> loaded = loadLibpq();
+    if (!loaded)
         return std::nullopt;
-    }
+    const LibPq* pq = *loaded;
     const std::string text(conninfo);
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(

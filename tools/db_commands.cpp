@@ -22,6 +22,12 @@ namespace {
 // An administrator's command waits longer than a runner for a slow server.
 constexpr int kConnectTimeout = 10;
 
+// Tells a failure of the server on standard error; the command's status.
+int failed(const bse::Error& error) {
+    std::cerr << "bsetool: " << error.detail << '\n';
+    return 1;
+}
+
 // The connection argument, refused (with the reason on standard error) when
 // it holds a password: a command line is seen by every user of the computer.
 bool usableConninfo(const std::string& conninfo) {
@@ -46,24 +52,25 @@ int dbInit(int argc, char** argv) {
     }
     if (!usableConninfo(conninfo))
         return 1;
-    try {
-        store::Session db(conninfo, kConnectTimeout);
-        const store::InitOutcome o = store::initSchema(db);
-        if (o.from == o.to)
-            std::cout << "schema at version " << o.to << ", nothing to do\n";
-        else
-            std::cout << "schema brought from version " << o.from << " to " << o.to << '\n';
-        for (const std::string& role : learners) {
-            store::grantLearners(db, role);
-            std::cout << "role " << role << " may insert runs\n";
-        }
-        for (const std::string& role : teachers) {
-            store::grantTeachers(db, role);
-            std::cout << "role " << role << " may read runs and import journals\n";
-        }
-    } catch (const store::Error& e) {
-        std::cerr << "bsetool: " << e.what() << '\n';
-        return 1;
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    if (!db)
+        return failed(db.error());
+    const bse::Result<store::InitOutcome> o = store::initSchema(*db);
+    if (!o)
+        return failed(o.error());
+    if (o->from == o->to)
+        std::cout << "schema at version " << o->to << ", nothing to do\n";
+    else
+        std::cout << "schema brought from version " << o->from << " to " << o->to << '\n';
+    for (const std::string& role : learners) {
+        if (const bse::Result<void> granted = store::grantLearners(*db, role); !granted)
+            return failed(granted.error());
+        std::cout << "role " << role << " may insert runs\n";
+    }
+    for (const std::string& role : teachers) {
+        if (const bse::Result<void> granted = store::grantTeachers(*db, role); !granted)
+            return failed(granted.error());
+        std::cout << "role " << role << " may read runs and import journals\n";
     }
     return 0;
 }
@@ -75,21 +82,51 @@ int dbPush(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     if (!usableConninfo(conninfo))
         return 1;
-    try {
-        store::Session db(conninfo, kConnectTimeout);
-        const store::PushOutcome o = store::pushOutbox(db, folder);
-        std::cout << store::outboxPath(folder).string() << ": " << o.waiting << " runs sent, "
-                  << o.added << " new\n";
-        for (const std::string& problem : o.problems)
-            std::cerr << store::outboxPath(folder).string() << ": " << problem << '\n';
-        if (!o.problems.empty())
-            std::cerr << store::outboxPath(folder).string()
-                      << ": left as it is until these rows are mended\n";
-        return o.problems.empty() ? 0 : 1;
-    } catch (const store::Error& e) {
-        std::cerr << "bsetool: " << e.what() << '\n';
-        return 1;
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    if (!db)
+        return failed(db.error());
+    const bse::Result<store::PushOutcome> o = store::pushOutbox(*db, folder);
+    if (!o)
+        return failed(o.error());
+    const std::string outbox = store::outboxPath(folder).string();
+    std::cout << outbox << ": " << o->waiting << " runs sent, " << o->added << " new\n";
+    for (const std::string& problem : o->problems)
+        std::cerr << outbox << ": " << problem << '\n';
+    if (!o->problems.empty())
+        std::cerr << outbox << ": left as it is until these rows are mended\n";
+    return o->problems.empty() ? 0 : 1;
+}
+
+// Sends one journal's storable runs in a transaction of their own; tells the
+// runs it skips on standard error and clears clean when there are any.
+bse::Result<void> importJournal(store::Session& db, const std::string& file, bool& clean) {
+    results::JournalRead journal = results::readResultsFile(file);
+    std::vector<results::JournalRecord> storable;
+    for (const std::string& problem : journal.problems) {
+        std::cerr << file << ": " << problem << '\n';
+        clean = false;
     }
+    std::size_t skipped = 0;
+    for (results::JournalRecord& r : journal.records) {
+        if (auto reason = store::unstorable(r)) {
+            if (++skipped <= 5)
+                std::cerr << file << ": a run skipped: " << *reason << '\n';
+            clean = false;
+        } else {
+            storable.push_back(std::move(r));
+        }
+    }
+    if (skipped > 5)
+        std::cerr << file << ": " << skipped << " runs skipped in all\n";
+    if (bse::Result<void> begun = db.command("BEGIN"); !begun)
+        return begun;
+    const bse::Result<long long> added = store::sendJournal(db, storable, true);
+    if (!added)
+        return added.error();
+    if (bse::Result<void> committed = db.command("COMMIT"); !committed)
+        return committed;
+    std::cout << file << ": " << storable.size() << " runs, " << *added << " new\n";
+    return {};
 }
 
 int dbImport(int argc, char** argv) {
@@ -98,39 +135,14 @@ int dbImport(int argc, char** argv) {
     const std::string conninfo = argv[0];
     if (!usableConninfo(conninfo))
         return 1;
-    int status = 0;
-    try {
-        store::Session db(conninfo, kConnectTimeout);
-        for (int i = 1; i < argc; ++i) {
-            const std::string file = argv[i];
-            results::JournalRead journal = results::readResultsFile(file);
-            std::vector<results::JournalRecord> storable;
-            for (const std::string& problem : journal.problems) {
-                std::cerr << file << ": " << problem << '\n';
-                status = 1;
-            }
-            std::size_t skipped = 0;
-            for (results::JournalRecord& r : journal.records) {
-                if (auto reason = store::unstorable(r)) {
-                    if (++skipped <= 5)
-                        std::cerr << file << ": a run skipped: " << *reason << '\n';
-                    status = 1;
-                } else {
-                    storable.push_back(std::move(r));
-                }
-            }
-            if (skipped > 5)
-                std::cerr << file << ": " << skipped << " runs skipped in all\n";
-            db.command("BEGIN");
-            const long long added = store::sendJournal(db, storable, true);
-            db.command("COMMIT");
-            std::cout << file << ": " << storable.size() << " runs, " << added << " new\n";
-        }
-    } catch (const store::Error& e) {
-        std::cerr << "bsetool: " << e.what() << '\n';
-        return 1;
-    }
-    return status;
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    if (!db)
+        return failed(db.error());
+    bool clean = true;
+    for (int i = 1; i < argc; ++i)
+        if (const bse::Result<void> imported = importJournal(*db, argv[i], clean); !imported)
+            return failed(imported.error());
+    return clean ? 0 : 1;
 }
 
 int dbStatus(int argc, char** argv) {
@@ -173,15 +185,16 @@ bool serverRuns(const std::string& conninfo, const results::JournalFilter& filte
                 std::vector<results::JournalRecord>& out) {
     if (!usableConninfo(conninfo))
         return false;
-    try {
-        store::Session db(conninfo, kConnectTimeout);
-        store::forEachRun(db, filter,
-                          [&](results::JournalRecord&& r) { out.push_back(std::move(r)); });
-        return true;
-    } catch (const store::Error& e) {
-        std::cerr << "bsetool: " << e.what() << '\n';
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    const bse::Result<void> read =
+        db ? store::forEachRun(*db, filter,
+                               [&](results::JournalRecord&& r) { out.push_back(std::move(r)); })
+           : db.error();
+    if (!read) {
+        failed(read.error());
         return false;
     }
+    return true;
 }
 
 bool serverStatistics(const std::string& conninfo, const results::JournalFilter& filter,
@@ -190,14 +203,15 @@ bool serverStatistics(const std::string& conninfo, const results::JournalFilter&
     constexpr std::size_t kNewestRuns = 500;
     if (!usableConninfo(conninfo))
         return false;
-    try {
-        store::Session db(conninfo, kConnectTimeout);
-        out = store::topicStatistics(db, filter, kNewestRuns);
-        return true;
-    } catch (const store::Error& e) {
-        std::cerr << "bsetool: " << e.what() << '\n';
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<std::vector<results::TopicStats>> figures =
+        db ? store::topicStatistics(*db, filter, kNewestRuns) : db.error();
+    if (!figures) {
+        failed(figures.error());
         return false;
     }
+    out = *std::move(figures);
+    return true;
 }
 
 std::span<const Command> dbCommands() {

@@ -27,6 +27,7 @@ TEST(Failure, EveryCodeHasItsOwnNameAndAMessage) {
         {Failure::CannotList, "cannot list", "Не удаётся прочитать папку"},
         {Failure::CannotWrite, "cannot write", "Не удаётся сохранить файл"},
         {Failure::CannotLock, "cannot lock", "Не удаётся открыть файл"},
+        {Failure::ServerFailed, "server failed", "Сбой сервера результатов"},
     };
     std::set<std::string_view> names;
     for (const Case& c : cases) {

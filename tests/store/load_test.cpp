@@ -45,7 +45,7 @@ TEST_F(LoadTest, TwoHundredWritersThenTheReport) {
     constexpr auto kLimit = std::chrono::seconds(200);
     {
         store::Session db = session();
-        store::initSchema(db);
+        testpg::must(store::initSchema(db));
     }
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + kLimit;
@@ -56,13 +56,14 @@ TEST_F(LoadTest, TwoHundredWritersThenTheReport) {
         writers.emplace_back([&, w] {
             // Each run as a runner sends it: its own connection, one insert.
             for (int n = 0; n < kRunsEach && std::chrono::steady_clock::now() < deadline; ++n) {
-                try {
-                    store::Session db(conninfo(), 10);
-                    const store::Run run{store::newRunId(), schoolRun(w, n)};
-                    sent += static_cast<int>(store::insertRuns(db, std::span(&run, 1)));
-                } catch (const store::Error&) {
+                bse::Result<store::Session> db = store::Session::connect(conninfo(), 10);
+                const store::Run run{store::newRunId(), schoolRun(w, n)};
+                const bse::Result<long long> inserted =
+                    db ? store::insertRuns(*db, std::span(&run, 1)) : db.error();
+                if (inserted)
+                    sent += static_cast<int>(*inserted);
+                else
                     ++failed;
-                }
             }
         });
     for (std::thread& t : writers)
@@ -71,7 +72,8 @@ TEST_F(LoadTest, TwoHundredWritersThenTheReport) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(failed.load(), 0);
     ASSERT_EQ(sent.load(), kWriters * kRunsEach) << "all within " << kLimit.count() << " s";
-    EXPECT_EQ(session().run("SELECT count(*) FROM runs").integer(0, 0), kWriters * kRunsEach);
+    EXPECT_EQ(testpg::must(session().run("SELECT count(*) FROM runs")).integer(0, 0),
+              kWriters * kRunsEach);
 
     const auto reportStart = std::chrono::steady_clock::now();
     const testfs::ProgramRun report =

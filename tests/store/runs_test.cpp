@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+using testpg::must;
 
 // Runs are tried this long in tests: a server that is down is found out
 // after a few tries, not after the runner's whole 15 s.
@@ -45,14 +48,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         db_.emplace(session());
-        store::initSchema(*db_);
+        must(store::initSchema(*db_));
     }
     store::Session& db() { return *db_; }
-    long long count() { return db().run("SELECT count(*) FROM runs").integer(0, 0); }
+    long long count() { return must(db().run("SELECT count(*) FROM runs")).integer(0, 0); }
     std::vector<results::JournalRecord> all(const results::JournalFilter& filter = {}) {
         std::vector<results::JournalRecord> out;
-        store::forEachRun(db(), filter,
-                          [&](results::JournalRecord&& r) { out.push_back(std::move(r)); });
+        must(store::forEachRun(db(), filter,
+                               [&](results::JournalRecord&& r) { out.push_back(std::move(r)); }));
         return out;
     }
 
@@ -82,7 +85,8 @@ TEST_F(RunsTest, HostileTextsAreStoredAsText) {
         ++i;
         records.push_back(run(i, "Ученик " + std::to_string(i), text));
     }
-    EXPECT_EQ(store::sendJournal(db(), records, true), static_cast<long long>(records.size()));
+    EXPECT_EQ(must(store::sendJournal(db(), records, true)),
+              static_cast<long long>(records.size()));
     EXPECT_EQ(count(), static_cast<long long>(records.size())) << "the table is still there";
     std::vector<results::JournalRecord> back = all();
     ASSERT_EQ(back.size(), records.size());
@@ -105,7 +109,7 @@ TEST_F(RunsTest, TheLaterColumnsAndInterruptedRunsAreStoredAndReadBack) {
     records[1].focusLost = 0;
     records[1].away = "0:00:00";
     records[2].focusLost = 1; // the rest left unsaid, as by an older runner
-    EXPECT_EQ(store::sendJournal(db(), records, true), 3);
+    EXPECT_EQ(must(store::sendJournal(db(), records, true)), 3);
     std::vector<results::JournalRecord> back = all();
     ASSERT_EQ(back.size(), records.size());
     for (const results::JournalRecord& r : records)
@@ -115,10 +119,10 @@ TEST_F(RunsTest, TheLaterColumnsAndInterruptedRunsAreStoredAndReadBack) {
 TEST_F(RunsTest, TheSameRunIdTwiceIsStoredOnce) {
     const std::vector<store::Run> runs = {
         {store::newRunId(), run(1)}, {store::newRunId(), run(1)}, {store::newRunId(), run(2)}};
-    EXPECT_EQ(store::insertRuns(db(), runs), 3) << "identical records of two runs stay two";
-    EXPECT_EQ(store::insertRuns(db(), runs), 0);
+    EXPECT_EQ(must(store::insertRuns(db(), runs)), 3) << "identical records of two runs stay two";
+    EXPECT_EQ(must(store::insertRuns(db(), runs)), 0);
     const std::vector<store::Run> mixed = {runs[2], {store::newRunId(), run(4)}, runs[0]};
-    EXPECT_EQ(store::insertRuns(db(), mixed), 1);
+    EXPECT_EQ(must(store::insertRuns(db(), mixed)), 1);
     EXPECT_EQ(count(), 4);
     EXPECT_NE(store::newRunId(), store::newRunId());
     EXPECT_TRUE(std::regex_match(
@@ -145,13 +149,13 @@ TEST_F(RunsTest, JournalsAreSentOnceAndRunsSentByRunnersAreNotRepeated) {
         {"a run of other content only", {run(7)}, 3},
     };
     for (const Case& c : cases) {
-        db().command("TRUNCATE runs");
+        must(db().command("TRUNCATE runs"));
         std::vector<store::Run> direct;
         for (const auto& r : c.sentByRunners)
             direct.push_back({store::newRunId(), r});
-        store::insertRuns(db(), direct);
-        EXPECT_EQ(store::sendJournal(db(), journal, true), c.added) << c.what;
-        EXPECT_EQ(store::sendJournal(db(), journal, true), 0) << c.what << ", again";
+        must(store::insertRuns(db(), direct));
+        EXPECT_EQ(must(store::sendJournal(db(), journal, true)), c.added) << c.what;
+        EXPECT_EQ(must(store::sendJournal(db(), journal, true)), 0) << c.what << ", again";
         EXPECT_EQ(count(), static_cast<long long>(c.sentByRunners.size()) + c.added) << c.what;
     }
 }
@@ -163,7 +167,7 @@ TEST_F(RunsTest, DatesKeepTheirLocalTimeAndOffset) {
         records.push_back(run(1));
         records.back().date = date;
     }
-    store::sendJournal(db(), records, false);
+    must(store::sendJournal(db(), records, false));
     std::vector<std::string> dates;
     for (const auto& r : all())
         dates.push_back(r.date);
@@ -176,25 +180,25 @@ TEST_F(RunsTest, DatesKeepTheirLocalTimeAndOffset) {
 TEST_F(RunsTest, OutboxIsPushedOnceAndKeepsWhatItCannotRead) {
     testfs::TempDir folder;
     for (int i = 1; i <= 3; ++i)
-        ASSERT_FALSE(store::appendToOutbox(folder.path(), run(i)));
+        ASSERT_TRUE(store::appendToOutbox(folder.path(), run(i)));
     EXPECT_TRUE(store::outboxWaiting(folder.path()));
-    store::PushOutcome first = store::pushOutbox(db(), folder.path());
+    store::PushOutcome first = must(store::pushOutbox(db(), folder.path()));
     EXPECT_EQ(first.waiting, 3u);
     EXPECT_EQ(first.added, 3);
     EXPECT_FALSE(store::outboxWaiting(folder.path()));
     EXPECT_TRUE(std::filesystem::exists(store::outboxPath(folder.path())))
         << "emptied in place, never removed under a runner waiting to append";
-    store::PushOutcome second = store::pushOutbox(db(), folder.path());
+    store::PushOutcome second = must(store::pushOutbox(db(), folder.path()));
     EXPECT_EQ(second.waiting, 0u);
     EXPECT_EQ(count(), 3);
 
     // A run sent already and one new, and a damaged row: what reads is sent,
     // and the outbox is left whole for a person to mend.
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), run(2)));
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), run(9)));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), run(2)));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), run(9)));
     const std::string good = testfs::readBytes(store::outboxPath(folder.path()));
     testfs::writeBytes(store::outboxPath(folder.path()), good + "not;a;run\r\n");
-    store::PushOutcome third = store::pushOutbox(db(), folder.path());
+    store::PushOutcome third = must(store::pushOutbox(db(), folder.path()));
     EXPECT_EQ(third.waiting, 2u);
     EXPECT_EQ(third.added, 1);
     ASSERT_EQ(third.problems.size(), 1u);
@@ -204,7 +208,7 @@ TEST_F(RunsTest, OutboxIsPushedOnceAndKeepsWhatItCannotRead) {
     EXPECT_EQ(testfs::readBytes(store::outboxPath(folder.path())), good + "not;a;run\r\n");
 
     testfs::writeBytes(store::outboxPath(folder.path()), good);
-    store::PushOutcome mended = store::pushOutbox(db(), folder.path());
+    store::PushOutcome mended = must(store::pushOutbox(db(), folder.path()));
     EXPECT_EQ(mended.added, 0);
     EXPECT_TRUE(mended.problems.empty());
     EXPECT_FALSE(store::outboxWaiting(folder.path()));
@@ -237,10 +241,14 @@ TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(!store::unstorable(r), c.storable) << c.date << " " << c.time << " " << c.answer;
         if (!c.storable) {
             const std::vector<results::JournalRecord> batch = {run(2), r};
-            EXPECT_THROW(store::sendJournal(db(), batch, true), store::Error);
             const std::vector<store::Run> runs = {{store::newRunId(), run(2)},
                                                   {store::newRunId(), r}};
-            EXPECT_THROW(store::insertRuns(db(), runs), store::Error);
+            for (const bse::Result<long long>& sent :
+                 {store::sendJournal(db(), batch, true), store::insertRuns(db(), runs)}) {
+                ASSERT_FALSE(sent) << c.date << " " << c.time << " " << c.answer;
+                EXPECT_EQ(sent.error().failure, bse::Failure::FormatError);
+                EXPECT_EQ(sent.error().detail, store::unstorable(r).value_or(""));
+            }
         }
     }
     EXPECT_EQ(count(), 0);
@@ -250,6 +258,25 @@ TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
     away.away = "1:59:00";
     away.focusLost = -1;
     EXPECT_TRUE(store::unstorable(away));
+}
+
+// A caller's exception in the middle of a read is a failure like the
+// server's: the transaction is ended and nothing thrown leaves the store.
+TEST_F(RunsTest, AnExceptionOfTheCallerEndsTheReadAsAFailure) {
+    const std::vector<results::JournalRecord> two = {run(1), run(2)};
+    must(store::sendJournal(db(), two, false));
+    int taken = 0;
+    const bse::Result<void> read = store::forEachRun(db(), {}, [&](results::JournalRecord&&) {
+        ++taken;
+        throw std::runtime_error("the caller gave up");
+    });
+    ASSERT_FALSE(read);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(read.error().failure, bse::Failure::ServerFailed);
+    EXPECT_EQ(read.error().detail, "the caller gave up");
+    const std::vector<results::JournalRecord> third = {run(3)};
+    EXPECT_EQ(must(store::sendJournal(db(), third, false)), 1)
+        << "the read-only transaction was rolled back";
 }
 
 TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
@@ -290,7 +317,7 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
         store::Courier courier(folder.path(), setting, note, kShortLimit);
         courier.sendOutbox();
     }
-    EXPECT_EQ(again.run("SELECT count(*) FROM runs").integer(0, 0), 2);
+    EXPECT_EQ(must(again.run("SELECT count(*) FROM runs")).integer(0, 0), 2);
     EXPECT_FALSE(store::outboxWaiting(folder.path()));
 
     // A refused setting never connects, and keeps the runs in the outbox.
@@ -302,7 +329,7 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
         courier.send(run(3));
     }
     EXPECT_TRUE(store::outboxWaiting(folder.path()));
-    EXPECT_EQ(again.run("SELECT count(*) FROM runs").integer(0, 0), 2);
+    EXPECT_EQ(must(again.run("SELECT count(*) FROM runs")).integer(0, 0), 2);
 
     // No setting: nothing is sent and no outbox is kept.
     testfs::TempDir quiet;
@@ -389,12 +416,12 @@ TEST_F(FaultyNetworkTest, ALostReplyNeverStoresARunTwice) {
     EXPECT_EQ(outbox()[0], second);
 
     const std::string copy = testfs::readBytes(store::outboxPath(folder.path()));
-    store::pushOutbox(db(), folder.path());
+    must(store::pushOutbox(db(), folder.path()));
     testfs::writeBytes(store::outboxPath(folder.path()), copy);
-    store::pushOutbox(db(), folder.path());
+    must(store::pushOutbox(db(), folder.path()));
     const std::vector<results::JournalRecord> journal = {r, second};
-    store::sendJournal(db(), journal, true);
-    store::sendJournal(db(), journal, false);
+    must(store::sendJournal(db(), journal, true));
+    must(store::sendJournal(db(), journal, false));
     EXPECT_EQ(count(), 2);
     EXPECT_FALSE(store::outboxWaiting(folder.path()));
 }
@@ -440,10 +467,10 @@ TEST_F(RunsTest, ARecordTornAtTheOutboxsEndIsSetAsideNotStoredCut) {
     for (const std::size_t length : {hostAt + 3, row.size() - 20, row.size() - 2}) {
         SCOPED_TRACE(row.substr(0, length));
         testfs::TempDir folder;
-        ASSERT_FALSE(store::appendToOutbox(folder.path(), whole));
+        ASSERT_TRUE(store::appendToOutbox(folder.path(), whole));
         const auto path = store::outboxPath(folder.path());
         testfs::writeBytes(path, testfs::readBytes(path) + row.substr(0, length));
-        const store::PushOutcome o = store::pushOutbox(db(), folder.path());
+        const store::PushOutcome o = must(store::pushOutbox(db(), folder.path()));
         ASSERT_EQ(o.problems.size(), 1u);
         EXPECT_NE(o.problems[0].find("set aside"), std::string::npos) << o.problems[0];
         EXPECT_FALSE(store::outboxWaiting(folder.path()));

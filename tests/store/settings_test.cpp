@@ -98,8 +98,9 @@ TEST(TrustWarning, NetworkSettingsThatDoNotCheckTheCertificateAreWarned) {
     for (const Case& c : cases) {
         const auto warning = store::trustWarning(c.conninfo);
         EXPECT_EQ(warning.has_value(), c.warned) << c.conninfo;
-        if (warning)
+        if (warning) {
             EXPECT_NE(warning->find("verify-full"), std::string::npos) << *warning;
+        }
     }
 }
 

@@ -7,7 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
+#include <utility>
+
+namespace testpg {
+
+// A store call the test needs to succeed; a failure ends the test with its
+// code and detail (GoogleTest reports what the body throws).
+inline void must(const bse::Result<void>& r) {
+    if (!r)
+        throw std::runtime_error(std::string(bse::name(r.error().failure)) + ": " +
+                                 r.error().detail);
+}
+// The same, giving the call's value.
+template <class T> T must(bse::Result<T> r) {
+    if (!r)
+        must(bse::Result<void>(r.error()));
+    return *std::move(r);
+}
+
+} // namespace testpg
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -18,14 +38,14 @@ protected:
         ASSERT_TRUE(server.running()) << server.error();
         static std::atomic<int> counter{0};
         database_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        store::Session admin(server.conninfo(), 10);
-        admin.command("CREATE DATABASE " + database_);
+        store::Session admin = testpg::must(store::Session::connect(server.conninfo(), 10));
+        testpg::must(admin.command("CREATE DATABASE " + database_));
         conninfo_ = server.conninfo(database_);
     }
 
     // The test's own database on the private server.
     const std::string& conninfo() const { return conninfo_; }
-    store::Session session() const { return store::Session(conninfo_, 10); }
+    store::Session session() const { return testpg::must(store::Session::connect(conninfo_, 10)); }
     testpg::PrivateServer& server() const { return testpg::sharedServer(); }
 
 private:

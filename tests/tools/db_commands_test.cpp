@@ -13,6 +13,8 @@
 
 namespace {
 
+using testpg::must;
+
 std::string journalPath(const testfs::TempDir& dir) {
     return (dir / "Results.csv").string();
 }
@@ -36,11 +38,11 @@ TEST_F(DbInit, TwiceIsHarmless) {
 
 TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
     store::Session admin = session();
-    admin.command("DO $$ BEGIN"
-                  " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'pupil') THEN"
-                  "  CREATE ROLE pupil LOGIN; END IF;"
-                  " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'teacher') THEN"
-                  "  CREATE ROLE teacher LOGIN; END IF; END $$");
+    must(admin.command("DO $$ BEGIN"
+                       " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'pupil') THEN"
+                       "  CREATE ROLE pupil LOGIN; END IF;"
+                       " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'teacher') THEN"
+                       "  CREATE ROLE teacher LOGIN; END IF; END $$"));
     const testfs::ProgramRun init =
         bsetool({"db", "init", conninfo(), "--learners", "pupil", "--teachers", "teacher"});
     ASSERT_EQ(init.status, 0) << init.err;
@@ -52,9 +54,9 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
         " wrong, time, ended, answers, right_answers, host) VALUES"
         " ('6f1c1d0e-98f5-5a3b-8c11-0d6a1b2c3d4e', now(), 0, 't', 'b.bse', 'l', 1, 1, 0,"
         " '0:00:05', 'finished', '{1}', '{1}', 'pc') ON CONFLICT DO NOTHING";
-    store::Session pupil(conninfo() + " user=pupil", 10);
-    EXPECT_EQ(pupil.run(insert).affected(), 1);
-    EXPECT_EQ(pupil.run(insert).affected(), 0) << "a repeated run is skipped, not refused";
+    store::Session pupil = must(store::Session::connect(conninfo() + " user=pupil", 10));
+    EXPECT_EQ(must(pupil.run(insert)).affected(), 1);
+    EXPECT_EQ(must(pupil.run(insert)).affected(), 0) << "a repeated run is skipped, not refused";
     struct Case {
         const char* who;
         const char* sql;
@@ -64,13 +66,17 @@ TEST_F(DbInit, LearnersMayOnlyInsertAndTeachersOnlyRead) {
         {"teacher", "DELETE FROM runs"},        {"teacher", "UPDATE runs SET learner = 'x'"},
         {"teacher", "TRUNCATE runs"},
     };
-    store::Session teacher(conninfo() + " user=teacher", 10);
+    store::Session teacher = must(store::Session::connect(conninfo() + " user=teacher", 10));
     for (const Case& c : refused) {
         store::Session& as = std::string_view(c.who) == "pupil" ? pupil : teacher;
-        EXPECT_THROW(as.run(c.sql), store::Error) << c.who << ": " << c.sql;
+        const bse::Result<store::Rows> r = as.run(c.sql);
+        ASSERT_FALSE(r) << c.who << ": " << c.sql;
+        EXPECT_EQ(r.error().failure, bse::Failure::ServerFailed) << c.who << ": " << c.sql;
+        EXPECT_NE(r.error().detail.find("permission denied"), std::string::npos)
+            << c.who << ": " << c.sql << ": " << r.error().detail;
     }
-    EXPECT_EQ(teacher.run("SELECT count(*) FROM runs").integer(0, 0), 1);
-    EXPECT_EQ(teacher.run(insert).affected(), 0) << "a teacher imports journals";
+    EXPECT_EQ(must(teacher.run("SELECT count(*) FROM runs")).integer(0, 0), 1);
+    EXPECT_EQ(must(teacher.run(insert)).affected(), 0) << "a teacher imports journals";
 }
 
 TEST_F(DbInit, RefusesPasswordsAndReportsUnreachableServers) {
@@ -86,6 +92,7 @@ TEST_F(DbInit, RefusesPasswordsAndReportsUnreachableServers) {
     for (const Case& c : cases) {
         const testfs::ProgramRun r = bsetool({"db", "init", c.conninfo});
         EXPECT_EQ(r.status, 1) << c.conninfo;
+        EXPECT_TRUE(r.err.starts_with("bsetool: ")) << r.err;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
     }
@@ -118,12 +125,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         store::Session db = session();
-        store::initSchema(db);
+        must(store::initSchema(db));
     }
-    long long rows() { return session().run("SELECT count(*) FROM runs").integer(0, 0); }
+    long long rows() { return must(session().run("SELECT count(*) FROM runs")).integer(0, 0); }
     std::vector<std::string> learners() {
         store::Session db = session();
-        const store::Rows r = db.run("SELECT learner FROM runs ORDER BY date, learner");
+        const store::Rows r = must(db.run("SELECT learner FROM runs ORDER BY date, learner"));
         std::vector<std::string> out;
         out.reserve(static_cast<std::size_t>(r.size()));
         for (int i = 0; i < r.size(); ++i)
@@ -155,8 +162,8 @@ TEST(DbStatus, TellsWhatWaitsInTheOutboxAndTheLastError) {
     results::JournalRecord second = first;
     second.date = "2026-12-21T10:00:00+03:00";
     second.runId = store::newRunId();
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), first));
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), second));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), first));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), second));
     store::noteOutboxError(folder.path(), "connection refused\nby the server");
     const testfs::ProgramRun r = bsetool({"db", "status", folder.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -170,8 +177,7 @@ TEST(DbStatus, TellsWhatWaitsInTheOutboxAndTheLastError) {
 TEST_F(DbTransfer, PushDeliversTheOutboxOnce) {
     testfs::TempDir folder;
     for (int i = 1; i <= 3; ++i)
-        ASSERT_FALSE(
-            store::appendToOutbox(folder.path(), record(i, "Ученик " + std::to_string(i))));
+        ASSERT_TRUE(store::appendToOutbox(folder.path(), record(i, "Ученик " + std::to_string(i))));
     const std::string outbox = store::outboxPath(folder.path()).string();
     const testfs::ProgramRun first = bsetool({"db", "push", conninfo(), folder.path().string()});
     EXPECT_EQ(first.status, 0) << first.err;
@@ -187,7 +193,7 @@ TEST_F(DbTransfer, PushDeliversTheOutboxOnce) {
     EXPECT_FALSE(std::filesystem::exists(store::outboxPath(none.path())));
 
     // The server gone: the outbox stays as it was.
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), record(4, "Ученик 4")));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), record(4, "Ученик 4")));
     const std::string before = testfs::readBytes(outbox);
     const testfs::ProgramRun down = bsetool(
         {"db", "push", "host=127.0.0.1 port=1 dbname=quiz user=quiz", folder.path().string()});
@@ -218,7 +224,7 @@ TEST_F(DbTransfer, ImportSkipsRunsAlreadyThereAndStoresNamesAsTyped) {
 
     // A run already sent from the outbox is not imported twice from its journal.
     testfs::TempDir folder;
-    ASSERT_FALSE(store::appendToOutbox(folder.path(), record(5, "Пятый")));
+    ASSERT_TRUE(store::appendToOutbox(folder.path(), record(5, "Пятый")));
     EXPECT_EQ(bsetool({"db", "push", conninfo(), folder.path().string()}).status, 0);
     const std::string c = journal("c.csv", {record(5, "Пятый")});
     EXPECT_EQ(bsetool({"db", "import", conninfo(), c}).out, c + ": 1 runs, 0 new\n");
@@ -364,14 +370,14 @@ TEST_F(DbTransfer, ResultsAndReportFromTheServerMatchTheJournal) {
 TEST_F(DbTransfer, ReportListsTheNewestRunsOnlyAndCountsThemAll) {
     testfs::TempDir dir;
     store::Session db = session();
-    db.command(
+    must(db.command(
         "INSERT INTO runs (run_id, date, utc_offset, topic, base, learner, questions,"
         " \"right\", wrong, time, ended, answers, right_answers, host)"
         " SELECT gen_random_uuid(), timestamptz '2026-09-01 08:00+03' + g * interval '1 minute',"
         " 10800, 'Большая тема', 'big.bse', 'Ученик ' || g, 2, g % 3 / 2 + g % 2, 0,"
         " '0:01:00', 'finished', ARRAY[1 + g % 2, 2]::smallint[], '{1,2}', 'pc'"
-        " FROM generate_series(1, 1200) g");
-    db.command("UPDATE runs SET wrong = questions - \"right\"");
+        " FROM generate_series(1, 1200) g"));
+    must(db.command("UPDATE runs SET wrong = questions - \"right\""));
     const testfs::ProgramRun page =
         bsetool({"report", "--db", conninfo(), "-o", (dir / "r.html").string()});
     ASSERT_EQ(page.status, 0) << page.err;
