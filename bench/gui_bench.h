@@ -22,6 +22,10 @@ public:
     std::optional<QString> saveFileName(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<QString> openFileName(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    bool openUrl(const QUrl&) override { return false; }
     QDateTime now() override { return QDateTime::currentDateTime(); }
     qint64 steadyMs() override { return QDateTime::currentMSecsSinceEpoch(); }
 

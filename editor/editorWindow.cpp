@@ -139,6 +139,13 @@ void EditorWindow::createMenus() {
     item(file, deleteAction_, "mnuFileDelete", QStringLiteral("&Удалить"),
          QKeySequence(Qt::CTRL | Qt::Key_D), &EditorWindow::deleteCommand);
     separator(file, separatorAfterDelete_, "mnuFileSep1");
+    item(file, importAction_, "mnuFileImport", QStringLiteral("&Импорт..."), QKeySequence(),
+         &EditorWindow::importCommand);
+    item(file, exportAction_, "mnuFileExport", QStringLiteral("&Экспорт..."), QKeySequence(),
+         &EditorWindow::exportCommand);
+    item(file, printAction_, "mnuFilePrint", QStringLiteral("&Печать..."), QKeySequence(),
+         &EditorWindow::printCommand);
+    separator(file, separatorAfterPrint_, "mnuFileSep4");
     item(file, optionsAction_, "mnuFileOptions", QStringLiteral("&Настройка теста"),
          QKeySequence(Qt::Key_F5), &EditorWindow::optionsCommand);
     separator(file, separatorAfterOptions_, "mnuFileSep2");

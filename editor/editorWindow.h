@@ -5,11 +5,13 @@
 #include "baseModel.h"
 #include "desktop.h"
 #include "editorState.h"
+#include "interchange.h"
 
 #include <QDialog>
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -83,6 +85,12 @@ public:
     void saveAsCommand();
     void deleteCommand();
     void optionsCommand();
+    // Import makes an untitled base of a GIFT, Aiken or Moodle XML file;
+    // Export writes the base in one of them or as the printable page; Print
+    // opens that page in the browser.
+    void importCommand();
+    void exportCommand();
+    void printCommand();
     void exitCommand();
     void aboutCommand();
 
@@ -124,6 +132,9 @@ private:
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);
     bool mayWriteUnanswerable();
     void forgetDeletions();
+    void openUntitled(const bse::Base& base);
+    void showMessageList(const QString& heading, const QStringList& messages);
+    std::optional<interchange::Test> shownTest();
     QLineEdit* answerBox(int j) const;
 
     EditorState& m_;
@@ -160,6 +171,10 @@ public:
     QAction* saveAsAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
     QAction* separatorAfterDelete_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* separatorAfterPrint_ = nullptr;
     QAction* optionsAction_ = nullptr;
     QAction* separatorAfterOptions_ = nullptr;
     QAction* exitAction_ = nullptr;

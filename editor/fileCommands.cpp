@@ -5,6 +5,7 @@
 #include "editorWindow.h"
 #include "path.h"
 
+#include "baseModel.h"
 #include "editorLog.h"
 #include "questionList.h"
 #include "testOptionsDialog.h"
@@ -49,6 +50,18 @@ void EditorWindow::newBase() {
     m_.IsUntitled = true;
     m_.QuestionCount = 1;
     m_.CurrentQuestion = 1;
+    m_.BasePath = kUntitledName;
+    forgetDeletions();
+    setCaptionFromPath();
+    showQuestion();
+}
+
+// A base made elsewhere (an import) in place of the shown one, untitled as a
+// new base is, so that Save asks for its name.
+void EditorWindow::openUntitled(const bse::Base& base) {
+    fillFromBase(m_, base);
+    editList([this] { questionNumbers_->reset(m_.QuestionCount); });
+    m_.IsUntitled = true;
     m_.BasePath = kUntitledName;
     forgetDeletions();
     setCaptionFromPath();

@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <chrono>
 
 namespace ui {
@@ -106,6 +108,18 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QString& i
     if (name.isEmpty())
         return std::nullopt;
     return name;
+}
+
+std::optional<QString> QtDesktop::openFileName(QWidget* parent, const QString& initialPath,
+                                               const QString& filter) {
+    const QString name = QFileDialog::getOpenFileName(parent, QString(), initialPath, filter);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+bool QtDesktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 QDateTime QtDesktop::now() {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class QUrl;
+
 class QDialog;
 class QWidget;
 
@@ -32,6 +34,12 @@ public:
     // The save-file dialog; nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
                                                 const QString& filter) = 0;
+    // The open-file dialog; nothing when cancelled.
+    virtual std::optional<QString> openFileName(QWidget* parent, const QString& initialPath,
+                                                const QString& filter) = 0;
+    // Opens url in the program the desktop has for it (a page in the
+    // browser); false when none took it.
+    virtual bool openUrl(const QUrl& url) = 0;
     // The wall clock, local time.
     virtual QDateTime now() = 0;
     // Milliseconds on a clock that only moves forward, untouched when the
@@ -64,6 +72,9 @@ public:
                                  const QString& title) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& initialPath,
                                         const QString& filter) override;
+    std::optional<QString> openFileName(QWidget* parent, const QString& initialPath,
+                                        const QString& filter) override;
+    bool openUrl(const QUrl& url) override;
     QDateTime now() override;
     qint64 steadyMs() override;
 

@@ -50,6 +50,18 @@ std::optional<QString> ScriptedDesktop::saveFileName(QWidget*, const QString& in
     return a;
 }
 
+std::optional<QString> ScriptedDesktop::openFileName(QWidget*, const QString&,
+                                                     const QString& filter) {
+    openDialogFilters << filter;
+    if (openNames.empty()) {
+        ++unexpected;
+        return std::nullopt;
+    }
+    auto a = openNames.front();
+    openNames.pop_front();
+    return a;
+}
+
 QStringList ScriptedDesktop::texts() const {
     QStringList out;
     for (const Shown& m : messages)

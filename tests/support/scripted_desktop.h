@@ -5,6 +5,7 @@
 #include "desktop.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -27,11 +28,14 @@ public:
     // Answers for input boxes and save dialogs; nullopt is Cancel.
     std::deque<std::optional<QString>> inputs;
     std::deque<std::optional<QString>> saveNames;
+    std::deque<std::optional<QString>> openNames; // for open-file dialogs
 
     std::vector<Shown> messages;
     QStringList inputPrompts;
     QStringList saveDialogPaths; // the path each save dialog was preset to
     QStringList saveDialogFilters;
+    QStringList openDialogFilters;
+    QList<QUrl> openedUrls; // what was handed to the desktop to open
     int unexpected = 0;
     int endCount = 0;
 
@@ -51,6 +55,12 @@ public:
                                  const QString& title) override;
     std::optional<QString> saveFileName(QWidget*, const QString& initialPath,
                                         const QString& filter) override;
+    std::optional<QString> openFileName(QWidget*, const QString& initialPath,
+                                        const QString& filter) override;
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return true;
+    }
     QDateTime now() override { return clock; }
     qint64 steadyMs() override { return steady; }
     // A modal dialog is counted and handed to onModal, if set, instead of
