@@ -101,7 +101,8 @@ std::optional<interchange::Test> EditorWindow::shownTest() {
     storeQuestion();
     const bse::Result<bse::Base> base = bse::readBase(bse::formatBase(toBaseData(m_)));
     if (!base) {
-        qCWarning(lcEditor).noquote() << "the base does not read back:" << ui::logText(base.error());
+        qCWarning(lcEditor).noquote()
+            << "the base does not read back:" << ui::logText(base.error());
         showError(QString::fromUtf8(bse::message(base.error().failure)));
         return std::nullopt;
     }
@@ -127,8 +128,8 @@ void EditorWindow::importCommand() {
     const interchange::Format format = importFormat(*chosen, *bytes);
     interchange::ImportResult r = [&] {
         ui::BusyPointer busy;
-        return interchange::importBase(format, {{QFileInfo(*chosen).fileName().toStdString(), *bytes}},
-                                       {});
+        return interchange::importBase(format,
+                                       {{QFileInfo(*chosen).fileName().toStdString(), *bytes}}, {});
     }();
     showMessageList(QStringLiteral("Сообщения импорта:"), lines(r.messages));
     if (!r.base) {
@@ -152,8 +153,9 @@ void EditorWindow::exportCommand() {
     storeQuestion();
     const std::optional<QString> chosen = desktop_.saveFileName(
         this,
-        QFileInfo(m_.BasePath).dir().filePath(QFileInfo(m_.BasePath).completeBaseName() +
-                                              QStringLiteral(".gift")),
+        QFileInfo(m_.BasePath)
+            .dir()
+            .filePath(QFileInfo(m_.BasePath).completeBaseName() + QStringLiteral(".gift")),
         qtFileFilter(QStringLiteral("GIFT (*.gift) | *.gift | Aiken (*.txt) | *.txt | "
                                     "Moodle XML (*.xml) | *.xml | "
                                     "Страница для печати (*.html) | *.html")));
@@ -212,15 +214,15 @@ void EditorWindow::printCommand() {
             static_cast<qint64>(page.text.size()) ||
         !file.flush()) {
         qCWarning(lcEditor).noquote() << "cannot write the page to print:" << file.errorString();
-        showError(QStringLiteral("Не удаётся записать страницу для печати\n%1")
-                      .arg(file.errorString()));
+        showError(
+            QStringLiteral("Не удаётся записать страницу для печати\n%1").arg(file.errorString()));
         return;
     }
     file.close();
     const QUrl url = QUrl::fromLocalFile(file.fileName());
     if (!desktop_.openUrl(url))
-        showError(QStringLiteral("Не удаётся открыть страницу для печати %1")
-                      .arg(url.toLocalFile()));
+        showError(
+            QStringLiteral("Не удаётся открыть страницу для печати %1").arg(url.toLocalFile()));
 }
 
 } // namespace editor

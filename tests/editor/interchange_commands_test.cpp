@@ -51,7 +51,8 @@ TEST_F(InterchangeCommands, ImportListsTheSkippedQuestionAndOpensTheRestUntitled
     ASSERT_EQ(listDialogs, QStringList{QStringLiteral("frmMessages")});
     EXPECT_EQ(listed, QStringList{QStringLiteral("quiz.gift:5: \"Пары\": skipped: matching")});
     ASSERT_EQ(desktop.messages.size(), 1u); // the save prompt
-    EXPECT_TRUE(desktop.messages[0].text.endsWith(QStringLiteral("Вы желаете сохранить изменения?")));
+    EXPECT_TRUE(
+        desktop.messages[0].text.endsWith(QStringLiteral("Вы желаете сохранить изменения?")));
     EXPECT_EQ(desktop.unexpected, 0);
     EXPECT_TRUE(m.IsUntitled);
     EXPECT_EQ(m.BasePath, kUntitled);
@@ -114,7 +115,8 @@ TEST_F(InterchangeCommands, ExportToEachFormatAndImportBackGivesTheBase) {
                 EXPECT_EQ(back.questions[k].question, shown.questions[k].question);
             // The library tells what the format has no place for.
             ASSERT_EQ(listed.size(), 1);
-            EXPECT_TRUE(listed[0].startsWith(kUntitled + QStringLiteral(": warning: Aiken has no place")))
+            EXPECT_TRUE(
+                listed[0].startsWith(kUntitled + QStringLiteral(": warning: Aiken has no place")))
                 << listed[0].toStdString();
         } else {
             EXPECT_EQ(back, shown);
