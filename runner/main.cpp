@@ -7,6 +7,7 @@
 #include "frameStyle.h"
 #include "path.h"
 #include "pictures.h"
+#include "platform.h"
 #include "results_server.h"
 #include "runnerState.h"
 #include "runnerWindows.h"
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     const ui::ProgramFolder folder =
         ui::findProgramFolder(ui::systemFolderPlaces(QFileInfo(exe).absolutePath()));
 
+    ui::choosePlatform();
     QApplication app(argc, argv);
+    ui::keepCaptionsPlain(app);
     // On a folder of thousands of topics the listing takes about as long as
     // the building of the start window; it runs beside it. Begun before the
     // application, its thousands of file openings slowed the loading of the
