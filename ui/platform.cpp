@@ -42,8 +42,7 @@ QByteArray platformToChoose(const QByteArray& qpaPlatform, const QByteArray& dis
 }
 
 void choosePlatform() {
-    const QByteArray chosen =
-        platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    const QByteArray chosen = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
     if (!chosen.isEmpty())
         qputenv("QT_QPA_PLATFORM", chosen);
 }
