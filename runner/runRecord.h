@@ -18,9 +18,14 @@ class Desktop;
 
 namespace runner {
 
-// Records the ended run: the journal first (a journal that fails is told and
-// decides nothing), then the log line. A log that cannot be written is
-// logged and told as "Неизвестная ошибка!!!". parent carries the messages.
+// Records the ended run: the journal first, then the log line, each in the
+// program folder, or in the user's own folder (ui::userFolder) when the
+// program folder refuses it. The files are written on a thread of their own
+// while the windows are painted, so that a lock another program holds (waited
+// for a few seconds at most) freezes nothing. One message at most: where the
+// records were kept when the program folder refused one, the journal's
+// failure when it is lost, "Неизвестная ошибка!!!" when the log line is.
+// Every refusal is logged. parent carries the message.
 void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop, QWidget* parent);
 
 // The log line of a finished run (without its line end): the answers per
