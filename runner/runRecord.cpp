@@ -230,7 +230,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
                 return QString::fromStdString(written.error().detail);
             return std::nullopt;
         }
-        std::string_view rest = record;
+        // A last line without its line end (a log edited by hand) is ended
+        // first, so that the record starts on a line of its own.
+        char last = '\n';
+        if (held.st_size > 0 && ::pread(fd, &last, 1, held.st_size - 1) != 1)
+            return systemError(errno);
+        const std::string ended = last == '\n' ? record : "\r\n" + record;
+        std::string_view rest = ended;
         off_t at = held.st_size;
         while (!rest.empty()) {
             const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);

@@ -36,7 +36,8 @@ QString resultLine(const QString& learnerName, const std::vector<int>& answers, 
 QString resultLogPath(const QString& programDir);
 
 // Appends line to the log at path as Windows-1251 with CR LF, first deleting
-// a log of 100 lines or more; the reason on failure, the log as it was.
+// a log of 100 lines or more, and on a line of its own after a last line
+// without its line end; the reason on failure, the log as it was.
 std::optional<QString> appendResult(const QString& path, const QString& line);
 
 } // namespace runner

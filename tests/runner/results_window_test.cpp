@@ -127,6 +127,8 @@ TEST_F(ResultsWindowTest, TheLogKeepsAtMostOneHundredLines) {
         {"100 lines", numberedLines(100), line},
         {"250 lines by hand", numberedLines(250), line},
         {"100 lines, the last without line end", numberedLines(99) + "line 100", line},
+        {"a last line without its line end", numberedLines(2) + "line 3", numberedLines(3) + line},
+        {"one line without its line end", std::string("line 1"), numberedLines(1) + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
