@@ -435,7 +435,7 @@ TEST_F(ResultsWindowTest, ALockedJournalIsWaitedForWithAWindowOnTheScreen) {
     // While the runner waits, the event loop runs: the note is up, and the
     // other program lets the journal go.
     bool noteShown = false;
-    QTimer::singleShot(1500, [&] {
+    QTimer::singleShot(1500, QCoreApplication::instance(), [&] {
         noteShown = window<QLabel>("resultWaitNote") != nullptr;
         other.release();
     });
