@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The runner in a Wayland session: under a headless weston with XWayland it
 runs as an X client, so that its borderless windows keep their places and
-their rounded shapes."""
+their rounded shapes; without XWayland it runs natively, and a caption taken
+from a base is never shown as rich text."""
 import ctypes
 import ctypes.util
+import glob
 import os
 import re
 import shutil
@@ -15,6 +17,7 @@ import desk
 
 START_CAPTION = "   Выбор темы для тестирования"
 SHAPE_BOUNDING = 0
+QT_WAYLAND_PLUGIN = "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"
 
 
 class XRectangle(ctypes.Structure):
@@ -23,7 +26,11 @@ class XRectangle(ctypes.Structure):
 
 
 class Weston(desk.Desktop):
-    """A headless weston with XWayland in place of Xvfb and openbox."""
+    """A headless weston, with XWayland or without, in place of Xvfb and openbox."""
+
+    def __init__(self, xwayland=True):
+        super().__init__()
+        self.xwayland = xwayland
 
     def start(self):
         runtime = os.path.join(self.root, "runtime")
@@ -44,27 +51,34 @@ class Weston(desk.Desktop):
         })
         with open(log_path, "ab") as log:
             weston = subprocess.Popen(
-                ["weston", "--backend=headless-backend.so", "--xwayland", "--socket=" + socket,
-                 "--width=%d" % self.width, "--height=%d" % self.height, "--idle-time=0"],
+                ["weston", "--backend=headless-backend.so", "--socket=" + socket,
+                 "--width=%d" % self.width, "--height=%d" % self.height, "--idle-time=0"]
+                + (["--xwayland"] if self.xwayland else []),
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 start_new_session=True)
         self.procs.append(weston)
 
-        def display():
+        def ready():
             if weston.poll() is not None:
                 return "ended"
             with open(log_path, encoding="utf-8", errors="replace") as f:
-                m = re.search(r"xserver listening on display (:\d+)", f.read())
+                text = f.read()
+            if not self.xwayland:
+                # The desktop shell is started once the socket listens.
+                listening = os.path.exists(os.path.join(runtime, socket)) and "desktop-shell" in text
+                return listening and "ready"
+            m = re.search(r"xserver listening on display (:\d+)", text)
             return m and m.group(1)
 
-        found = desk.wait_for(display, "weston's X display")
+        found = desk.wait_for(ready, "weston to listen")
         if found == "ended":
             with open(log_path, encoding="utf-8", errors="replace") as f:
                 raise unittest.SkipTest("weston cannot start here: " + f.read()[-600:])
-        self.display = found
         # What a Wayland session gives its programs; no plugin is chosen for them.
-        self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
-                         "XDG_SESSION_TYPE": "wayland"})
+        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland"})
+        if self.xwayland:
+            self.display = found
+            self.env["DISPLAY"] = found
         return self
 
     def x_windows(self):
@@ -111,14 +125,19 @@ class Weston(desk.Desktop):
             x11.XCloseDisplay(display)
 
 
-@unittest.skipUnless(shutil.which("weston") and shutil.which("Xwayland"),
-                     "weston and Xwayland are not installed (setup.sh installs them)")
-class UnderWayland(unittest.TestCase):
+class WestonTest(unittest.TestCase):
+    xwayland = True
+
     def setUp(self):
-        self.desk = Weston()
+        self.desk = Weston(self.xwayland)
         self.addCleanup(self.desk.stop)
         self.desk.start()
         self.prog = desk.ProgramFolder(self.desk.root)
+
+
+@unittest.skipUnless(shutil.which("weston") and shutil.which("Xwayland"),
+                     "weston and Xwayland are not installed (setup.sh installs them)")
+class UnderWayland(WestonTest):
 
     def test_the_runner_is_an_x_client_with_its_shape(self):
         runner = self.desk.spawn([self.prog.file("test")], "test")
@@ -131,6 +150,33 @@ class UnderWayland(unittest.TestCase):
         self.assertGreater(len(rectangles), 1, rectangles)
         corner = [r for r in rectangles if r[0] <= 0 < r[0] + r[2] and r[1] <= 0 < r[1] + r[3]]
         self.assertEqual(corner, [], "the top left corner is cut off")
+        self.assertIsNone(runner.poll())
+
+
+
+@unittest.skipUnless(shutil.which("weston") and glob.glob(QT_WAYLAND_PLUGIN),
+                     "weston or Qt's Wayland plugin is not installed (setup.sh installs them)")
+class NativeWayland(WestonTest):
+    xwayland = False
+
+    def test_the_runner_runs_natively_with_a_plain_caption(self):
+        title = "<b>Физика</b>"
+        base = self.prog.write_base("rich.bse", title, [("Вопрос?", ["а", "б", "в", "г"], 1)])
+        # The client's own trace of what it asks the compositor for.
+        runner = self.desk.spawn([self.prog.file("test"), base], "test",
+                                 env={"WAYLAND_DEBUG": "client"})
+        log = os.path.join(self.desk.root, "logs", "test.log")
+
+        def titles():
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return re.findall(r'xdg_toplevel@\d+\.set_title\("(.*)"\)', f.read())
+
+        # A word joiner after each "<" keeps Qt's own title bar from taking
+        # the caption for HTML; it reads as the title itself.
+        plain = title.replace("<", "<\u2060") + " (1)"
+        shown = desk.wait_for(lambda: plain in titles() and titles(),
+                              "the test window's caption from the runner")
+        self.assertNotIn(title + " (1)", shown)
         self.assertIsNone(runner.poll())
 
 
