@@ -28,6 +28,9 @@ PACKAGES=(
   # window tools, the accessibility bus
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils xclip imagemagick dbus
   at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the runner under a headless Wayland compositor with XWayland, and Qt's
+  # Wayland plugin, which a Wayland session would otherwise choose
+  weston xwayland qt6-wayland
   # opening a base as a file manager does: gio, and the MIME database tools
   libglib2.0-bin shared-mime-info
   # the style and static checks (.ci/check-style, .ci/check-tidy)

@@ -7,6 +7,7 @@
 //   bench_format --write-topics DIR                   write the folder of 10,000 small bases
 #include "base.h"
 #include "bench_bases.h"
+#include "cp1251.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,6 +172,23 @@ void BM_FullReadCounting(benchmark::State& state) {
     fullRead(state, Kind::WellFormed, false);
 }
 
+// The scan for a base written in UTF-8 that bsetool check and the editor's
+// load add: over the Windows-1251 bytes (stops at the first Russian letter)
+// and over the same base as UTF-8 (reads every byte), against the full read.
+void BM_Utf8ScanCp1251(benchmark::State& state) {
+    const std::string& b = *base(Kind::WellFormed, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bse::readsAsUtf8Cyrillic(b));
+    setBytes(state, b.size());
+}
+void BM_Utf8ScanUtf8(benchmark::State& state) {
+    const std::string utf8 =
+        bse::utf8FromCp1251(*base(Kind::WellFormed, static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bse::readsAsUtf8Cyrillic(utf8));
+    setBytes(state, utf8.size());
+}
+
 // The floor under a full read that keeps its questions: only making the array
 // of n question entries (fresh memory, as each read makes it).
 void BM_QuestionArray(benchmark::State& state) {
@@ -279,6 +297,8 @@ BENCHMARK(BM_FullRead)->Apply(sizes);
 BENCHMARK(BM_FullReadNoHints)->Apply(sizes);
 BENCHMARK(BM_FullReadCounting)->Apply(sizes);
 BENCHMARK(BM_QuestionArray)->Apply(sizes);
+BENCHMARK(BM_Utf8ScanCp1251)->Apply(sizes);
+BENCHMARK(BM_Utf8ScanUtf8)->Apply(sizes);
 BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTopics)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Apply(fileSizes);

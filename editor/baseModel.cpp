@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "baseModel.h"
 
+#include "cp1251.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <memory>
 
 namespace editor {
 
@@ -83,6 +86,13 @@ void fillFromBase(EditorState& m, const bse::Base& base) {
     m.QuestionSeconds = base.questionLimitParts.seconds;
     m.QuestionCount = static_cast<int>(n);
     m.CurrentQuestion = 1;
+}
+
+bse::Result<bse::Base> rereadAsUtf8(const bse::Base& base, std::vector<char32_t>& unheld) {
+    std::string_view utf8 = base.all;
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        utf8.remove_prefix(3);
+    return bse::readBase(std::make_shared<const std::string>(bse::cp1251FromUtf8(utf8, &unheld)));
 }
 
 int rightAnswerNumber(std::string_view text) {

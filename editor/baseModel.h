@@ -15,6 +15,12 @@ namespace editor {
 // flags, the question arrays and QuestionCount (CurrentQuestion becomes 1).
 void fillFromBase(EditorState& m, const bse::Base& base);
 
+// The base read again from its bytes taken as UTF-8 (a byte-order mark
+// dropped): its texts become Windows-1251, and each character the page
+// cannot hold becomes "?" and is listed once in unheld. The keys are ASCII,
+// so the lines and questions stay as they were read.
+bse::Result<bse::Base> rereadAsUtf8(const bse::Base& base, std::vector<char32_t>& unheld);
+
 // What a save of m writes.
 bse::BaseData toBaseData(const EditorState& m);
 

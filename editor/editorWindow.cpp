@@ -4,6 +4,7 @@
 #include "aboutBox.h"
 #include "baseModel.h"
 #include "busy.h"
+#include "cp1251.h"
 #include "editorLog.h"
 #include "keptText.h"
 #include "namedDropDowns.h"
@@ -391,7 +392,7 @@ EditorWindow::LoadOutcome EditorWindow::loadBase() {
         sinceEvents.restart();
     };
     loading_ = true;
-    const bse::Result<bse::Base> read = bse::readBaseFile(ui::toFsPath(m_.BasePath), options);
+    bse::Result<bse::Base> read = bse::readBaseFile(ui::toFsPath(m_.BasePath), options);
     loading_ = false;
 
     if (!read) {
@@ -427,11 +428,64 @@ EditorWindow::LoadOutcome EditorWindow::loadBase() {
         return LoadOutcome::Ended;
     }
 
+    offerUtf8Reading(*read);
     fillFromBase(m_, *read);
     editList([this] { questionNumbers_->reset(m_.QuestionCount); });
     showQuestion();
     setCaptionFromPath();
     return LoadOutcome::Loaded;
+}
+
+namespace {
+
+// The characters a Windows-1251 base cannot hold, each with its code point:
+// "«日» (U+65E5)", the first few of them.
+QString unheldList(const std::vector<char32_t>& unheld) {
+    constexpr std::size_t kShown = 20;
+    QStringList named;
+    for (std::size_t k = 0; k < std::min(unheld.size(), kShown); ++k) {
+        const char32_t c = unheld[k];
+        named << QStringLiteral("«%1» (U+%2)")
+                     .arg(QString::fromUcs4(&c, 1), QString::number(static_cast<uint>(c), 16)
+                                                        .toUpper()
+                                                        .rightJustified(4, QLatin1Char('0')));
+    }
+    if (unheld.size() > kShown)
+        named << QStringLiteral("и ещё %1").arg(unheld.size() - kShown);
+    return named.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void EditorWindow::offerUtf8Reading(bse::Base& base) {
+    if (!bse::readsAsUtf8Cyrillic(base.all))
+        return;
+    qCWarning(lcEditor).noquote() << "the base reads as UTF-8, not Windows-1251:" << m_.BasePath;
+    const QString question =
+        QStringLiteral("Файл записан в кодировке UTF-8, а не Windows-1251: русские буквы в нём "
+                       "выглядят как «Р’РѕРїСЂРѕСЃ».\nПрочитать его как UTF-8? При сохранении "
+                       "он будет записан в Windows-1251.");
+    if (desktop_.message(this, question, ui::Icon::Information, ui::Buttons::YesNo) !=
+        ui::Answer::Yes)
+        return;
+    std::vector<char32_t> unheld;
+    bse::Result<bse::Base> converted = rereadAsUtf8(base, unheld);
+    if (!converted) {
+        // Not expected: the keys are ASCII either way. The bytes stay as read.
+        qCWarning(lcEditor).noquote()
+            << "cannot read the base as UTF-8:" << ui::logText(converted.error());
+        return;
+    }
+    base = std::move(*converted);
+    if (unheld.empty())
+        return;
+    const QString lost = unheldList(unheld);
+    qCWarning(lcEditor).noquote() << "characters Windows-1251 cannot hold became \"?\":" << lost;
+    desktop_.message(this,
+                     QStringLiteral("В кодировке Windows-1251 нет этих знаков, они заменены на "
+                                    "«?»: %1.")
+                         .arg(lost),
+                     ui::Icon::Warning);
 }
 
 // ---- One question between the controls and the model ----

@@ -127,6 +127,9 @@ private:
                           double height);
     void setCaptionFromPath();
     void showError(const QString& text, const QString& title = QString::fromLatin1(kProgramTitle));
+    // Offers to read a base written in UTF-8 as UTF-8; base becomes its
+    // Windows-1251 reading when the author agrees.
+    void offerUtf8Reading(bse::Base& base);
     void selectListEntry(int number);
     void editList(const std::function<void()>& change);
     bool mayReplaceLowerCased(const QString& chosen, const QString& path);

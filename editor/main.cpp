@@ -8,6 +8,7 @@
 #include "editorWindows.h"
 #include "folder.h"
 #include "fonts.h"
+#include "platform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
             ui::answerVersionOrHelp(argc, argv, editor::kProgramTitle, kUsage))
         return *answered;
 
+    ui::choosePlatform();
     QApplication app(argc, argv);
+    ui::keepCaptionsPlain(app);
     // The name, not the display name: Qt on X11 would put a display name
     // after every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(editor::kProgramTitle));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cp1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -101,7 +102,7 @@ std::string utf8FromCp1251(std::string_view bytes) {
     return out;
 }
 
-std::string cp1251FromUtf8(std::string_view utf8) {
+std::string cp1251FromUtf8(std::string_view utf8, std::vector<char32_t>* unheld) {
     const auto& table = reverseTable();
     std::string out;
     out.reserve(utf8.size());
@@ -112,9 +113,35 @@ std::string cp1251FromUtf8(std::string_view utf8) {
             continue;
         }
         const auto it = table.find(c);
-        out += it == table.end() ? '?' : it->second;
+        if (it != table.end()) {
+            out += it->second;
+            continue;
+        }
+        out += '?';
+        if (unheld && std::find(unheld->begin(), unheld->end(), c) == unheld->end())
+            unheld->push_back(c);
     }
     return out;
+}
+
+bool readsAsUtf8Cyrillic(std::string_view bytes) {
+    bool cyrillic = false;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t n =
+            utf8Sequence(std::string_view(p, static_cast<std::size_t>(end - p)), cp);
+        if (n == 0)
+            return false;
+        cyrillic = cyrillic || (cp >= 0x0400 && cp <= 0x04FF);
+        p += n;
+    }
+    return cyrillic;
 }
 
 std::size_t utf8Sequence(std::string_view s, char32_t& cp) {

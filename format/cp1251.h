@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bse {
 
@@ -22,7 +23,15 @@ char16_t utf16OfCp1251(unsigned char byte);
 void utf16FromCp1251(std::string_view bytes, char16_t* out);
 
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes too.
-std::string cp1251FromUtf8(std::string_view utf8);
+// Each code point the page lacks goes once, in the order met, to unheld when
+// it is given (a malformed byte as U+FFFD).
+std::string cp1251FromUtf8(std::string_view utf8, std::vector<char32_t>* unheld = nullptr);
+
+// Whether bytes are well-formed UTF-8 with at least one Cyrillic letter
+// (U+0400 to U+04FF) in them: a base or log saved as UTF-8, which a
+// Windows-1251 reader shows as "Р’РѕРїСЂРѕСЃ". Windows-1251 text with Russian
+// letters is almost never well-formed UTF-8. One pass over the bytes.
+bool readsAsUtf8Cyrillic(std::string_view bytes);
 
 // Appends the UTF-8 form of code point c (at most U+10FFFF).
 void appendUtf8(std::string& out, char32_t c);

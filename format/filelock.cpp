@@ -4,15 +4,48 @@
 #include "failure.h"
 #include "internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace bse {
 
-FileLock::FileLock(const std::filesystem::path& path) : path_(path) {
+namespace {
+
+// Takes the write lock on the whole of fd, trying again after pauses that
+// grow from 1 to 50 ms while another holder keeps it, until wait has passed.
+// 0, or the errno of the last try.
+int lockWithin(int fd, std::chrono::milliseconds wait) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (::fcntl(fd, F_SETLK, &whole) == 0)
+            return 0;
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e != EAGAIN && e != EACCES)
+            return e;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return EAGAIN;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace
+
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait)
+    : path_(path) {
     // O_NONBLOCK: a FIFO put in the file's place must not hang the opener; a
     // regular file ignores the flag.
     int fd;
@@ -33,15 +66,9 @@ FileLock::FileLock(const std::filesystem::path& path) : path_(path) {
         return;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    int rc;
-    do
-        rc = ::fcntl(fd, F_SETLKW, &whole);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        error_ = detail::systemError(Failure::CannotLock, path, errno);
+    if (const int e = lockWithin(fd, wait); e != 0) {
+        // EAGAIN after the wait: "Файл занят другой программой".
+        error_ = detail::systemError(Failure::CannotLock, path, e);
         ::close(fd);
         return;
     }

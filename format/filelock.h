@@ -2,6 +2,7 @@
 #pragma once
 // An exclusive lock around a read-modify-write of a file that several
 // programs, on one computer or on several over a network share, change.
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -9,15 +10,23 @@
 
 namespace bse {
 
-// Holds an exclusive POSIX record lock (fcntl F_SETLKW) on `path`, opened
-// read-write and created when missing, for the object's life. fcntl locks are
+// How long a lock is waited for at most: longer than any other program holds
+// one to append a record, short enough that nobody waits on a frozen screen.
+inline constexpr std::chrono::milliseconds kLockWait{5000};
+
+// Holds an exclusive POSIX record lock (fcntl F_SETLK) on `path`, opened
+// read-write and created when missing, for the object's life. A lock that
+// another program holds is tried again after short pauses, `wait` long at
+// most; then the file counts as one that cannot be written (CannotLock,
+// EAGAIN, told as "Файл занят другой программой"). fcntl locks are
 // the ones NFS and SMB clients pass to the server, and the kernel drops them
 // when the holder dies, so a killed program never leaves the file locked.
 // The lock belongs to the file's inode: change the file in place through fd()
 // (or under this lock, in a file that is never replaced by a rename).
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& path);
+    explicit FileLock(const std::filesystem::path& path,
+                      std::chrono::milliseconds wait = kLockWait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -7,6 +7,7 @@
 #include "frameStyle.h"
 #include "path.h"
 #include "pictures.h"
+#include "platform.h"
 #include "results_server.h"
 #include "runKeeper.h"
 #include "runnerState.h"
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     const ui::FolderPlaces places = ui::systemFolderPlaces(QFileInfo(exe).absolutePath());
     const ui::ProgramFolder folder = ui::findProgramFolder(places);
 
+    ui::choosePlatform();
     QApplication app(argc, argv);
+    ui::keepCaptionsPlain(app);
     // On a folder of thousands of topics the listing takes about as long as
     // the building of the start window; it runs beside it. Begun before the
     // application, its thousands of file openings slowed the loading of the

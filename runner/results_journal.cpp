@@ -2,9 +2,6 @@
 #include "results_journal.h"
 
 #include "clock.h"
-#include "courier.h"
-#include "desktop.h"
-#include "runnerLog.h"
 #include "runs.h"
 
 #include <QFile>
@@ -56,23 +53,12 @@ results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment
     return r;
 }
 
-bool writeJournal(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
-                  QWidget* parent) {
-    const QString path = journalPath(state.ProgramDir);
-    const auto record = journalRecord(run, desktop.now(), QSysInfo::machineHostName());
+std::optional<QString> appendJournal(const QString& path, const results::JournalRecord& record) {
     const bse::Result<void> appended =
         results::appendJournalRecord(QFile::encodeName(path).toStdString(), record);
-    // The server gets the run whatever became of the journal.
-    if (state.ResultsServer)
-        state.ResultsServer->send(record);
     if (appended)
-        return true;
-    const QString why = QString::fromLocal8Bit(appended.error().detail);
-    qCWarning(lcRunner) << "results journal not written:" << path << why;
-    desktop.message(parent,
-                    QStringLiteral("Не удалось записать журнал результатов\n%1\n%2").arg(path, why),
-                    ui::Icon::Warning);
-    return false;
+        return std::nullopt;
+    return QString::fromStdString(appended.error().detail);
 }
 
 } // namespace runner

@@ -8,12 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
-
-class QWidget;
-
-namespace ui {
-class Desktop;
-}
+#include <optional>
 
 namespace runner {
 
@@ -27,11 +22,8 @@ QString journalDate(const QDateTime& moment);
 results::JournalRecord journalRecord(const TestRun& run, const QDateTime& moment,
                                      const QString& host);
 
-// Appends the ended run's record to the program folder's journal and hands
-// it to the results server, when there is one. When the journal cannot take
-// it, says so in a warning naming the file and the reason, logs it, and
-// returns false.
-bool writeJournal(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
-                  QWidget* parent);
+// Appends record to the journal at path; why it could not, when it could
+// not (the journal as it was). Safe on any thread.
+std::optional<QString> appendJournal(const QString& path, const results::JournalRecord& record);
 
 } // namespace runner

@@ -1,19 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runRecord.h"
 
+#include "courier.h"
 #include "desktop.h"
+#include "failure.h"
 #include "filelock.h"
+#include "folder.h"
 #include "lines.h"
 #include "path.h"
+#include "placement.h"
 #include "results_journal.h"
 #include "runnerLog.h"
 #include "windowText.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QSysInfo>
+#include <QTimer>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace runner {
@@ -21,22 +33,129 @@ namespace runner {
 namespace {
 
 constexpr int kMaxLogLines = 100;
+const QString kLogName = QStringLiteral("Result.res");
+const QString kJournalName = QStringLiteral("Results.csv");
+// How long a wait for a locked file goes without a word.
+constexpr int kNoteAfterMs = 500;
+
+// Where one record of the run went: the program folder, else the user's own.
+struct Kept {
+    bool written = false;
+    bool inUserFolder = false;
+    QString refusedPath; // the program folder's file that refused it, if one did
+    QString why;         // and why it refused
+    QString lastWhy;     // why the user's folder refused it too, if it did
+};
+
+// Writes a record through append (the file's path in, why it failed out)
+// to the file name in the program folder, and in the user's folder when the
+// program folder refuses it.
+Kept keep(const QString& programDir, const QString& userDir, const QString& name,
+          const std::function<std::optional<QString>(const QString& path)>& append) {
+    Kept k;
+    const std::optional<QString> why = append(joinPath(programDir, name));
+    if (!why) {
+        k.written = true;
+        return k;
+    }
+    k.refusedPath = joinPath(programDir, name);
+    k.why = *why;
+    k.lastWhy = *why;
+    if (userDir.isEmpty() || userDir == programDir || !QDir().mkpath(userDir))
+        return k;
+    if (const std::optional<QString> again = append(joinPath(userDir, name)); again) {
+        k.lastWhy = *again;
+        return k;
+    }
+    k.written = true;
+    k.inUserFolder = true;
+    return k;
+}
+
+// Runs work on a thread of its own while the event loop goes on (painting,
+// timers; no input is taken), so that a file another program holds locked
+// never freezes the screen. A wait longer than a moment shows a note.
+void waitPainted(const std::function<void()>& work) {
+    QEventLoop loop;
+    QTimer noteTimer;
+    noteTimer.setSingleShot(true);
+    std::unique_ptr<QLabel> note;
+    QObject::connect(&noteTimer, &QTimer::timeout, &loop, [&note] {
+        note = std::make_unique<QLabel>(
+            QStringLiteral("Подождите: файл результатов занят другой программой..."));
+        note->setObjectName(QStringLiteral("resultWaitNote"));
+        note->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        note->setMargin(16);
+        note->adjustSize();
+        ui::centreWindow(*note);
+        note->show();
+    });
+    noteTimer.start(kNoteAfterMs);
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
+// The one message about where the run's records went, if one is needed.
+void tell(const RunnerState& state, const QString& userDir, const Kept& journal, const Kept& log,
+          bool logged, ui::Desktop& desktop, QWidget* parent) {
+    if (logged && !log.written) {
+        desktop.message(parent, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
+        return;
+    }
+    const Kept& refused = !journal.refusedPath.isEmpty() ? journal : log;
+    if (refused.refusedPath.isEmpty())
+        return;
+    const bool both = !journal.refusedPath.isEmpty() && logged && !log.refusedPath.isEmpty();
+    QString text = both ? QStringLiteral("Не удалось записать результат в папку программы")
+                   : !journal.refusedPath.isEmpty()
+                       ? QStringLiteral("Не удалось записать журнал результатов")
+                       : QStringLiteral("Не удалось записать файл результатов");
+    text +=
+        QStringLiteral("\n%1\n%2").arg(both ? state.ProgramDir : refused.refusedPath, refused.why);
+    if (journal.inUserFolder || log.inUserFolder)
+        text += QStringLiteral("\nРезультат сохранён в папке\n%1").arg(userDir);
+    desktop.message(parent, text, ui::Icon::Warning);
+}
 
 } // namespace
 
 void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop,
                QWidget* parent) {
-    writeJournal(state, run, desktop, parent);
-    if (desktop.ending() || run.ending() == Ending::Cancelled)
-        return; // a cancelled run writes no log line
-    const QString path = resultLogPath(state.ProgramDir);
-    const std::optional<QString> reason =
-        appendResult(path, resultLine(run.subject().learner, run.answers(), run.rightCount()));
-    if (!reason)
-        return;
-    qCWarning(lcRunner).noquote() << "cannot write the result log" << path + QStringLiteral(":")
-                                  << *reason;
-    desktop.message(parent, QStringLiteral("Неизвестная ошибка!!!"), ui::Icon::Critical);
+    const results::JournalRecord record =
+        journalRecord(run, desktop.now(), QSysInfo::machineHostName());
+    // A cancelled run writes no log line, nor does one left behind by a runner
+    // that stopped: the log keeps runs that reached their results.
+    const bool logged = !desktop.ending() && run.ending() != Ending::Cancelled &&
+                        run.ending() != Ending::Interrupted;
+    const QString line =
+        logged ? resultLine(run.subject().learner, run.answers(), run.rightCount()) : QString();
+    const QString userDir = ui::userFolder(ui::systemFolderPlaces());
+    Kept journal, log;
+    waitPainted([&] {
+        journal = keep(state.ProgramDir, userDir, kJournalName,
+                       [&](const QString& path) { return appendJournal(path, record); });
+        if (logged)
+            log = keep(state.ProgramDir, userDir, kLogName,
+                       [&](const QString& path) { return appendResult(path, line); });
+    });
+    // The server gets the run whatever became of the files.
+    if (state.ResultsServer)
+        state.ResultsServer->send(record);
+    const auto warn = [&](const char* what, const Kept& k) {
+        if (k.refusedPath.isEmpty())
+            return;
+        qCWarning(lcRunner).noquote() << what << k.refusedPath + QStringLiteral(":") << k.why
+                                      << (k.inUserFolder ? QStringLiteral("; kept in ") + userDir
+                                          : k.written    ? QString()
+                                                         : QStringLiteral("; lost: ") + k.lastWhy);
+    };
+    warn("results journal not written:", journal);
+    warn("cannot write the result log", log);
+    tell(state, userDir, journal, log, logged, desktop, parent);
 }
 
 QString resultLine(const QString& learnerName, const std::vector<int>& answers, int rightCount) {
@@ -50,13 +169,13 @@ QString resultLine(const QString& learnerName, const std::vector<int>& answers, 
 }
 
 QString resultLogPath(const QString& programDir) {
-    return joinPath(programDir, QStringLiteral("Result.res"));
+    return joinPath(programDir, kLogName);
 }
 
 namespace {
 
-QString systemError(const QString& path, int e) {
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e));
+QString systemError(int e) {
+    return QString::fromStdString(bse::failureText(e));
 }
 
 // The lines of the log behind fd, counted as the format's lines are: a last
@@ -94,26 +213,32 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     for (;;) {
         const bse::FileLock lock(file); // creates a missing log
         if (!lock.locked())
-            return systemError(path, lock.error().errorNumber);
+            return systemError(lock.error().errorNumber);
         const int fd = lock.fd();
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) != 0)
-            return systemError(path, errno);
+            return systemError(errno);
         if (::stat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
             named.st_dev != held.st_dev)
             continue;
         const std::optional<std::size_t> count = countLines(fd);
         if (!count)
-            return systemError(path, errno);
+            return systemError(errno);
         if (*count >= kMaxLogLines) {
             // A full log starts again with this line alone. Replaced in one
             // step, so that a failure leaves the old log rather than none.
             if (const bse::Result<void> written = bse::writeFileAtomically(file, record); !written)
-                return path + QStringLiteral(": ") + QString::fromStdString(written.error().detail);
+                return QString::fromStdString(written.error().detail);
             return std::nullopt;
         }
-        std::string_view rest = record;
+        // A last line without its line end (a log edited by hand) is ended
+        // first, so that the record starts on a line of its own.
+        char last = '\n';
+        if (held.st_size > 0 && ::pread(fd, &last, 1, held.st_size - 1) != 1)
+            return systemError(errno);
+        const std::string ended = last == '\n' ? record : "\r\n" + record;
+        std::string_view rest = ended;
         off_t at = held.st_size;
         while (!rest.empty()) {
             const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
@@ -122,7 +247,7 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
             if (n <= 0) {
                 const int e = n < 0 ? errno : ENOSPC;
                 (void)::ftruncate(fd, held.st_size); // no half line left behind
-                return systemError(path, e);
+                return systemError(e);
             }
             rest.remove_prefix(static_cast<std::size_t>(n));
             at += n;

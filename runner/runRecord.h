@@ -18,9 +18,14 @@ class Desktop;
 
 namespace runner {
 
-// Records the ended run: the journal first (a journal that fails is told and
-// decides nothing), then the log line. A log that cannot be written is
-// logged and told as "Неизвестная ошибка!!!". parent carries the messages.
+// Records the ended run: the journal first, then the log line, each in the
+// program folder, or in the user's own folder (ui::userFolder) when the
+// program folder refuses it. The files are written on a thread of their own
+// while the windows are painted, so that a lock another program holds (waited
+// for a few seconds at most) freezes nothing. One message at most: where the
+// records were kept when the program folder refused one, the journal's
+// failure when it is lost, "Неизвестная ошибка!!!" when the log line is.
+// Every refusal is logged. parent carries the message.
 void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& desktop, QWidget* parent);
 
 // The log line of a finished run (without its line end): the answers per
@@ -31,7 +36,8 @@ QString resultLine(const QString& learnerName, const std::vector<int>& answers, 
 QString resultLogPath(const QString& programDir);
 
 // Appends line to the log at path as Windows-1251 with CR LF, first deleting
-// a log of 100 lines or more; the reason on failure, the log as it was.
+// a log of 100 lines or more, and on a line of its own after a last line
+// without its line end; the reason on failure, the log as it was.
 std::optional<QString> appendResult(const QString& path, const QString& line);
 
 } // namespace runner

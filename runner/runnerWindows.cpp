@@ -81,7 +81,7 @@ void RunnerWindows::recordLeftRun() {
                 progressOf(*leftover_), now);
     run.tick(now); // the time spent, as the results would show it
     run.interrupt();
-    writeJournal(state_, run, desktop_, nullptr);
+    recordRun(state_, run, desktop_, nullptr);
     dropLeftRun();
 }
 

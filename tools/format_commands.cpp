@@ -46,6 +46,12 @@ int check(int argc, char** argv) {
         const std::string file = argv[i];
         const bse::Result<bse::Base> r = bse::readBaseFile(file, options);
         if (r) {
+            // The read kept no bytes; the file is read again, from the cache.
+            if (const bse::Result<std::string> bytes = bse::readFile(file);
+                bytes && bse::readsAsUtf8Cyrillic(*bytes))
+                std::cout << file
+                          << ": warning: the file reads as UTF-8, not Windows-1251; its Russian "
+                             "letters show garbled (open it in the editor to convert it)\n";
             std::cout << file << ": ok (" << r->questionCount << " questions)\n";
         } else {
             std::cout << describe(r.error()) << '\n';
@@ -326,7 +332,8 @@ std::span<const Command> formatCommands() {
     static constexpr Command commands[] = {
         {"check",
          "  check FILE...   read each base in full; prints \"FILE: ok (N questions)\"\n"
-         "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails\n",
+         "                  or \"FILE:LINE: what is wrong: message\"; exit 1 if any fails;\n"
+         "                  \"FILE: warning: ...\" first for a base written in UTF-8\n",
          check},
         {"dump", "  dump FILE       print the base as JSON (UTF-8)\n", dump},
         {"topics",

@@ -58,8 +58,12 @@ ProgramFolder findProgramFolder(const FolderPlaces& places) {
     folder.sharedData = shared;
     folder.path = settingFolder(places.settingFile);
     if (folder.path.isEmpty())
-        folder.path = QDir::cleanPath(places.userDataDir + QLatin1Char('/') + kPackage);
+        folder.path = userFolder(places);
     return folder;
+}
+
+QString userFolder(const FolderPlaces& places) {
+    return QDir::cleanPath(places.userDataDir + QLatin1Char('/') + kPackage);
 }
 
 void prepareProgramFolder(const ProgramFolder& folder) {

@@ -36,6 +36,11 @@ FolderPlaces systemFolderPlaces(const QString& programDir);
 
 ProgramFolder findProgramFolder(const FolderPlaces& places);
 
+// The user's own folder of the suite ($XDG_DATA_HOME/quiz-suite): an
+// installed suite's folder when no setting names one, and where the runner
+// keeps a result that the program folder refuses.
+QString userFolder(const FolderPlaces& places);
+
 // Makes an installed suite's folder ready: creates it, and fills Tests/ with
 // the sample topics when Tests/ is missing and AboutTest.txt when it is
 // missing. A portable folder is left as it is. What cannot be done is left

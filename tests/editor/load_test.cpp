@@ -283,5 +283,89 @@ TEST_F(EditorTest, EveryHostileFileLoadsOrIsReportedAtOnce) {
     }
 }
 
+// A base written in UTF-8: its lines as they are, no Windows-1251 bytes.
+std::string utf8Base(const LineList& questionLines) {
+    const LineList head{"[VarnekonBaseFile.2.0]", "//Физика", "ALLTIME=01:30:05 'Не изменяйте",
+                        "TIMEONQUESTION=00:05:00 'Не изменяйте"};
+    std::string out;
+    for (const std::string& line : head + questionLines + kFlagLines)
+        out += line + "\r\n";
+    return out;
+}
+
+bool isUtf8Offer(const testui::Shown& s) {
+    return s.text.contains(QStringLiteral("UTF-8")) && s.icon == ui::Icon::Information &&
+           s.buttons == ui::Buttons::YesNo;
+}
+
+TEST_F(EditorTest, ABaseWrittenInUtf8IsOfferedToBeReadAsUtf8) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        ui::Answer answer;
+        std::string question; // the model's bytes of question 1
+        std::string hint;
+        QStringList laterMessages;
+    } cases[] = {
+        {"read as UTF-8",
+         utf8Base(record("Вопрос", "а", "б", "в", "г", "Подсказка", "1")),
+         ui::Answer::Yes,
+         cp("Вопрос"),
+         cp("Подсказка"),
+         {}},
+        {"with a byte-order mark",
+         "\xEF\xBB\xBF" + utf8Base(record("Вопрос", "а", "б", "в", "г", "h", "1")),
+         ui::Answer::Yes,
+         cp("Вопрос"),
+         "h",
+         {}},
+        {"kept as it is",
+         utf8Base(record("Вопрос", "а", "б", "в", "г", "h", "1")),
+         ui::Answer::No,
+         "Вопрос",
+         "h",
+         {}},
+        {"characters Windows-1251 lacks",
+         utf8Base(record("Вопрос", "а", "б", "в", "г", "日本 и 日", "1")),
+         ui::Answer::Yes,
+         cp("Вопрос"),
+         cp("?? и ?"),
+         {QStringLiteral("В кодировке Windows-1251 нет этих знаков, они заменены на «?»: "
+                         "«日» (U+65E5), «本» (U+672C).")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        desktop.messages.clear();
+        desktop.answers = {c.answer};
+        ASSERT_EQ(open(c.bytes), Outcome::Loaded);
+        ASSERT_GE(desktop.messages.size(), 1u);
+        EXPECT_TRUE(isUtf8Offer(desktop.messages[0])) << desktop.messages[0].text.toStdString();
+        EXPECT_EQ(desktop.texts().mid(1), c.laterMessages);
+        EXPECT_EQ(desktop.unexpected, 0);
+        EXPECT_EQ(m.QuestionCount, 1);
+        EXPECT_EQ(m.Questions[0], c.question);
+        EXPECT_EQ(m.Hints[0], c.hint);
+        EXPECT_EQ(m.BaseTitle, c.answer == ui::Answer::Yes ? cp("Физика") : "Физика");
+    }
+}
+
+TEST_F(EditorTest, ABaseReadAsUtf8IsSavedInWindows1251) {
+    desktop.answers = {ui::Answer::Yes};
+    ASSERT_EQ(open(utf8Base(record("Вопрос", "а", "б", "в", "г", "h", "2"))), Outcome::Loaded);
+    EXPECT_EQ(w->questionBox_->text(), QStringLiteral("Вопрос"));
+    ASSERT_EQ(w->save(), editor::EditorWindow::SaveOutcome::Saved);
+    const std::string saved = testfs::readBytes(dir / "base.bse");
+    EXPECT_FALSE(bse::readsAsUtf8Cyrillic(saved));
+    EXPECT_NE(saved.find(cp("[QUESTION]=Вопрос\r\n")), std::string::npos);
+    EXPECT_NE(saved.find(cp("//Физика\r\n")), std::string::npos);
+}
+
+TEST_F(EditorTest, AWindows1251BaseIsNotTakenForUtf8) {
+    ASSERT_EQ(open(baseOf(record("Вопрос", "а", "б", "в", "г", "h", "1"))), Outcome::Loaded);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(m.Questions[0], cp("Вопрос"));
+}
+
 } // namespace
 } // namespace editortest

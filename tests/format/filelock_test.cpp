@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -116,4 +120,98 @@ TEST(FileLock, AppendWithoutTheLockTellsWhyTheLockFailed) {
     ASSERT_FALSE(appended);
     EXPECT_EQ(appended.error().failure, bse::Failure::CannotLock);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+namespace {
+
+// An open-file-description lock on the whole of path, as another program
+// holds one: it conflicts with every record lock, this process's own too.
+struct HeldLock {
+    int fd = -1;
+    explicit HeldLock(const std::filesystem::path& path) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    void release() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+};
+
+} // namespace
+
+TEST(FileLock, ALockHeldForTheWholeWaitCountsAsAFileThatCannotBeWritten) {
+    testfs::TempDir dir;
+    const auto file = dir / "Result.res";
+    testfs::writeBytes(file, "one\r\n");
+    HeldLock other(file);
+    ASSERT_GE(other.fd, 0) << std::strerror(errno);
+    const bse::FileLock lock(file, std::chrono::milliseconds(200));
+    EXPECT_FALSE(lock.locked());
+    EXPECT_EQ(lock.error().failure, bse::Failure::CannotLock);
+    EXPECT_EQ(lock.error().errorNumber, EAGAIN);
+    EXPECT_EQ(lock.error().detail, "Файл занят другой программой");
+    EXPECT_EQ(lock.error().path, file);
+    EXPECT_FALSE(lock.append("two\r\n"));
+    EXPECT_EQ(testfs::readBytes(file), "one\r\n");
+}
+
+TEST(FileLock, ALockReleasedDuringTheWaitIsTaken) {
+    testfs::TempDir dir;
+    const auto file = dir / "Results.csv";
+    HeldLock other(file);
+    ASSERT_GE(other.fd, 0) << std::strerror(errno);
+    std::thread releaser([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.release();
+    });
+    const bse::FileLock lock(file);
+    releaser.join();
+    ASSERT_TRUE(lock.locked()) << lock.error().detail;
+    EXPECT_TRUE(lock.append("record\r\n"));
+    EXPECT_EQ(testfs::readBytes(file), "record\r\n");
+}
+
+TEST(FileLock, AnotherProcessHoldingTheLockIsWaitedForABoundedTime) {
+    testfs::TempDir dir;
+    const auto file = dir / "Results.csv";
+    int locked[2], done[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Holds the lock until the parent writes to done.
+        const bse::FileLock held(file);
+        const char ok = held.locked() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t w = ::write(locked[1], &ok, 1);
+        char c;
+        [[maybe_unused]] const ssize_t r = ::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(locked[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    {
+        const bse::FileLock lock(file, std::chrono::milliseconds(100));
+        EXPECT_FALSE(lock.locked());
+        EXPECT_EQ(lock.error().errorNumber, EAGAIN);
+    }
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bse::FileLock lock(file, std::chrono::milliseconds(100));
+    EXPECT_TRUE(lock.locked()) << lock.error().detail;
+    for (const int fd : {locked[0], locked[1], done[0], done[1]})
+        ::close(fd);
 }

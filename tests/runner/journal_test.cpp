@@ -203,8 +203,17 @@ TEST_F(Journal, AResultLogThatFailsLeavesTheJournalRecordInPlace) {
     TestWindow* w = load(baseWith({question("Q1", 2)}));
     ASSERT_NE(w, nullptr);
     w->nextButton_->click();
+    // The log line goes to the user's own folder, and the one message says so.
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Неизвестная ошибка!!!"));
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("Не удалось записать файл результатов\n%1\n%2\n"
+                             "Результат сохранён в папке\n%3")
+                  .arg(qpath(log()), QString::fromStdString(bse::failureText(EISDIR)),
+                       qpath(userFolder())));
+    EXPECT_EQ(desktop.messages[0].icon, ui::Icon::Warning);
+    EXPECT_EQ(testfs::readBytes(userFolder() / "Result.res"),
+              testfs::cp1251Lines({"=Иванов=   1  True= 0  False= 1"}));
+    EXPECT_FALSE(std::filesystem::exists(userFolder() / "Results.csv"));
     // The score stays on screen all the same.
     EXPECT_EQ(desktop.endCount, 0);
     const auto read = results::readJournal(testfs::readBytes(journal()));

@@ -3,13 +3,18 @@
 #include "runRecord.h"
 #include "runner_fixture.h"
 
+#include "journal.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -122,6 +127,8 @@ TEST_F(ResultsWindowTest, TheLogKeepsAtMostOneHundredLines) {
         {"100 lines", numberedLines(100), line},
         {"250 lines by hand", numberedLines(250), line},
         {"100 lines, the last without line end", numberedLines(99) + "line 100", line},
+        {"a last line without its line end", numberedLines(2) + "line 3", numberedLines(3) + line},
+        {"one line without its line end", std::string("line 1"), numberedLines(1) + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +154,9 @@ TEST_F(ResultsWindowTest, ALogThatCannotBeWrittenStillShowsTheScore) {
         {"a FIFO where the log should be", [&] { ASSERT_EQ(::mkfifo(log().c_str(), 0644), 0); }},
         {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", log()); }},
     };
+    // The user's folder refuses the line too: it lies under a regular file.
+    testfs::writeBytes(userData / "file", "");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(qpath(userData / "file")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshProgram();
@@ -247,12 +257,9 @@ TEST_F(ResultsWindowTest, ALogLineThatDoesNotFitLeavesTheLogAsItWas) {
         }
         // The score stays on screen all the same.
         EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
-        // The results journal, written first, does not fit either: it is
-        // told, and the log's failure follows as ever.
-        const QStringList texts = desktop.texts();
-        ASSERT_EQ(texts.size(), 2);
-        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Не удалось записать журнал результатов")));
-        EXPECT_EQ(texts[1], QStringLiteral("Неизвестная ошибка!!!"));
+        // The results journal, written first, does not fit either, nor do
+        // both in the user's folder: one message tells the loss.
+        EXPECT_EQ(desktop.texts(), QStringList{QStringLiteral("Неизвестная ошибка!!!")});
         EXPECT_EQ(desktop.endCount, 0);
         closeAll();
         EXPECT_EQ(testfs::readBytes(log()), c.before);
@@ -332,4 +339,130 @@ TEST(ResultLog, LearnersFinishingAtOnceLoseNoLine) {
             at = end + 2;
         }
     }
+}
+
+namespace {
+
+// An open-file-description lock on the whole of path, as another program
+// holds one; it conflicts with the runner's own record locks.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &whole) != 0)
+            release();
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+TEST_F(ResultsWindowTest, AProgramFolderThatRefusesWritesKeepsTheResultInTheUsersFolder) {
+    struct Case {
+        const char* what;
+        std::function<QString()> programFolder; // empty: the case cannot run here
+    };
+    const Case cases[] = {
+        // Refuses every write, as root too: no folder can be made under a file.
+        {"a folder under a regular file",
+         [&] {
+             testfs::writeBytes(dir / "file", "");
+             return qpath(dir / "file" / "prog");
+         }},
+        // Permission bits stop every user but root.
+        {"a folder without write permission",
+         [&]() -> QString {
+             if (::geteuid() == 0)
+                 return {};
+             std::filesystem::create_directory(dir / "readonly");
+             std::filesystem::permissions(dir / "readonly", std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_exec);
+             return qpath(dir / "readonly");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        std::filesystem::remove_all(userFolder());
+        const QString folder = c.programFolder();
+        if (folder.isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": root writes past permission bits\n";
+            continue;
+        }
+        state.ProgramDir = folder;
+        finished(QStringLiteral("Ира"), {1, 2}, 1);
+        windows.onRunEnded();
+        EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
+        ASSERT_EQ(desktop.messages.size(), 1u) << desktop.texts().join(u'|').toStdString();
+        const testui::Shown& shown = desktop.messages[0];
+        EXPECT_EQ(shown.icon, ui::Icon::Warning);
+        EXPECT_TRUE(shown.text.startsWith(
+            QStringLiteral("Не удалось записать результат в папку программы\n%1\n").arg(folder)))
+            << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.endsWith(
+            QStringLiteral("\nРезультат сохранён в папке\n%1").arg(qpath(userFolder()))))
+            << shown.text.toStdString();
+        EXPECT_EQ(testfs::readBytes(userFolder() / "Result.res"),
+                  testfs::cp1251Lines({"Ира=   1  2  True= 1  False= 1"}));
+        const auto journal = results::readJournal(testfs::readBytes(userFolder() / "Results.csv"));
+        ASSERT_EQ(journal.records.size(), 1u);
+        EXPECT_EQ(journal.records[0].learner, "Ира");
+        EXPECT_EQ(desktop.endCount, 0);
+    }
+    std::error_code ignored; // absent as root
+    std::filesystem::permissions(dir / "readonly", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ignored);
+}
+
+TEST_F(ResultsWindowTest, ALockedJournalIsWaitedForWithAWindowOnTheScreen) {
+    HeldLock other(dir / "Results.csv");
+    ASSERT_TRUE(other.held());
+    finished(QStringLiteral("Ира"), {1}, 1);
+    // While the runner waits, the event loop runs: the note is up, and the
+    // other program lets the journal go.
+    bool noteShown = false;
+    QTimer::singleShot(1500, QCoreApplication::instance(), [&] {
+        noteShown = window<QLabel>("resultWaitNote") != nullptr;
+        other.release();
+    });
+    windows.onRunEnded();
+    EXPECT_TRUE(noteShown);
+    EXPECT_EQ(window<QLabel>("resultWaitNote"), nullptr);
+    EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
+    EXPECT_TRUE(desktop.messages.empty()) << desktop.texts().join(u'|').toStdString();
+    EXPECT_EQ(results::readJournal(testfs::readBytes(dir / "Results.csv")).records.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(userFolder()));
+}
+
+TEST_F(ResultsWindowTest, AJournalLockedPastTheWaitGoesToTheUsersFolder) {
+    HeldLock other(dir / "Results.csv");
+    ASSERT_TRUE(other.held());
+    finished(QStringLiteral("Ира"), {1}, 1);
+    windows.onRunEnded();
+    EXPECT_NE(window<ResultsWindow>("frmEnd"), nullptr);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("Не удалось записать журнал результатов\n%1\nФайл занят другой "
+                             "программой\nРезультат сохранён в папке\n%2")
+                  .arg(qpath(dir / "Results.csv"), qpath(userFolder())));
+    EXPECT_EQ(testfs::readBytes(dir / "Results.csv"), "");
+    EXPECT_EQ(results::readJournal(testfs::readBytes(userFolder() / "Results.csv")).records.size(),
+              1u);
+    // The log, not locked, stays in the program folder.
+    EXPECT_EQ(testfs::readBytes(log()), testfs::cp1251Lines({"Ира=   1  True= 1  False= 0"}));
+    EXPECT_FALSE(std::filesystem::exists(userFolder() / "Result.res"));
 }

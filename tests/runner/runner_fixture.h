@@ -51,8 +51,24 @@ protected:
     // The program's wiring of its windows, as main() makes it.
     runner::RunnerWindows windows{state, desktop};
 
-    RunnerFixture() { state.ProgramDir = QFile::decodeName(dir.path().c_str()); }
-    ~RunnerFixture() override { closeAll(); }
+    // The user's data folder ($XDG_DATA_HOME), where the runner keeps what
+    // the program folder refuses: a temporary one, never the real one.
+    testfs::TempDir userData;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+
+    RunnerFixture() {
+        state.ProgramDir = QFile::decodeName(dir.path().c_str());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(qpath(userData.path())));
+    }
+    ~RunnerFixture() override {
+        closeAll();
+        if (savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedDataHome);
+    }
+    // The suite's folder in the user's data folder.
+    std::filesystem::path userFolder() const { return userData / "quiz-suite"; }
 
     // The open (visible) top-level window named name, or null.
     template <class W> W* window(const char* name) const {

@@ -46,6 +46,25 @@ TEST(BsetoolCheck, ReportsEachFileAndExitsByTheWorst) {
     EXPECT_NE(mixed.out.rfind(format), std::string::npos);
 }
 
+TEST(BsetoolCheck, WarnsOfABaseWrittenInUtf8AndStillCallsItOk) {
+    testfs::TempDir dir;
+    // The sample's Windows-1251 bytes as UTF-8: the base an editor of another
+    // code page leaves behind.
+    testfs::writeBytes(dir / "utf8.bse", bse::utf8FromCp1251(testfs::sampleBase(2)));
+    testfs::writeBytes(dir / "cp1251.bse", testfs::sampleBase(2));
+    const std::string utf8 = (dir / "utf8.bse").string();
+    const std::string cp1251 = (dir / "cp1251.bse").string();
+    const ToolRun r = bsetool({"check", utf8, cp1251});
+    EXPECT_EQ(r.status, 0);
+    const std::string warning = utf8 + ": warning: ";
+    ASSERT_TRUE(r.out.starts_with(warning)) << r.out;
+    EXPECT_NE(r.out.find("UTF-8"), std::string::npos);
+    EXPECT_NE(r.out.find("\n" + utf8 + ": ok (2 questions)\n" + cp1251 + ": ok (2 questions)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+}
+
 TEST(BsetoolDump, PrintsTheBaseAsJson) {
     testfs::TempDir dir;
     testfs::writeBytes(
