@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -41,9 +42,13 @@ private:
     bool pressed_ = false;
 };
 
-class EnterFilter : public QObject {
+// Presses a window's button for some keys, wherever the focus is in it.
+class KeyFilter : public QObject {
 public:
-    EnterFilter(QWidget& window, QAbstractButton& button) : QObject(&window), button_(&button) {
+    enum class Keys { Enter, Escape };
+
+    KeyFilter(QWidget& window, QAbstractButton& button, Keys keys)
+        : QObject(&window), window_(window), button_(&button), keys_(keys) {
         window.installEventFilter(this);
         for (QWidget* child : window.findChildren<QWidget*>())
             child->installEventFilter(this);
@@ -54,15 +59,73 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* e = static_cast<QKeyEvent*>(event);
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        if (!wanted(e->key()))
             return false;
-        if (button_ && button_->isEnabled())
-            button_->click();
+        QAbstractButton* target = button_;
+        if (keys_ == Keys::Enter)
+            if (QAbstractButton* focused = focusedButton())
+                target = focused;
+        if (target && target->isEnabled())
+            target->click();
         return true;
     }
 
 private:
+    bool wanted(int key) const {
+        if (keys_ == Keys::Escape)
+            return key == Qt::Key_Escape;
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    // The enabled button of this window that holds the keyboard focus.
+    QAbstractButton* focusedButton() const {
+        auto* b = qobject_cast<QAbstractButton*>(window_.focusWidget());
+        return b && b->hasFocus() && b->isEnabled() && b->window() == &window_ ? b : nullptr;
+    }
+
+    QWidget& window_;
     QPointer<QAbstractButton> button_;
+    Keys keys_;
+};
+
+// What a choice mark's accessibility asks of its window.
+class ChoiceOf : public QObject {
+public:
+    ChoiceOf(QWidget& mark, std::function<bool()> checked, std::function<void()> press)
+        : QObject(&mark), checked(std::move(checked)), press(std::move(press)) {
+        setObjectName(QStringLiteral("choiceOf"));
+    }
+    std::function<bool()> checked;
+    std::function<void()> press;
+};
+
+class ChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = choice() && choice()->checked();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled() && choice())
+            choice()->press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ChoiceOf* choice() const {
+        return widget()->findChild<ChoiceOf*>(QStringLiteral("choiceOf"),
+                                              Qt::FindDirectChildrenOnly);
+    }
 };
 
 class FocusFrame : public QObject {
@@ -127,6 +190,15 @@ QAccessibleInterface* coveredFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+const char* const kChoiceProperty = "choiceMark";
+
+QAccessibleInterface* choiceFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && w->property(kChoiceProperty).toBool())
+        return new ChoiceAccessible(w);
+    return nullptr;
+}
+
 } // namespace
 
 void makeCoverable(QWidget& value) {
@@ -151,7 +223,33 @@ void onClick(QWidget& widget, std::function<void()> action) {
 }
 
 void pressOnEnter(QWidget& window, QAbstractButton& button) {
-    new EnterFilter(window, button);
+    new KeyFilter(window, button, KeyFilter::Keys::Enter);
+}
+
+void pressOnEscape(QWidget& window, QAbstractButton& button) {
+    new KeyFilter(window, button, KeyFilter::Keys::Escape);
+}
+
+void makeChoiceMark(QWidget& mark, std::function<bool()> checked, std::function<void()> press) {
+    static const bool installed = [] {
+        QAccessible::installFactory(choiceFactory);
+        return true;
+    }();
+    (void)installed;
+    new ChoiceOf(mark, std::move(checked), std::move(press));
+    mark.setProperty(kChoiceProperty, true);
+}
+
+void choiceChanged(QWidget& mark) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(&mark, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void showValue(QLabel& value, const QString& caption, const QString& text) {
+    value.setText(text);
+    value.setAccessibleDescription(caption + QLatin1Char(' ') + text);
 }
 
 } // namespace runner

@@ -57,6 +57,7 @@ ResultsWindow::ResultsWindow(RunnerState& state, ui::Desktop& desktop)
     createControls();
     nameForScreenReaders();
     pressOnEnter(*this, *aboutButton_);
+    pressOnEscape(*this, *exitButton_);
     ui::centreWindow(*this);
 }
 
@@ -161,11 +162,11 @@ bool ResultsWindow::load() {
         return false;
     const TestRun& run = *state_.Run;
     ui::MakeWindowShape(0, 0, 3285, 5565, 50, 50, *this);
-    questionsLabel_->setText(QString::number(run.questionCount()));
-    rightLabel_->setText(QString::number(run.rightCount()));
-    wrongLabel_->setText(QString::number(run.wrongCount()));
-    learnerLabel_->setText(run.subject().learner);
-    timeLabel_->setText(run.resultTime());
+    showValue(*questionsLabel_, questionsCaption_->text(), QString::number(run.questionCount()));
+    showValue(*rightLabel_, rightCaption_->text(), QString::number(run.rightCount()));
+    showValue(*wrongLabel_, wrongCaption_->text(), QString::number(run.wrongCount()));
+    showValue(*learnerLabel_, learnerCaption_->text(), run.subject().learner);
+    showValue(*timeLabel_, timeCaption_->text(), run.resultTime());
     return true;
 }
 

@@ -113,6 +113,9 @@ void StartWindow::createControls() {
     acceptButton_->setIconSize(QSize(24, 24));
     acceptButton_->setGeometry(ui::twipsRect(3840, 2640, 1335, 495));
     connect(acceptButton_, &QPushButton::clicked, this, &StartWindow::onAcceptClicked);
+    // Enter on Accept or in the topic list starts as Enter in the name box.
+    acceptButton_->installEventFilter(this);
+    topicBox_->installEventFilter(this);
 
     closeButton_ = new QPushButton(this);
     closeButton_->setObjectName(QStringLiteral("cmdClose"));
@@ -296,7 +299,8 @@ void StartWindow::onNameKeyPress(int KeyAscii) {
 }
 
 bool StartWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == nameBox_ && event->type() == QEvent::KeyPress) {
+    const bool entering = watched == nameBox_ || watched == acceptButton_ || watched == topicBox_;
+    if (entering && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             onNameKeyPress(13);

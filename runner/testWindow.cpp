@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 namespace runner {
 
@@ -121,9 +122,11 @@ void TestWindow::setTabChain() {
 }
 
 void TestWindow::describeMarks() {
-    for (int k = 1; k <= 4; ++k)
+    for (int k = 1; k <= 4; ++k) {
         mark(k)->setAccessibleDescription(
             run_ && run_->chosen() == k ? QStringLiteral("выбран") : QStringLiteral("не выбран"));
+        choiceChanged(*mark(k));
+    }
 }
 
 int TestWindow::variantForKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
@@ -149,6 +152,51 @@ void TestWindow::chooseFromKeyboard(int k) {
     mark(k)->setFocus(Qt::ShortcutFocusReason);
 }
 
+int TestWindow::markNumber(const QObject* widget) const {
+    for (int k = 1; k <= 4; ++k)
+        if (widget == mark(k))
+            return k;
+    return 0;
+}
+
+// The next variant on from the chosen one in direction step (+1 or -1) that
+// the question offers; the chosen one itself at the end of the list.
+int TestWindow::nextOffered(int step) const {
+    const int from = run_ ? run_->chosen() : 1;
+    for (int k = from + step; k >= 1 && k <= 4; k += step)
+        if (mark(k)->isEnabled())
+            return k;
+    return from;
+}
+
+void TestWindow::showHint() {
+    const QString hint = hintIcon_->toolTip();
+    if (hint.isEmpty())
+        return;
+    const QPoint at = hintIcon_->mapToGlobal(hintIcon_->rect().center());
+    QToolTip::showText(at, ui::plainToolTip(hint), hintIcon_);
+}
+
+// Keys on the marks and the hint: Space takes the mark that has the focus
+// (or shows the hint), Up and Down move the choice as on radio buttons.
+bool TestWindow::onFocusedKey(QObject* watched, const QKeyEvent& e) {
+    const int k = markNumber(watched);
+    if (e.key() == Qt::Key_Space && k) {
+        chooseFromKeyboard(k);
+        return true;
+    }
+    if ((e.key() == Qt::Key_Up || e.key() == Qt::Key_Down) && k) {
+        if (running())
+            chooseFromKeyboard(nextOffered(e.key() == Qt::Key_Down ? 1 : -1));
+        return true;
+    }
+    if (e.key() == Qt::Key_Space && watched == hintIcon_) {
+        showHint();
+        return true;
+    }
+    return false;
+}
+
 bool TestWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
@@ -156,6 +204,12 @@ bool TestWindow::eventFilter(QObject* watched, QEvent* event) {
             chooseFromKeyboard(k);
             return true;
         }
+        if (e->key() == Qt::Key_F1) {
+            showHint();
+            return true;
+        }
+        if (onFocusedKey(watched, *e))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -310,6 +364,8 @@ void TestWindow::createVariant(int k, const char* frameName, const QString& capt
     opt->setAlignment(Qt::AlignCenter);
     place(opt, kMainDesign.mark);
     onClick(*opt, [this, k] { onMarkClicked(k); });
+    makeChoiceMark(
+        *opt, [this, k] { return run_ && run_->chosen() == k; }, [this, k] { onMarkClicked(k); });
 
     auto* text = new QTextEdit(frame);
     text->setObjectName(QString::fromLatin1(textName));
@@ -394,8 +450,8 @@ bool TestWindow::load() {
         resumed ? std::make_unique<TestRun>(std::move(*base), std::move(subject), *resumed, begun)
                 : std::make_unique<TestRun>(std::move(*base), std::move(subject), begun);
     run_ = state_.Run.get();
-    testTimeLabel_->setText(ui::fromCp1251(run_->base().testLimitText));
-    questionTimeLabel_->setText(ui::fromCp1251(run_->base().questionLimitText));
+    showCounter(*testTimeLabel_, ui::fromCp1251(run_->base().testLimitText));
+    showCounter(*questionTimeLabel_, ui::fromCp1251(run_->base().questionLimitText));
     const bse::Flags& f = state_.Flags;
     const bool shown[] = {false,
                           f.ShowTime,
@@ -493,9 +549,9 @@ void TestWindow::showQuestion(int q) {
     const QString hint = ui::fromCp1251(question.hint);
     hintIcon_->setToolTip(hint);
     hintIcon_->setAccessibleDescription(hint);
-    rightLabel_->setText(number(run_->rightCount()));
-    wrongLabel_->setText(number(run_->wrongSoFar()));
-    numberLabel_->setText(number(q));
+    showCounter(*rightLabel_, number(run_->rightCount()));
+    showCounter(*wrongLabel_, number(run_->wrongSoFar()));
+    showCounter(*numberLabel_, number(q));
 }
 
 void TestWindow::onQuestionChanged(int q) {
@@ -511,13 +567,19 @@ void TestWindow::onQuestionChanged(int q) {
 // countdown has counted.
 void TestWindow::showClocks() {
     if (const auto t = run_->testTime())
-        elapsedLabel_->setText(formatDuration(t->count()));
+        showCounter(*elapsedLabel_, formatDuration(t->count()));
     if (const auto t = run_->questionTime())
         questionElapsedLabel_->setText(formatDuration(t->count()));
     if (const auto t = run_->testRemaining())
-        testTimeLabel_->setText(formatDuration(t->count()));
+        showCounter(*testTimeLabel_, formatDuration(t->count()));
     if (const auto t = run_->questionRemaining())
-        questionTimeLabel_->setText(formatDuration(t->count()));
+        showCounter(*questionTimeLabel_, formatDuration(t->count()));
+}
+
+// A counter's text, and for a screen reader its frame's caption with it.
+void TestWindow::showCounter(QLabel& counter, const QString& text) {
+    const auto* frame = qobject_cast<const QGroupBox*>(counter.parentWidget());
+    showValue(counter, frame ? frame->title() : QString(), text);
 }
 
 void TestWindow::onMarkClicked(int k) {

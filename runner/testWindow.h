@@ -12,6 +12,7 @@
 #include <optional>
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -103,6 +104,12 @@ private:
     // Chooses variant k from the keyboard as a click on its mark does, and
     // puts the keyboard focus on the mark.
     void chooseFromKeyboard(int k);
+    int markNumber(const QObject* widget) const; // 1 to 4 for a mark, else 0
+    int nextOffered(int step) const;
+    bool onFocusedKey(QObject* watched, const QKeyEvent& e);
+    // Shows the question's hint where its picture is, as its tooltip does.
+    void showHint();
+    void showCounter(QLabel& counter, const QString& text);
     void describeMarks();
     enum class Leaving { No, Ended, ToStart, Closed };
 

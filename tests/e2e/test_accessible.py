@@ -41,6 +41,35 @@ class AccessibleNames(desk.DesktopTest):
         self.desk.window_with_caption("  Результаты", pid=runner.pid, prefix=True)
         self.wait_for_buttons(runner.pid, ["Выход", "О программе"], "the results window")
 
+    def test_the_marks_are_radio_buttons_and_the_values_are_read_with_their_captions(self):
+        self.prog.topics_only(**{"a.bse": desk.base_bytes("Проба", [
+            ("Сколько будет 2 + 2?", ["3", "4", "5", "none"], 2, "")])})
+        runner = self.start("test")
+        start = self.desk.window_with_caption(START, pid=runner.pid, prefix=True)
+        self.wait_for_buttons(runner.pid, ["Выход", "Принять"], "the start window")
+        self.desk.activate(start)
+        self.desk.key("Return")
+        test = self.desk.window_with_caption("Проба (1)", pid=runner.pid, prefix=True)
+
+        def marks():
+            return sorted((n["name"], "checked" in n["states"])
+                          for n in self.desk.a11y_nodes(runner.pid, "radio button")
+                          if "showing" in n["states"])
+        want = [("Отметка: Вариант " + v, v == "в)") for v in ("а)", "б)", "в)", "г)")]
+        self.desk.activate(test)
+        self.desk.key("3")
+        desk.wait_for(lambda: marks() == want or None,
+                      "four marks, в) checked (now %s)" % (marks(),))
+        desk.wait_for(lambda: [n for n in self.desk.a11y_nodes(runner.pid)
+                               if n["description"] == "Правильных ответов: 0"] or None,
+                      "the right answers read with their caption")
+        self.desk.key("Return")
+        self.desk.window_with_caption("  Результаты", pid=runner.pid, prefix=True)
+        desk.wait_for(lambda: {"Тестируемый: Тестируемый", "Правильных ответов: 0",
+                               "Всего вопросов: 1"}
+                      <= {n["description"] for n in self.desk.a11y_nodes(runner.pid)} or None,
+                      "the results read with their captions")
+
     def combo_boxes(self, pid):
         return sorted(n["name"] for n in self.desk.a11y_nodes(pid, "combo box")
                       if "showing" in n["states"])

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolTip>
+
+#include "windowText.h"
 
 using namespace runnertest;
 
@@ -194,4 +197,186 @@ TEST_F(RunnerFixture, ACounterTheBaseHidesIsHiddenFromScreenReadersToo) {
             EXPECT_EQ(a->text(QAccessible::Value), QString());
         }
     }
+}
+
+namespace {
+
+// Sends key to the focus widget of the active window.
+void pressOnFocus(int key, const QString& text = QString()) {
+    press(QApplication::focusWidget(), key, text);
+}
+
+} // namespace
+
+// The runner's windows opened for their keys.
+class KeysTest : public RunnerFixture {
+protected:
+    // The test window on base from the command line, active so that the
+    // focus it sets is the application's.
+    runner::TestWindow* openTest(const std::string& base) {
+        writeTopic("a.bse", base);
+        state.CommandLine = qpath(tests() / "a.bse");
+        windows.showStart();
+        auto* test = window<runner::TestWindow>("frmMain");
+        if (test)
+            QApplication::setActiveWindow(test);
+        return test;
+    }
+    // The results window, active, after a run of one question.
+    runner::ResultsWindow* runToResults() {
+        auto* test = openTest(baseWith({question("Q?", 1)}, "Проба"));
+        if (!test)
+            return nullptr;
+        QTest::keyClick(test->questionText_, Qt::Key_Return);
+        auto* end = window<runner::ResultsWindow>("frmEnd");
+        if (end)
+            QApplication::setActiveWindow(end);
+        return end;
+    }
+    // Enter with the focus on the start window's control named by which
+    // starts the second topic.
+    template <class Control> void startsOnEnter(Control* runner::StartWindow::*which) {
+        writeTopic("a.bse", baseWith({question("Q?", 1)}, "Первая"));
+        writeTopic("b.bse", baseWith({question("Q?", 1)}, "Вторая"));
+        windows.showStart();
+        auto* start = window<runner::StartWindow>("frmChose");
+        ASSERT_NE(start, nullptr);
+        QApplication::setActiveWindow(start);
+        start->topicBox_->setCurrentIndex(1);
+        const QString topic = start->topicBox_->currentText();
+        (start->*which)->setFocus();
+        pressOnFocus(Qt::Key_Return);
+        ASSERT_NE(window<runner::TestWindow>("frmMain"), nullptr);
+        EXPECT_EQ(state.TopicTitle, topic);
+    }
+};
+
+TEST_F(KeysTest, SpaceTakesTheFocusedMarkAndArrowsMoveThroughTheOfferedOnes) {
+    auto* test = openTest(baseWith({question("Q?", 1, {"x", "none", "y", "z"})}));
+    ASSERT_NE(test, nullptr);
+    test->markD_->setFocus();
+    pressOnFocus(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(state.Run->chosen(), 4);
+    // From the chosen variant, past the switched-off б), stopping at the ends.
+    struct Step {
+        int key;
+        int chosen;
+    } const steps[] = {
+        {Qt::Key_Down, 4}, {Qt::Key_Up, 3}, {Qt::Key_Up, 1}, {Qt::Key_Up, 1}, {Qt::Key_Down, 3}};
+    for (const Step& s : steps) {
+        pressOnFocus(s.key);
+        EXPECT_EQ(state.Run->chosen(), s.chosen);
+        EXPECT_EQ(QApplication::focusWidget(), test->mark(s.chosen));
+    }
+    EXPECT_EQ(state.Run->currentQuestion(), 1); // none of them went on
+}
+
+TEST_F(KeysTest, EnterPressesTheFocusedButtonAndGoesOnElsewhere) {
+    auto* test = openTest(baseWith({question("Q1?", 1), question("Q2?", 1), question("Q3?", 1)}));
+    ASSERT_NE(test, nullptr);
+    test->cancelButton_->setFocus();
+    pressOnFocus(Qt::Key_Return); // answered No: the run goes on
+    EXPECT_EQ(desktop.texts(),
+              QStringList{QStringLiteral("Вы уверены, что хотите прекратить тестирование?")});
+    EXPECT_EQ(state.Run->currentQuestion(), 1);
+    EXPECT_TRUE(state.Run->running());
+    test->nextButton_->setFocus();
+    pressOnFocus(Qt::Key_Enter);
+    EXPECT_EQ(state.Run->currentQuestion(), 2);
+    test->hintIcon_->setFocus();
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(state.Run->currentQuestion(), 3);
+    EXPECT_EQ(desktop.messages.size(), 1u);
+}
+
+TEST_F(KeysTest, F1AndSpaceOnTheHintShowItAsPlainText) {
+    const QString hint = QStringLiteral("<b>не</b> жирный");
+    auto* test = openTest(baseWith({question("Q?", 1, {"x", "y", "z", "w"}, hint.toStdString())}));
+    ASSERT_NE(test, nullptr);
+    for (QWidget* from :
+         {static_cast<QWidget*>(test->questionText_), static_cast<QWidget*>(test->hintIcon_)}) {
+        QToolTip::hideText();
+        from->setFocus();
+        if (from == test->hintIcon_)
+            pressOnFocus(Qt::Key_Space, QStringLiteral(" "));
+        else
+            pressOnFocus(Qt::Key_F1);
+        EXPECT_TRUE(QToolTip::isVisible()) << from->objectName().toStdString();
+        EXPECT_EQ(QToolTip::text(), ui::plainToolTip(hint));
+    }
+    QToolTip::hideText();
+}
+
+TEST_F(KeysTest, EscInTheResultsWindowExits) {
+    auto* end = runToResults();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), end->aboutButton_);
+    pressOnFocus(Qt::Key_Escape);
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
+    EXPECT_EQ(window<QWidget>("frmAbout"), nullptr);
+}
+
+TEST_F(KeysTest, EnterOnTheResultsWindowsExitButtonExits) {
+    auto* end = runToResults();
+    ASSERT_NE(end, nullptr);
+    end->exitButton_->setFocus();
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(desktop.endCount, 1);
+    EXPECT_EQ(window<QWidget>("frmAbout"), nullptr);
+}
+
+TEST_F(KeysTest, EnterOnAcceptStarts) {
+    startsOnEnter(&runner::StartWindow::acceptButton_);
+}
+
+TEST_F(KeysTest, EnterInTheTopicListStarts) {
+    startsOnEnter(&runner::StartWindow::topicBox_);
+}
+
+TEST_F(KeysTest, TheMarksAreRadioButtonsAndTheValuesAreReadWithTheirCaptions) {
+    auto* test = openTest(baseWith({question("Q?", 1, {"x", "none", "y", "z"})}));
+    ASSERT_NE(test, nullptr);
+    const auto checked = [&](int k) {
+        return QAccessible::queryAccessibleInterface(test->mark(k))->state().checked;
+    };
+    for (int k = 1; k <= 4; ++k) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(test->mark(k));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(a->state().checkable);
+        EXPECT_EQ(a->state().checked, k == 1);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_EQ(
+            a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+            k != 2); // б) is switched off
+    }
+    QAccessible::queryAccessibleInterface(test->markC_)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(state.Run->chosen(), 3);
+    EXPECT_TRUE(checked(3));
+    EXPECT_FALSE(checked(1));
+
+    const auto description = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    desktop.advance(79);
+    test->onClockTick();
+    EXPECT_EQ(description(test->elapsedLabel_), QStringLiteral("Время: 0:01:19"));
+    EXPECT_EQ(description(test->rightLabel_), QStringLiteral("Правильных ответов: 0"));
+    EXPECT_EQ(description(test->numberLabel_), QStringLiteral("№ 1"));
+    EXPECT_EQ(description(test->testTimeLabel_),
+              QStringLiteral("Время на тест: ") + test->testTimeLabel_->text());
+    state.Run->choose(1);
+    QTest::keyClick(test->questionText_, Qt::Key_Return);
+
+    auto* end = window<runner::ResultsWindow>("frmEnd");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(description(end->rightLabel_), QStringLiteral("Правильных ответов: 1"));
+    EXPECT_EQ(description(end->wrongLabel_), QStringLiteral("Неправильных ответов: 0"));
+    EXPECT_EQ(description(end->questionsLabel_), QStringLiteral("Всего вопросов: 1"));
+    EXPECT_EQ(description(end->learnerLabel_), QStringLiteral("Тестируемый: ") + state.LearnerName);
+    EXPECT_EQ(description(end->timeLabel_),
+              QStringLiteral("Затрачено времени: ") + end->timeLabel_->text());
 }
