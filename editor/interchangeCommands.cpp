@@ -65,6 +65,7 @@ QStringList lines(const std::vector<interchange::Message>& messages) {
 
 QStringList lines(const QString& file, const std::vector<interchange::Note>& notes) {
     std::vector<interchange::Message> messages;
+    messages.reserve(notes.size());
     for (const interchange::Note& n : notes)
         messages.push_back({file.toStdString(), n});
     return lines(messages);

@@ -70,16 +70,17 @@ std::optional<Item> singleAnswer(const Origin& o, std::string text, std::vector<
     }
     std::vector<Choice> kept;
     for (std::size_t k = 0; k < choices.size(); ++k) {
-        if (!choices[k].text.empty()) {
+        // A choice with text is kept, and so is a blank one with partial
+        // credit, which is skipped below with its own reason.
+        const bool blank = choices[k].text.empty();
+        if (!blank || (choices[k].fraction != 1 && choices[k].fraction != 0)) {
             kept.push_back(std::move(choices[k]));
         } else if (choices[k].fraction == 1) {
             reason = "the right answer is blank";
             return std::nullopt;
-        } else if (choices[k].fraction == 0) {
+        } else {
             warnings.push_back("blank answer " + std::to_string(k + 1) +
                                " dropped; the right answer's letter follows");
-        } else {
-            kept.push_back(std::move(choices[k])); // partial credit: skipped below
         }
     }
     choices = std::move(kept);

@@ -137,8 +137,12 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        // A focused mark that is being destroyed loses the focus in QWidget's
+        // destructor, when it is a QFrame no more: nothing is left to draw.
+        if (!qobject_cast<QFrame*>(watched))
             return false;
         const bool in = event->type() == QEvent::FocusIn;
         QPalette p = frame_.palette();

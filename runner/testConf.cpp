@@ -67,7 +67,7 @@ TestConf readTestConf(const QString& programDir) {
         return {};
     }
     // A settings file is a few lines; a huge one is not read whole.
-    return parseTestConf(QString::fromUtf8(file.read(64 * 1024)), path);
+    return parseTestConf(QString::fromUtf8(file.read(qint64{64} * 1024)), path);
 }
 
 } // namespace runner

@@ -74,7 +74,7 @@ TEST(SavedRunFormat, EveryChangedByteIsRefused) {
 
 // Files whose checksum is right but whose content is not a run.
 TEST(SavedRunFormat, WholeFilesThatAreNoRunAreRefused) {
-    const auto sealed = [](std::string body) {
+    const auto sealed = [](const std::string& body) {
         char crc[9];
         std::snprintf(crc, sizeof crc, "%08x", runner::crc32(body));
         return body + "end=" + crc + "\n";
@@ -401,7 +401,8 @@ TEST_F(LeftRun, OneThatCannotBeUsedIsSetAsideAndTheStartGoesOn) {
         accept(s, QStringLiteral("Петров"));
         EXPECT_TRUE(desktop.messages.empty()); // nothing asked, nothing told
         ASSERT_EQ(asides().size(), 1);
-        const auto aside = bse::readFile(dir / asides()[0].toStdString());
+        const QStringList found = asides();
+        const auto aside = bse::readFile(dir / found.front().toStdString());
         ASSERT_TRUE(aside);
         EXPECT_EQ(*aside, c.bytes); // kept as it was
         EXPECT_NE(window<runner::TestWindow>("frmMain"), nullptr);
