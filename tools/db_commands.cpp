@@ -10,6 +10,7 @@
 #include "session.h"
 #include "settings.h"
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -21,6 +22,20 @@ namespace {
 
 // An administrator's command waits longer than a runner for a slow server.
 constexpr int kConnectTimeout = 10;
+// No statement waits without a limit: a network that swallows a query costs
+// this much. A push sends small batches and has a runner's limit; the
+// teacher's reads over a school's whole store get minutes.
+constexpr std::chrono::seconds kPushStatementLimit{15};
+constexpr std::chrono::minutes kStatementLimit{5};
+
+// A session to conninfo whose statements are bounded by limit.
+bse::Result<store::Session> connect(const std::string& conninfo,
+                                    std::chrono::milliseconds limit = kStatementLimit) {
+    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    if (db)
+        db->limitEachTo(limit);
+    return db;
+}
 
 // Tells a failure of the server on standard error; the command's status.
 int failed(const bse::Error& error) {
@@ -52,7 +67,7 @@ int dbInit(int argc, char** argv) {
     }
     if (!usableConninfo(conninfo))
         return 1;
-    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<store::Session> db = connect(conninfo);
     if (!db)
         return failed(db.error());
     const bse::Result<store::InitOutcome> o = store::initSchema(*db);
@@ -82,7 +97,7 @@ int dbPush(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     if (!usableConninfo(conninfo))
         return 1;
-    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<store::Session> db = connect(conninfo, kPushStatementLimit);
     if (!db)
         return failed(db.error());
     const bse::Result<store::PushOutcome> o = store::pushOutbox(*db, folder);
@@ -135,7 +150,7 @@ int dbImport(int argc, char** argv) {
     const std::string conninfo = argv[0];
     if (!usableConninfo(conninfo))
         return 1;
-    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<store::Session> db = connect(conninfo);
     if (!db)
         return failed(db.error());
     bool clean = true;
@@ -185,7 +200,7 @@ bool serverRuns(const std::string& conninfo, const results::JournalFilter& filte
                 std::vector<results::JournalRecord>& out) {
     if (!usableConninfo(conninfo))
         return false;
-    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<store::Session> db = connect(conninfo);
     const bse::Result<void> read =
         db ? store::forEachRun(*db, filter,
                                [&](results::JournalRecord&& r) { out.push_back(std::move(r)); })
@@ -203,7 +218,7 @@ bool serverStatistics(const std::string& conninfo, const results::JournalFilter&
     constexpr std::size_t kNewestRuns = 500;
     if (!usableConninfo(conninfo))
         return false;
-    bse::Result<store::Session> db = store::Session::connect(conninfo, kConnectTimeout);
+    bse::Result<store::Session> db = connect(conninfo);
     bse::Result<std::vector<results::TopicStats>> figures =
         db ? store::topicStatistics(*db, filter, kNewestRuns) : db.error();
     if (!figures) {
