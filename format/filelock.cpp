@@ -47,13 +47,22 @@ int lockWithin(int fd, std::chrono::milliseconds wait) {
 FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait)
     : path_(path) {
     // O_NONBLOCK: a FIFO put in the file's place must not hang the opener; a
-    // regular file ignores the flag.
+    // regular file ignores the flag. O_NOFOLLOW: the files locked here (the
+    // journal, the result log, the outbox) lie in folders many accounts may
+    // write to, and a link planted in one's place must not have a run write
+    // through it to whatever it points to.
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                    0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error_ = detail::systemError(Failure::CannotLock, path, errno);
+        const int e = errno;
+        error_ = detail::systemError(Failure::CannotLock, path, e);
+        struct stat link {};
+        if (e == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            error_.detail = "это символьная ссылка, а не файл: через ссылки файлы результатов не "
+                            "открываются";
         return;
     }
     struct stat st {};

@@ -71,6 +71,29 @@ TEST(FileLock, RefusesWhatIsNotARegularFileWithoutBlocking) {
     }
 }
 
+// A link planted in a shared folder in the place of the journal or the log
+// is refused with a reason that says so, and what it points to is untouched.
+TEST(FileLock, RefusesASymbolicLinkAndLeavesItsTargetAlone) {
+    testfs::TempDir dir;
+    const auto target = dir / "teachers-file.txt";
+    testfs::writeBytes(target, "150 lines of the teacher's\n");
+    const auto link = dir / "Result.res";
+    std::filesystem::create_symlink(target, link);
+    const bse::FileLock lock(link);
+    ASSERT_FALSE(lock.locked());
+    EXPECT_EQ(lock.error().failure, bse::Failure::CannotLock);
+    EXPECT_EQ(lock.error().path, link);
+    EXPECT_NE(lock.error().detail.find("символьная ссылка"), std::string::npos)
+        << lock.error().detail;
+    EXPECT_FALSE(lock.append("a run\r\n"));
+    EXPECT_EQ(testfs::readBytes(target), "150 lines of the teacher's\n");
+    // A dangling link creates nothing where it points either.
+    const auto dangling = dir / "Results.csv";
+    std::filesystem::create_symlink(dir / "elsewhere.csv", dangling);
+    EXPECT_FALSE(bse::FileLock(dangling).locked());
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.csv"));
+}
+
 TEST(FileLock, AppendWritesAtTheEndOrLeavesTheFileAsItWas) {
     struct Case {
         const char* what;
