@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTextEdit>
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace runnertest;
 using runner::SavedRun;
@@ -419,4 +423,34 @@ TEST_F(LeftRun, ASecondCopyLeavesTheRunningCopysStateAlone) {
     EXPECT_TRUE(stateKept());
     EXPECT_TRUE(asides().isEmpty());
     EXPECT_TRUE(journal().empty());
+}
+
+// A runner killed at any moment of a save (power cut, SIGKILL) leaves the
+// state it had or the one it was writing, never one that does not read: a
+// child saves as the keeper does, as fast as it can, and is killed at random
+// moments many times.
+TEST(SavedRunFormat, AKillDuringTheSaveNeverLeavesAStateThatDoesNotRead) {
+    testfs::TempDir dir;
+    const auto path = dir / "Run.state";
+    ASSERT_TRUE(bse::writeFileAtomically(path, runner::formatSavedRun(sample())));
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<int> wait(0, 3000); // microseconds
+    for (int round = 0; round < 60; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SavedRun s = sample();
+            for (int n = 0;; ++n) {
+                s.answers.assign(static_cast<std::size_t>(1 + n % 200), n % 5);
+                s.testMs = n;
+                (void)bse::writeFileAtomically(path, runner::formatSavedRun(s));
+            }
+        }
+        ::usleep(static_cast<useconds_t>(wait(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const bse::Result<std::string> bytes = bse::readFile(path);
+        ASSERT_TRUE(bytes) << "round " << round;
+        EXPECT_TRUE(runner::readSavedRun(*bytes)) << "round " << round;
+    }
 }
