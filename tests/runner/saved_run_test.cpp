@@ -441,7 +441,9 @@ TEST(SavedRunFormat, AKillDuringTheSaveNeverLeavesAStateThatDoesNotRead) {
         if (child == 0) {
             SavedRun s = sample();
             for (int n = 0;; ++n) {
-                s.answers.assign(static_cast<std::size_t>(1 + n % 200), n % 5);
+                // Each save of another size, so that a kill can land mid-file.
+                s.learner = sample().learner + std::string(static_cast<std::size_t>(n % 500), 'x');
+                s.answers = {n % 5, (n + 1) % 5, 0};
                 s.testMs = n;
                 (void)bse::writeFileAtomically(path, runner::formatSavedRun(s));
             }
@@ -451,6 +453,7 @@ TEST(SavedRunFormat, AKillDuringTheSaveNeverLeavesAStateThatDoesNotRead) {
         ::waitpid(child, nullptr, 0);
         const bse::Result<std::string> bytes = bse::readFile(path);
         ASSERT_TRUE(bytes) << "round " << round;
-        EXPECT_TRUE(runner::readSavedRun(*bytes)) << "round " << round;
+        const bse::Result<SavedRun> read = runner::readSavedRun(*bytes);
+        EXPECT_TRUE(read) << "round " << round << ": " << (read ? "" : read.error().detail);
     }
 }
