@@ -37,14 +37,10 @@ bool startsFormula(std::string_view text) {
     }
 }
 
-std::string guarded(std::string_view text) {
-    return startsFormula(text) ? "'" + std::string(text) : std::string(text);
-}
-
 } // namespace
 
 std::string formulaGuarded(std::string_view text) {
-    return guarded(text);
+    return startsFormula(text) ? "'" + std::string(text) : std::string(text);
 }
 
 namespace {
@@ -261,9 +257,9 @@ namespace {
 std::vector<std::string> journalFields(const JournalRecord& r) {
     return {
         r.date,
-        guarded(r.topic),
-        guarded(r.base),
-        guarded(r.learner),
+        formulaGuarded(r.topic),
+        formulaGuarded(r.base),
+        formulaGuarded(r.learner),
         std::to_string(r.questions),
         std::to_string(r.right),
         std::to_string(r.wrong),
@@ -271,7 +267,7 @@ std::vector<std::string> journalFields(const JournalRecord& r) {
         r.ended ? std::string(endedName(*r.ended)) : std::string(),
         numberList(r.answers),
         numberList(r.rightAnswers),
-        guarded(r.host),
+        formulaGuarded(r.host),
         r.continued ? std::to_string(*r.continued) : std::string(),
         r.focusLost ? std::to_string(*r.focusLost) : std::string(),
         r.away,

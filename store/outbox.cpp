@@ -176,28 +176,23 @@ PushOutcome push(Session& db, const std::filesystem::path& folder) {
     bse::FileLock lock(path);
     ensureLocked(lock, path);
     const results::JournalRead now = results::readJournal(readAll(lock.fd(), path));
-    std::vector<const results::JournalRecord*> keep;
     const std::vector<std::string> ids = journalRunIds(now.records);
-    for (std::size_t i = 0; i < now.records.size(); ++i)
-        if (!sent.contains(ids[i]))
-            keep.push_back(&now.records[i]);
     if (!now.problems.empty())
         return outcome; // damaged meanwhile: left for a person to see
-    if (keep.empty()) {
-        rewrite(lock.fd(), path, {}); // emptied, never removed: see rewrite
-        return outcome;
-    }
-    // Records kept are written in today's columns, each under the id it was
-    // sent by, so that it stays the same run.
-    std::string bytes = std::string(results::kUtf8Bom) + results::journalHeader();
+    // What was appended meanwhile stays, in today's columns, each record
+    // under the id it was sent by, so that it stays the same run.
+    std::string kept;
     for (std::size_t i = 0; i < now.records.size(); ++i) {
         if (sent.contains(ids[i]))
             continue;
         results::JournalRecord r = now.records[i];
         r.runId = ids[i];
-        bytes += results::formatJournalRecord(r);
+        kept += results::formatJournalRecord(r);
     }
-    rewrite(lock.fd(), path, bytes);
+    // Emptied, never removed: see rewrite.
+    rewrite(lock.fd(), path,
+            kept.empty() ? std::string()
+                         : std::string(results::kUtf8Bom) + results::journalHeader() + kept);
     return outcome;
 }
 

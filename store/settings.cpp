@@ -152,6 +152,29 @@ std::optional<std::string> checkServiceFiles(const std::string& service) {
 
 } // namespace
 
+namespace {
+
+// The keys conninfo sets, with their values, as libpq reads the setting;
+// nothing when it does not parse. libpq's words for the fault quote the
+// setting, password and all, so they are dropped.
+std::optional<std::map<std::string, std::string>> settingValues(const LibPq& pq,
+                                                                const std::string& conninfo) {
+    char* error = nullptr;
+    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
+        pq.PQconninfoParse(conninfo.c_str(), &error), pq.PQconninfoFree);
+    if (error)
+        pq.PQfreemem(error);
+    if (!options)
+        return std::nullopt;
+    std::map<std::string, std::string> values;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+        if (o->val)
+            values[o->keyword] = o->val;
+    return values;
+}
+
+} // namespace
+
 std::optional<std::string> checkConninfo(std::string_view conninfo) {
     const std::string text(conninfo);
     if (text.find('\0') != std::string::npos)
@@ -159,31 +182,19 @@ std::optional<std::string> checkConninfo(std::string_view conninfo) {
     const bse::Result<const LibPq*> loaded = loadLibpq();
     if (!loaded)
         return loaded.error().detail;
-    const LibPq* pq = *loaded;
-    char* error = nullptr;
-    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
-        pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
-    if (!options) {
-        // libpq's own words quote the setting, password and all: they are
-        // not repeated. What is wrong is said by the kind of fault alone.
-        if (error)
-            pq->PQfreemem(error);
+    std::optional<std::map<std::string, std::string>> values = settingValues(**loaded, text);
+    if (!values)
         return std::string("the connection setting does not parse as a libpq connection string "
                            "or URI (a key without \"=\", an unknown key, or a broken URI)");
-    }
-    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
-        if (isSecretKey(o->keyword) && o->val)
-            return std::string("the connection setting holds a password (") + o->keyword +
+    for (const auto& [key, value] : *values)
+        if (isSecretKey(key.c_str()))
+            return "the connection setting holds a password (" + key +
                    "=), which is refused: keep passwords in ~/.pgpass, PGPASSFILE, PGPASSWORD "
                    "or a service file readable by its owner only";
-    std::map<std::string, std::string> values;
-    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
-        if (o->val)
-            values[o->keyword] = o->val;
-    if (const auto service = values.find("service"); service != values.end())
+    if (const auto service = values->find("service"); service != values->end())
         if (auto reason = checkServiceFiles(service->second))
             return reason;
-    if (auto reason = checkPasswordFile(values.contains("passfile") ? values["passfile"] : ""))
+    if (auto reason = checkPasswordFile((*values)["passfile"]))
         return reason;
     return std::nullopt;
 }
@@ -192,25 +203,13 @@ std::optional<std::string> trustWarning(std::string_view conninfo) {
     const bse::Result<const LibPq*> loaded = loadLibpq();
     if (!loaded)
         return std::nullopt;
-    const LibPq* pq = *loaded;
-    const std::string text(conninfo);
-    char* error = nullptr;
-    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
-        pq->PQconninfoParse(text.c_str(), &error), pq->PQconninfoFree);
-    if (error)
-        pq->PQfreemem(error);
-    if (!options)
+    std::optional<std::map<std::string, std::string>> values =
+        settingValues(**loaded, std::string(conninfo));
+    if (!values)
         return std::nullopt;
-    std::string host, hostaddr, sslmode;
-    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
-        const std::string value = o->val ? o->val : "";
-        if (std::strcmp(o->keyword, "host") == 0)
-            host = value;
-        else if (std::strcmp(o->keyword, "hostaddr") == 0)
-            hostaddr = value;
-        else if (std::strcmp(o->keyword, "sslmode") == 0)
-            sslmode = value;
-    }
+    const std::string& host = (*values)["host"];
+    const std::string& hostaddr = (*values)["hostaddr"];
+    std::string sslmode = (*values)["sslmode"];
     if (sslmode.empty())
         if (const char* env = std::getenv("PGSSLMODE"))
             sslmode = env;

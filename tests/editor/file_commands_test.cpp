@@ -103,6 +103,18 @@ void PrintTo(const FailedSaveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The commands that ask to save the base before they go on.
+const FailedSaveCase kPromptingCommands[] = {
+    {"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
+    {"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
+    {"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
+    {"New", [](editor::EditorWindow& w) { w.newCommand(); }},
+};
+
+std::string caseName(const testing::TestParamInfo<FailedSaveCase>& info) {
+    return info.param.name;
+}
+
 class FailedSaveFromThePrompt : public FileCommands,
                                 public testing::WithParamInterface<FailedSaveCase> {};
 
@@ -135,15 +147,8 @@ TEST_P(FailedSaveFromThePrompt, KeepsTheWindowAndTheBase) {
     EXPECT_EQ(desktop.unexpected, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, FailedSaveFromThePrompt,
-    testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
-                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
-                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
-                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.newCommand(); }}),
-    [](const testing::TestParamInfo<FailedSaveCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, FailedSaveFromThePrompt, testing::ValuesIn(kPromptingCommands),
+                         caseName);
 
 // Yes on the save prompt of an untitled base, then Cancel in Save As: the
 // author asked to keep the work, so nothing closes and nothing is replaced.
@@ -181,15 +186,8 @@ TEST_P(CancelledSaveAsFromThePrompt, KeepsTheWindowAndTheBase) {
     EXPECT_FALSE(w->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CancelledSaveAsFromThePrompt,
-    testing::Values(FailedSaveCase{"CloseBox", [](editor::EditorWindow& w) { w.close(); }},
-                    FailedSaveCase{"Exit", [](editor::EditorWindow& w) { w.exitCommand(); }},
-                    FailedSaveCase{"Open", [](editor::EditorWindow& w) { w.openCommand(); }},
-                    FailedSaveCase{"New", [](editor::EditorWindow& w) { w.newCommand(); }}),
-    [](const testing::TestParamInfo<FailedSaveCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, CancelledSaveAsFromThePrompt,
+                         testing::ValuesIn(kPromptingCommands), caseName);
 
 TEST_F(FileCommands, AFailedSaveAsFromThePromptKeepsTheUntitledBase) {
     desktop.answers.push_back(ui::Answer::No);
