@@ -585,4 +585,14 @@ JournalRead readResultsFile(const std::filesystem::path& path) {
     return looksLikeJournal(*bytes) ? readJournal(*bytes) : readResultLog(*bytes);
 }
 
+void forEachResultsRecord(const std::filesystem::path& path,
+                          const std::function<void(JournalRecord&&)>& take,
+                          const std::function<void(std::string&&)>& problem) {
+    JournalRead read = readResultsFile(path);
+    for (JournalRecord& r : read.records)
+        take(std::move(r));
+    for (std::string& p : read.problems)
+        problem(std::move(p));
+}
+
 } // namespace results

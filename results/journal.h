@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,5 +126,11 @@ bool looksLikeJournal(std::string_view bytes);
 
 // Reads a file of either kind; a file that cannot be read gives one problem.
 JournalRead readResultsFile(const std::filesystem::path& path);
+
+// The same read, record by record in file order: take gets each record,
+// problem each message readResultsFile would list.
+void forEachResultsRecord(const std::filesystem::path& path,
+                          const std::function<void(JournalRecord&&)>& take,
+                          const std::function<void(std::string&&)>& problem);
 
 } // namespace results

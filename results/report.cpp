@@ -332,4 +332,49 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
     return out;
 }
 
+std::vector<TopicStats> journalStatistics(const JournalReportRequest& request,
+                                          const std::function<void(std::string&&)>& problem) {
+    std::vector<JournalRecord> records;
+    for (const std::filesystem::path& file : request.journals)
+        forEachResultsRecord(
+            file,
+            [&](JournalRecord&& r) {
+                if (request.filter.matches(r))
+                    records.push_back(std::move(r));
+            },
+            [&](std::string&& p) { problem(file.string() + ": " + p); });
+    sortByDate(records);
+    return topicStatistics(std::move(records));
+}
+
+std::vector<std::filesystem::path> reportBaseFolders(const JournalReportRequest& request) {
+    std::vector<std::filesystem::path> folders;
+    if (!request.bases.empty())
+        folders.push_back(request.bases);
+    for (const std::filesystem::path& file : request.journals)
+        folders.push_back(file.parent_path() / "Tests");
+    return folders;
+}
+
+std::string reportPage(const std::vector<TopicStats>& topics,
+                       const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::optional<BaseTexts>> texts;
+    texts.reserve(topics.size());
+    for (const TopicStats& t : topics)
+        texts.push_back(findBaseTexts(folders, t.base, t.questionCount));
+    return reportHtml(topics, texts);
+}
+
+bse::Result<std::vector<std::string>> writeJournalReport(const JournalReportRequest& request,
+                                                         const std::filesystem::path& output) {
+    std::vector<std::string> problems;
+    const std::vector<TopicStats> topics =
+        journalStatistics(request, [&](std::string&& p) { problems.push_back(std::move(p)); });
+    if (bse::Result<void> written =
+            bse::writeFileAtomically(output, reportPage(topics, reportBaseFolders(request)));
+        !written)
+        return written.error();
+    return problems;
+}
+
 } // namespace results

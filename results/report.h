@@ -2,10 +2,12 @@
 #pragma once
 // The teacher's report: one self-contained HTML page in Russian (styles and
 // charts inline, nothing fetched), to print or to send.
+#include "result.h"
 #include "statistics.h"
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +38,31 @@ std::string figureText(double value);
 // The page. texts[i] belongs to topics[i] (may be shorter: no texts).
 std::string reportHtml(const std::vector<TopicStats>& topics,
                        const std::vector<std::optional<BaseTexts>>& texts);
+
+// A report over results journals (or result logs): which runs, and where
+// the bases' texts are looked for first (empty: only in Tests/ beside each
+// journal, where the runner keeps them).
+struct JournalReportRequest {
+    std::vector<std::filesystem::path> journals;
+    JournalFilter filter;
+    std::filesystem::path bases;
+};
+
+// The figures of the runs in the request's journals that pass its filter;
+// each problem a file had goes to problem as "FILE: MESSAGE".
+std::vector<TopicStats> journalStatistics(const JournalReportRequest& request,
+                                          const std::function<void(std::string&&)>& problem);
+
+// The folders the request's bases are looked for in, in order.
+std::vector<std::filesystem::path> reportBaseFolders(const JournalReportRequest& request);
+
+// The page of the topics, with the texts of the bases found in folders.
+std::string reportPage(const std::vector<TopicStats>& topics,
+                       const std::vector<std::filesystem::path>& folders);
+
+// Writes the request's page to output, never half-written. The problems the
+// journals had (the report is written all the same), or why it was not.
+bse::Result<std::vector<std::string>> writeJournalReport(const JournalReportRequest& request,
+                                                         const std::filesystem::path& output);
 
 } // namespace results

@@ -290,34 +290,25 @@ int report(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, true, o))
         return usageError();
-    std::vector<results::JournalRecord> records;
+    results::JournalReportRequest request;
+    request.journals.assign(o.files.begin(), o.files.end());
+    request.filter = o.filter;
+    request.bases = o.bases;
     std::vector<results::TopicStats> topics;
     bool clean = true;
     if (!o.db.empty()) {
         if (!serverStatistics(o.db, o.filter, topics))
             return 1;
     } else {
-        clean = readAll(o, records);
-        topics = results::topicStatistics(std::move(records));
+        topics = results::journalStatistics(request, [&](std::string&& p) {
+            std::cerr << p << '\n';
+            clean = false;
+        });
     }
 
-    std::string bytes;
-    if (o.json) {
-        bytes = reportJson(topics);
-    } else {
-        // The bases are looked for where the teacher says, then in Tests/
-        // beside each journal, where the runner keeps them.
-        std::vector<fs::path> folders;
-        if (!o.bases.empty())
-            folders.emplace_back(o.bases);
-        for (const std::string& file : o.files)
-            folders.push_back(fs::path(file).parent_path() / "Tests");
-        std::vector<std::optional<results::BaseTexts>> texts;
-        texts.reserve(topics.size());
-        for (const auto& t : topics)
-            texts.push_back(results::findBaseTexts(folders, t.base, t.questionCount));
-        bytes = results::reportHtml(topics, texts);
-    }
+    const std::string bytes =
+        o.json ? reportJson(topics)
+               : results::reportPage(topics, results::reportBaseFolders(request));
     if (o.output.empty() || o.output == "-") {
         std::cout << bytes;
     } else if (const bse::Result<void> written = bse::writeFileAtomically(o.output, bytes);
