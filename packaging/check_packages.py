@@ -22,6 +22,12 @@ PRIVATE = "usr/lib/" + PACKAGE
 PATH_DIRS = ["bin", "sbin", "usr/bin", "usr/sbin", "usr/local/bin", "usr/local/sbin",
              "usr/games", "usr/local/games"]
 ON_PATH = {"quizwright": "Quizwright", "bsetool": "bsetool", "quiz-test": "test"}
+# Beside the programs in a portable folder, in share/quiz-suite/ when installed.
+DATA_FILES = ("AboutTest.txt", "guide-ru.html")
+MAN_PAGES = ("quiz-test", "quizwright", "bsetool")
+# The manual pages' folders under share/man/, with the heading of their NAME section.
+MAN_LANGUAGES = {"man1": "NAME", "ru/man1": "ИМЯ"}
+MAN_ENV = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
 failures = []
 
 
@@ -66,7 +72,8 @@ def check_tree(tree, reestr_h):
     check(not os.path.lexists(os.path.join(tree, "bin", "test")), "no bin/test")
     data = os.path.join(tree, "share", PACKAGE)
     check(glob.glob(os.path.join(data, "Tests", "*.bse")), "sample topics in share/%s/Tests" % PACKAGE)
-    check(os.path.isfile(os.path.join(data, "AboutTest.txt")), "share/%s/AboutTest.txt" % PACKAGE)
+    for f in DATA_FILES:
+        check(os.path.isfile(os.path.join(data, f)), "share/%s/%s" % (PACKAGE, f))
     for app in ("org.quizsuite.Quizwright", "org.quizsuite.Test"):
         icons = os.path.join(tree, "share", "icons", "hicolor")
         check(os.path.isfile(os.path.join(icons, "scalable", "apps", app + ".svg")), app + " SVG icon")
@@ -87,14 +94,26 @@ def check_tree(tree, reestr_h):
         entry = f.read()
     check(re.search(r"^MimeType=.*%s;" % re.escape(mime), entry, re.M), "the editor's MimeType")
     check(re.search(r"^Exec=quizwright %f$", entry, re.M), "the editor's entry passes the file")
-    for page in ("quiz-test", "quizwright", "bsetool"):
-        path = os.path.join(tree, "share", "man", "man1", page + ".1.gz")
-        with gzip.open(path, "rt", encoding="utf-8") as f:
-            text = f.read()
-        check(".TH " in text and ".SH NAME" in text, "manual page " + page)
-        done = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", path], capture_output=True,
-                              text=True, env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
-        check(done.returncode == 0 and not done.stderr.strip(), "%s formats cleanly: %s" % (page, done.stderr))
+    man = os.path.join(tree, "share", "man")
+    for page in MAN_PAGES:
+        for folder, name_section in MAN_LANGUAGES.items():
+            path = os.path.join(man, folder, page + ".1.gz")
+            check(os.path.isfile(path), "manual page " + path)
+            if not os.path.isfile(path):
+                continue
+            with gzip.open(path, "rt", encoding="utf-8") as f:
+                text = f.read()
+            check(".TH " in text and ".SH %s\n" % name_section in text, "manual page " + path)
+            done = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", path],
+                                  capture_output=True, text=True, env=MAN_ENV)
+            check(done.returncode == 0 and not done.stderr.strip(),
+                  "%s formats cleanly: %s" % (path, done.stderr))
+        # man -L picks the page of the language asked for from the tree.
+        for language, name_section in (("ru", "ИМЯ"), ("C", "NAME")):
+            done = subprocess.run(["man", "-L", language, page], capture_output=True, text=True,
+                                  env=dict(MAN_ENV, MANPATH=man))
+            check(done.returncode == 0 and re.search("^%s$" % name_section, done.stdout, re.M),
+                  "man -L %s %s shows its %s page: %s" % (language, page, language, done.stderr))
 
 
 def the_deb(folder):
@@ -119,8 +138,11 @@ def check_deb(folder):
         line = entries.get("usr/bin/" + name, "")
         check(line.startswith("l") and line.endswith("../lib/%s/%s" % (PACKAGE, target)),
               "/usr/bin/%s links into /%s: %r" % (name, PRIVATE, line))
-    for f in ("usr/share/doc/%s/copyright" % PACKAGE, "usr/share/doc/%s/changelog.gz" % PACKAGE,
-              "usr/share/%s/AboutTest.txt" % PACKAGE):
+    held = ["usr/share/doc/%s/copyright" % PACKAGE, "usr/share/doc/%s/changelog.gz" % PACKAGE]
+    held += ["usr/share/%s/%s" % (PACKAGE, f) for f in DATA_FILES]
+    held += ["usr/share/man/%s/%s.1.gz" % (folder, page)
+             for folder in MAN_LANGUAGES for page in MAN_PAGES]
+    for f in held:
         check(f in entries, "/" + f + " in the package")
     for line in listing.splitlines():
         check(" root/root " in line, "owned by root: " + line)
@@ -152,7 +174,7 @@ def check_portable(tarball):
             status, out = bare_run([path, "--version"])
             check(status == 0 and out.startswith(program + " "), program + " --version runs: " + out)
         check(glob.glob(os.path.join(folder, "Tests", "*.bse")), "Tests/ beside the programs")
-        for f in ("AboutTest.txt", "LICENSE"):
+        for f in DATA_FILES + ("LICENSE",):
             check(os.path.isfile(os.path.join(folder, f)), f + " beside the programs")
         check(not os.path.exists(os.path.join(folder, "usr")), "no Debian layout inside")
 
