@@ -42,6 +42,8 @@ PACKAGES=(
   libpq-dev postgresql
   # the teacher's report: headless Chromium for screenshots and printing, pdftoppm
   chromium poppler-utils
+  # the results journal as a spreadsheet opens it: LibreOffice Calc, headless
+  libreoffice-calc-nogui
 )
 
 install_missing() {

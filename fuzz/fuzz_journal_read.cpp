@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,13 +22,25 @@ void require(bool ok, const char* what) {
     }
 }
 
+// Written again as a journal begun now, and as one begun with the English
+// titles goes on, the records read back the same.
 void checkRoundTrip(const results::JournalRead& read) {
+    const std::vector<std::string> english(std::begin(results::kJournalColumns),
+                                           std::end(results::kJournalColumns));
     std::string again = std::string(results::kUtf8Bom) + results::journalHeader();
-    for (const auto& r : read.records)
+    std::string older;
+    for (std::size_t c = 0; c < english.size(); ++c)
+        older += (c ? ";" : "") + english[c];
+    older += "\r\n";
+    for (const auto& r : read.records) {
         again += results::formatJournalRecord(r);
-    const results::JournalRead back = results::readJournal(again);
-    require(back.problems.empty(), "a written journal does not read cleanly");
-    require(back.records == read.records, "a written journal reads back differently");
+        older += results::formatJournalRecord(r, english);
+    }
+    for (const std::string& bytes : {again, older}) {
+        const results::JournalRead back = results::readJournal(bytes);
+        require(back.problems.empty(), "a written journal does not read cleanly");
+        require(back.records == read.records, "a written journal reads back differently");
+    }
 }
 
 void checkStatistics(const results::JournalRead& read) {

@@ -7,12 +7,14 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace results {
 
@@ -155,6 +157,111 @@ std::string problemAt(std::size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// The columns, in the order of kJournalTitles.
+enum Column : std::size_t {
+    Date,
+    UtcOffset,
+    Topic,
+    Base,
+    Learner,
+    Questions,
+    Right,
+    Wrong,
+    Time,
+    Status,
+    Answers,
+    RightAnswers,
+    Host,
+    Continued,
+    FocusLost,
+    Away,
+    RunId,
+    kColumnCount
+};
+static_assert(std::size(kJournalTitles) == kColumnCount);
+static_assert(std::size(kJournalColumns) + 1 == kColumnCount);
+static_assert(Continued == kFirstJournalColumns + 1);
+
+// The name a journal begun before the Russian titles gives the column;
+// nothing for the offset, which was a part of the date there.
+std::string_view olderName(std::size_t c) {
+    return c == UtcOffset ? std::string_view() : kJournalColumns[c < UtcOffset ? c : c - 1];
+}
+
+// The column a header's title or older name stands for, or kColumnCount.
+std::size_t columnNamed(std::string_view name) {
+    for (std::size_t c = 0; c < kColumnCount; ++c)
+        if (name == kJournalTitles[c] || (!name.empty() && name == olderName(c)))
+            return c;
+    return kColumnCount;
+}
+
+// Every journal has these; the offset and the later ones may be missing.
+bool required(std::size_t c) {
+    return c < Continued && c != UtcOffset;
+}
+
+bool digitsAt(std::string_view s, std::initializer_list<std::size_t> at) {
+    return std::all_of(at.begin(), at.end(),
+                       [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; });
+}
+
+// "+03:00" or "-05:30".
+bool isOffset(std::string_view s) {
+    return s.size() == 6 && (s[0] == '+' || s[0] == '-') && s[3] == ':' &&
+           digitsAt(s, {1, 2, 4, 5});
+}
+
+// "2026-12-21" followed by sep and "14:03:05".
+bool isDateAndTime(std::string_view s, char sep) {
+    return s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == sep && s[13] == ':' &&
+           s[16] == ':' && digitsAt(s, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18});
+}
+
+constexpr std::string_view kOffsetPrefix = "UTC";
+
+// A date as the program keeps it, "2026-12-21T14:03:05+03:00", in the two
+// columns that a spreadsheet reads as it is: "2026-12-21 14:03:05", which
+// it takes for a date and time, and "UTC+03:00", which stays text (a bare
+// "+03:00" would turn into a time, and a negative one into nothing Excel
+// shows). Nothing for a date of another form.
+std::optional<std::pair<std::string, std::string>> sheetDate(std::string_view date) {
+    if (date.size() != 25 || !isDateAndTime(date.substr(0, 19), 'T') || !isOffset(date.substr(19)))
+        return std::nullopt;
+    std::string local(date.substr(0, 19));
+    local[10] = ' ';
+    return std::pair{std::move(local), std::string(kOffsetPrefix) + std::string(date.substr(19))};
+}
+
+// The date of the two columns again; the offset may lack its "UTC" (typed
+// by hand). Nothing when they do not make one.
+std::optional<std::string> keptDate(std::string_view local, std::string_view offset) {
+    if (offset.starts_with(kOffsetPrefix))
+        offset.remove_prefix(kOffsetPrefix.size());
+    if (!isDateAndTime(local, ' ') || !isOffset(offset))
+        return std::nullopt;
+    std::string date(local);
+    date[10] = 'T';
+    return date + std::string(offset);
+}
+
+// How a journal's columns hold what is not plain text: the date with its
+// offset or beside it, the status in which language.
+struct Form {
+    bool offsetColumn = true;
+    bool russianStatus = true;
+};
+
+// The form a header with these columns gives its rows.
+Form formOf(const std::vector<std::string>& columns) {
+    Form form{false, false};
+    for (const std::string& name : columns) {
+        form.offsetColumn = form.offsetColumn || columnNamed(name) == UtcOffset;
+        form.russianStatus = form.russianStatus || name == kJournalTitles[Status];
+    }
+    return form;
+}
+
 // The columns of the journal behind fd as its header row names them, or
 // nothing where its first line is not a journal's header.
 std::optional<std::vector<std::string>> headerColumns(int fd) {
@@ -174,7 +281,7 @@ std::optional<std::vector<std::string>> headerColumns(int fd) {
         return std::nullopt;
     std::vector<std::string> unclosed;
     std::vector<Row> rows = parseCsv(line.substr(0, end + 1), kSeparator, unclosed);
-    if (rows.empty() || rows.front().fields.front() != kJournalColumns[0])
+    if (rows.empty() || columnNamed(rows.front().fields.front()) != Date)
         return std::nullopt;
     return std::move(rows.front().fields);
 }
@@ -216,6 +323,32 @@ std::optional<Ended> endedFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view endedWord(Ended e) {
+    switch (e) {
+    case Ended::Finished:
+        return "завершён";
+    case Ended::Time:
+        return "время вышло";
+    case Ended::Cancelled:
+        return "остановлен";
+    case Ended::Interrupted:
+        return "прерван";
+    }
+    return {};
+}
+
+namespace {
+
+// A journal's status in either language.
+std::optional<Ended> endedFromText(std::string_view text) {
+    for (const Ended e : {Ended::Finished, Ended::Time, Ended::Cancelled, Ended::Interrupted})
+        if (endedName(e) == text || endedWord(e) == text)
+            return e;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string csvField(std::string_view text, char separator) {
     if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos)
         return std::string(text);
@@ -231,7 +364,7 @@ std::string csvField(std::string_view text, char separator) {
 
 std::string journalHeader() {
     std::string out;
-    for (const std::string_view c : kJournalColumns) {
+    for (const std::string_view c : kJournalTitles) {
         if (!out.empty())
             out += kSeparator;
         out += c;
@@ -253,10 +386,18 @@ bool isRunId(std::string_view text) {
 
 namespace {
 
-// The record's fields in the order of kJournalColumns.
-std::vector<std::string> journalFields(const JournalRecord& r) {
+// The record's fields in the order of kJournalTitles, in the form given.
+std::vector<std::string> journalFields(const JournalRecord& r, Form form) {
+    std::pair<std::string, std::string> date{r.date, ""};
+    if (form.offsetColumn)
+        if (auto split = sheetDate(r.date))
+            date = std::move(*split);
+    std::string ended;
+    if (r.ended)
+        ended = form.russianStatus ? endedWord(*r.ended) : endedName(*r.ended);
     return {
-        r.date,
+        std::move(date.first),
+        std::move(date.second),
         formulaGuarded(r.topic),
         formulaGuarded(r.base),
         formulaGuarded(r.learner),
@@ -264,7 +405,7 @@ std::vector<std::string> journalFields(const JournalRecord& r) {
         std::to_string(r.right),
         std::to_string(r.wrong),
         r.time,
-        r.ended ? std::string(endedName(*r.ended)) : std::string(),
+        std::move(ended),
         numberList(r.answers),
         numberList(r.rightAnswers),
         formulaGuarded(r.host),
@@ -288,18 +429,15 @@ std::string journalRow(const std::vector<std::string>& fields) {
 } // namespace
 
 std::string formatJournalRecord(const JournalRecord& r) {
-    return journalRow(journalFields(r));
+    return journalRow(journalFields(r, Form{}));
 }
 
 std::string formatJournalRecord(const JournalRecord& r, const std::vector<std::string>& columns) {
-    const std::vector<std::string> all = journalFields(r);
+    const std::vector<std::string> all = journalFields(r, formOf(columns));
     std::vector<std::string> fields;
     for (const std::string& column : columns) {
-        const auto known =
-            std::find(std::begin(kJournalColumns), std::end(kJournalColumns), column);
-        fields.push_back(known == std::end(kJournalColumns)
-                             ? std::string()
-                             : all[static_cast<std::size_t>(known - std::begin(kJournalColumns))]);
+        const std::size_t c = columnNamed(column);
+        fields.push_back(c == kColumnCount ? std::string() : all[c]);
     }
     return journalRow(fields);
 }
@@ -405,96 +543,121 @@ bse::Result<void> appendJournalRecord(const std::filesystem::path& path,
 bool looksLikeJournal(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Bom))
         return true;
-    const std::string header = journalHeader();
-    return bytes.starts_with(std::string_view(header).substr(0, header.find(kSeparator) + 1));
+    const auto begins = [&](std::string_view name) {
+        return bytes.starts_with(name) && bytes.substr(name.size()).starts_with(kSeparator);
+    };
+    return begins(kJournalTitles[Date]) || begins(olderName(Date));
 }
 
 namespace {
+
+// Where each column sits in the rows of a journal, as its header row says.
+struct Layout {
+    std::size_t width = 0;                      // the header's fields
+    std::array<std::size_t, kColumnCount> at{}; // width for a column the journal lacks
+};
+
+// The layout the header row gives, or a problem naming the first column
+// every journal has that it lacks, by the title of the header's language.
+std::optional<Layout> readLayout(const Row& header, std::vector<std::string>& problems) {
+    Layout layout;
+    layout.width = header.fields.size();
+    layout.at.fill(layout.width);
+    bool russian = false;
+    for (std::size_t f = 0; f < header.fields.size(); ++f) {
+        const std::size_t c = columnNamed(header.fields[f]);
+        if (c == kColumnCount)
+            continue;
+        layout.at[c] = f;
+        russian = russian || header.fields[f] == kJournalTitles[c];
+    }
+    for (std::size_t c = 0; c < kColumnCount; ++c)
+        if (required(c) && layout.at[c] == layout.width) {
+            const std::string_view name = russian ? kJournalTitles[c] : olderName(c);
+            problems.push_back(problemAt(header.line, "no column \"" + std::string(name) + "\""));
+            return std::nullopt;
+        }
+    return layout;
+}
+
+// The record of one row under the layout, or what is wrong with the row.
+std::variant<JournalRecord, std::string> readRecord(const Layout& layout, const Row& row) {
+    if (row.fields.size() != layout.width)
+        return std::to_string(row.fields.size()) + " fields where the header has " +
+               std::to_string(layout.width);
+    // A later column that the journal lacks reads as empty.
+    static const std::string absent;
+    const auto field = [&](std::size_t c) -> const std::string& {
+        return layout.at[c] < row.fields.size() ? row.fields[layout.at[c]] : absent;
+    };
+    const auto questions = readNumber(field(Questions));
+    const auto right = readNumber(field(Right));
+    const auto wrong = readNumber(field(Wrong));
+    const auto answers = readNumberList(field(Answers));
+    const auto rightAnswers = readNumberList(field(RightAnswers));
+    const auto continued = readNumber(field(Continued));
+    const auto focusLost = readNumber(field(FocusLost));
+    const auto ended = endedFromText(field(Status));
+    // Beside its offset the date is a spreadsheet's; alone, it is kept as written.
+    const auto date =
+        field(UtcOffset).empty() ? field(Date) : keptDate(field(Date), field(UtcOffset));
+    if (!questions || !right || !wrong)
+        return "questions, right and wrong must be whole numbers";
+    if (*right > *questions || *wrong != *questions - *right)
+        return "right and wrong do not add up to questions";
+    if (!answers || !rightAnswers)
+        return "answers must be numbers separated by single spaces";
+    // The right answers may be missing: a run taken over from the old
+    // result log has none.
+    if (answers->size() != static_cast<std::size_t>(*questions) ||
+        (!rightAnswers->empty() && rightAnswers->size() != static_cast<std::size_t>(*questions)))
+        return "answers do not list one number per question";
+    if (!field(Status).empty() && !ended)
+        return "ended is not finished, time, cancelled or interrupted (завершён, время вышло, "
+               "остановлен, прерван)";
+    if (!date)
+        return "date and UTC offset do not make a date: YYYY-MM-DD HH:MM:SS and UTC+HH:MM";
+    if ((!field(Continued).empty() && !continued) || (!field(FocusLost).empty() && !focusLost))
+        return "continued and focus_lost must be whole numbers";
+    if (!field(Away).empty() && !isDuration(field(Away)))
+        return "away is not H:MM:SS";
+    if (!field(RunId).empty() && !isRunId(field(RunId)))
+        return "run_id is not a whole run id: the record may be cut short";
+    if (row.unended)
+        return "the last record has no line end: it may be cut short";
+    JournalRecord rec;
+    rec.date = *date;
+    rec.topic = unguarded(field(Topic));
+    rec.base = unguarded(field(Base));
+    rec.learner = unguarded(field(Learner));
+    rec.questions = *questions;
+    rec.right = *right;
+    rec.wrong = *wrong;
+    rec.time = field(Time);
+    rec.ended = ended;
+    rec.answers = *answers;
+    rec.rightAnswers = *rightAnswers;
+    rec.host = unguarded(field(Host));
+    rec.runId = field(RunId);
+    rec.continued = continued;
+    rec.focusLost = focusLost;
+    rec.away = field(Away);
+    return rec;
+}
 
 // The records of the rows, the first of which is the header.
 void takeRows(const std::vector<Row>& rows, JournalRead& out) {
     if (rows.empty())
         return;
-    // Where each known column sits in this file's rows.
-    constexpr std::size_t kColumns = std::size(kJournalColumns);
-    std::size_t at[kColumns];
-    const Row& header = rows.front();
-    for (std::size_t c = 0; c < kColumns; ++c) {
-        at[c] = header.fields.size();
-        for (std::size_t f = 0; f < header.fields.size(); ++f)
-            if (header.fields[f] == kJournalColumns[c])
-                at[c] = f;
-        if (at[c] == header.fields.size() && c < kFirstJournalColumns) {
-            out.problems.push_back(
-                problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
-            return;
-        }
-    }
+    const std::optional<Layout> layout = readLayout(rows.front(), out.problems);
+    if (!layout)
+        return;
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (row.fields.size() != header.fields.size()) {
-            out.problems.push_back(problemAt(row.line, std::to_string(row.fields.size()) +
-                                                           " fields where the header has " +
-                                                           std::to_string(header.fields.size())));
-            continue;
-        }
-        // A later column that the journal lacks reads as empty.
-        static const std::string absent;
-        const auto field = [&](std::size_t c) -> const std::string& {
-            return at[c] < row.fields.size() ? row.fields[at[c]] : absent;
-        };
-        JournalRecord rec;
-        rec.date = field(0);
-        rec.topic = unguarded(field(1));
-        rec.base = unguarded(field(2));
-        rec.learner = unguarded(field(3));
-        rec.time = field(7);
-        rec.host = unguarded(field(11));
-        rec.runId = field(15);
-        const auto questions = readNumber(field(4));
-        const auto right = readNumber(field(5));
-        const auto wrong = readNumber(field(6));
-        const auto answers = readNumberList(field(9));
-        const auto rightAnswers = readNumberList(field(10));
-        const auto continued = readNumber(field(12));
-        const auto focusLost = readNumber(field(13));
-        std::string wrongWhat;
-        if (!questions || !right || !wrong)
-            wrongWhat = "questions, right and wrong must be whole numbers";
-        else if (*right > *questions || *wrong != *questions - *right)
-            wrongWhat = "right and wrong do not add up to questions";
-        else if (!answers || !rightAnswers)
-            wrongWhat = "answers must be numbers separated by single spaces";
-        else if (answers->size() != static_cast<std::size_t>(*questions) ||
-                 (!rightAnswers->empty() &&
-                  rightAnswers->size() != static_cast<std::size_t>(*questions)))
-            // The right answers may be missing: a run taken over from the
-            // old result log has none.
-            wrongWhat = "answers do not list one number per question";
-        else if (!field(8).empty() && !endedFromName(field(8)))
-            wrongWhat = "ended is not finished, time, cancelled or interrupted";
-        else if ((!field(12).empty() && !continued) || (!field(13).empty() && !focusLost))
-            wrongWhat = "continued and focus_lost must be whole numbers";
-        else if (!field(14).empty() && !isDuration(field(14)))
-            wrongWhat = "away is not H:MM:SS";
-        else if (!field(15).empty() && !isRunId(field(15)))
-            wrongWhat = "run_id is not a whole run id: the record may be cut short";
-        else if (row.unended)
-            wrongWhat = "the last record has no line end: it may be cut short";
-        if (!wrongWhat.empty()) {
-            out.problems.push_back(problemAt(row.line, wrongWhat));
-            continue;
-        }
-        rec.questions = *questions;
-        rec.right = *right;
-        rec.wrong = *wrong;
-        rec.ended = endedFromName(field(8));
-        rec.answers = *answers;
-        rec.rightAnswers = *rightAnswers;
-        rec.continued = continued;
-        rec.focusLost = focusLost;
-        rec.away = field(14);
-        out.records.push_back(std::move(rec));
+        std::variant<JournalRecord, std::string> read = readRecord(*layout, rows[r]);
+        if (auto* record = std::get_if<JournalRecord>(&read))
+            out.records.push_back(std::move(*record));
+        else
+            out.problems.push_back(problemAt(rows[r].line, std::get<std::string>(read)));
     }
 }
 

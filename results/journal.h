@@ -20,9 +20,14 @@ namespace results {
 // (the program or the computer went down) and the run was not taken up again.
 enum class Ended { Finished, Time, Cancelled, Interrupted };
 
-// "finished", "time", "cancelled", "interrupted"; nothing for another text.
+// "finished", "time", "cancelled", "interrupted": the names the results
+// server stores, scripts read, and journals begun before the Russian titles
+// hold; nothing for another text.
 std::string_view endedName(Ended e);
 std::optional<Ended> endedFromName(std::string_view name);
+// "завершён", "время вышло", "остановлен", "прерван": the words a journal
+// with Russian titles holds, for the teacher reading it in a spreadsheet.
+std::string_view endedWord(Ended e);
 
 // One ended run. Texts are UTF-8, as typed or as the base holds them.
 struct JournalRecord {
@@ -49,7 +54,9 @@ struct JournalRecord {
     bool operator==(const JournalRecord&) const = default;
 };
 
-// The columns, in the order the journal writes them.
+// The columns as journals begun before the Russian titles name them, in
+// their order; `bsetool results --csv` names its columns so too. The date
+// holds its offset there.
 inline constexpr std::string_view kJournalColumns[] = {
     "date",  "topic",   "base",          "learner", "questions", "right",      "wrong", "time",
     "ended", "answers", "right_answers", "host",    "continued", "focus_lost", "away",  "run_id"};
@@ -58,6 +65,14 @@ inline constexpr std::string_view kJournalColumns[] = {
 // record cut short anywhere before its end lacks it or holds a part of it,
 // so a torn record never reads as a whole one.
 inline constexpr std::size_t kFirstJournalColumns = 12;
+// The titles a journal begun now has, in the order it writes them: those
+// of kJournalColumns in Russian, and after the date, which a spreadsheet
+// reads as a date and time ("2026-12-21 14:03:05"), the UTC offset that
+// belongs to it ("UTC+03:00"). "Код прогона" (run_id) stays last.
+inline constexpr std::string_view kJournalTitles[] = {
+    "Дата",      "Смещение UTC", "Тема",          "База",     "Ученик",     "Вопросов",
+    "Верно",     "Неверно",      "Время",         "Итог",     "Ответы",     "Правильные ответы",
+    "Компьютер", "Продолжений",  "Потерь фокуса", "Вне окна", "Код прогона"};
 
 // Whether text is a run id as the runner makes them: a UUID's 36-character
 // text form in lower case.
@@ -65,16 +80,23 @@ bool isRunId(std::string_view text);
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// The header row with its CR LF (no byte-order mark).
+// The header row of a journal begun now, kJournalTitles, with its CR LF (no
+// byte-order mark).
 std::string journalHeader();
-// One record as a row with its CR LF. A text field that a spreadsheet would
-// take for a formula (it begins with '=', '+', '-', '@', a tab or a CR) gets
-// a leading apostrophe, and so does one that begins with an apostrophe, so
-// that the reader can take exactly one off again.
+// One record as a row of a journal begun now, with its CR LF: the date as
+// "2026-12-21 14:03:05" and its offset as "UTC+03:00" (a date of another
+// form goes into the date column as it is, with no offset), the status in
+// Russian. A text field that a spreadsheet would take for a formula (it
+// begins with '=', '+', '-', '@', a tab or a CR) gets a leading apostrophe,
+// and so does one that begins with an apostrophe, so that the reader can
+// take exactly one off again.
 std::string formatJournalRecord(const JournalRecord& record);
-// The same row for a journal whose header has these columns, in its order: a
-// journal written before the later columns goes on without them, and a
-// column this program does not know gets an empty field.
+// The same row for a journal whose header has these columns, in its order,
+// by their titles or their older names: a journal written before the later
+// columns goes on without them, and a column this program does not know gets
+// an empty field. Each column keeps the form its header gives it: the date
+// holds its offset unless the header has the offset's column, and the status
+// is in English under "ended", in Russian under "Итог".
 std::string formatJournalRecord(const JournalRecord& record,
                                 const std::vector<std::string>& columns);
 
@@ -109,10 +131,12 @@ struct JournalRead {
     std::vector<std::string> problems;
 };
 
-// Reads a journal's bytes: columns are found by the header's names, so extra
-// or reordered columns are fine, and the optional ones may be missing; rows
-// of the wrong width, with numbers that do not read, or cut short (a run id
-// that is not whole, a last row with no line end) are reported and skipped.
+// Reads a journal's bytes: columns are found by the header's titles or their
+// older names, so extra or reordered columns are fine, and the optional ones
+// may be missing; a date and its offset in two columns make the record's one
+// date again, and the status reads in either language. Rows of the wrong
+// width, with numbers that do not read, or cut short (a run id that is not
+// whole, a last row with no line end) are reported and skipped.
 JournalRead readJournal(std::string_view bytes);
 
 // Reads the runner's old result log "Result.res" (Windows-1251, one line per

@@ -9,11 +9,15 @@ import socket
 
 import desk
 
-HEADER = (b"date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
-          b"continued;focus_lost;away;run_id\r\n")
+HEADER = ("Дата;Смещение UTC;Тема;База;Ученик;Вопросов;Верно;Неверно;Время;Итог;Ответы;"
+          "Правильные ответы;Компьютер;Продолжений;Потерь фокуса;Вне окна;Код прогона\r\n"
+          ).encode("utf-8")
 RUN_ID = r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"
 BOM = b"\xef\xbb\xbf"
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
+# The date as a spreadsheet reads it, and its offset beside it.
+SHEET_DATE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+OFFSET = re.compile(r"^UTC[+-]\d\d:\d\d$")
 
 
 QUESTIONS = [("Два плюс два?", ["4", "5", "6", "none"], 1),
@@ -82,8 +86,13 @@ class Journal(desk.DesktopTest):
         return rows[0]
 
     def fields_after_topic(self, row):
+        """The date (ISO 8601 with its offset, made of its two columns) and
+        the fields after the topic, the run id kept apart."""
         # The topic is the one quoted field; the rest splits on ';'.
-        date, rest = row.split(";", 1)
+        local, offset, rest = row.split(";", 2)
+        self.assertRegex(local, SHEET_DATE)
+        self.assertRegex(offset, OFFSET)
+        date = local.replace(" ", "T") + offset[len("UTC"):]
         quoted = '"Журнал; ""проверка"""'
         self.assertTrue(rest.startswith(quoted + ";"), rest)
         # The run id closes every record; the fields before it are returned.
@@ -109,7 +118,7 @@ class Journal(desk.DesktopTest):
         self.assertEqual(moment.utcoffset(), before.utcoffset())
         self.assertEqual(rest[:6], ["journal.bse", "Тестируемый", "3", "2", "1", rest[5]])
         self.assertRegex(rest[5], r"^0:00:\d\d$")
-        self.assertEqual(rest[6:], ["finished", "1 3 1", "1 2 1", socket.gethostname(),
+        self.assertEqual(rest[6:], ["завершён", "1 3 1", "1 2 1", socket.gethostname(),
                                     "0", "0", "0:00:00"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   1  3  1  True= 2  False= 1\r\n".encode("cp1251"))
@@ -123,7 +132,7 @@ class Journal(desk.DesktopTest):
         desk.wait_for(lambda: self.results_shown(runner), "the results window after the time limit",
                       limit=60)
         _, rest = self.fields_after_topic(self.record())
-        self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:10", "time",
+        self.assertEqual(rest, ["timed.bse", "Тестируемый", "3", "0", "3", "0:00:10", "время вышло",
                                 "2 0 0", "1 2 1", socket.gethostname(), "0", "0", "0:00:00"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   2  0  0  True= 0  False= 3\r\n".encode("cp1251"))
@@ -141,7 +150,7 @@ class Journal(desk.DesktopTest):
         desk.wait_for(lambda: runner.poll() is not None, "the runner to end")
         _, rest = self.fields_after_topic(self.record())
         self.assertEqual(rest[:5], ["cancel.bse", "Тестируемый", "3", "1", "2"])
-        self.assertEqual(rest[6:], ["cancelled", "1 0 0", "1 2 1", socket.gethostname(),
+        self.assertEqual(rest[6:], ["остановлен", "1 0 0", "1 2 1", socket.gethostname(),
                                     "0", "0", "0:00:00"])
         self.assertFalse(os.path.exists(self.prog.file("Result.res")))
 
@@ -182,7 +191,7 @@ class Journal(desk.DesktopTest):
                       "every runner's results window", limit=120)
         data = self.journal()
         self.assertTrue(data.startswith(BOM + HEADER))
-        self.assertEqual(data.count(b"date;topic"), 1)
+        self.assertEqual(data.count("Дата;Смещение UTC".encode("utf-8")), 1)
         rows = data[len(BOM + HEADER):].decode("utf-8").split("\r\n")
         self.assertEqual(rows[-1], "")
         rows = rows[:-1]
@@ -192,7 +201,7 @@ class Journal(desk.DesktopTest):
             self.assertRegex(date, DATE)
             # Twenty windows opening take the focus from one another: counted, not asserted.
             self.assertEqual(rest[:-2], ["class.bse", "Тестируемый", "3", "0", "3", "0:00:12",
-                                         "time", "0 0 0", "1 2 1", socket.gethostname(), "0"])
+                                         "время вышло", "0 0 0", "1 2 1", socket.gethostname(), "0"])
             self.assertRegex(rest[-2], r"^\d+$")
             self.assertRegex(rest[-1], r"^0:00:\d\d$")
         self.assertEqual(len(set(self.run_ids)), count)

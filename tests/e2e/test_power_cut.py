@@ -105,8 +105,8 @@ class PowerCut(desk.DesktopTest):
         desk.wait_for(lambda: self.results_shown(runner), "the results window")
         records = self.records()
         self.assertEqual(len(records), 1, records)
-        self.assertEqual([records[0][k] for k in ("ended", "answers", "right", "continued")],
-                         ["finished", "1 3 2", "1", "1"])
+        self.assertEqual([records[0][k] for k in ("Итог", "Ответы", "Верно", "Продолжений")],
+                         ["завершён", "1 3 2", "1", "1"])
         self.assertEqual(self.prog.read("Result.res"),
                          "Тестируемый=   1  3  2  True= 1  False= 2\r\n".encode("cp1251"))
         self.assertEqual(self.states(), [])
@@ -121,8 +121,9 @@ class PowerCut(desk.DesktopTest):
         self.question_shown(runner, "Два плюс два?")  # afresh
         records = self.records()
         self.assertEqual(len(records), 1, records)
-        self.assertEqual([records[0][k] for k in ("ended", "answers", "right", "wrong", "continued")],
-                         ["interrupted", "1 3 0", "1", "2", "0"])
+        self.assertEqual([records[0][k] for k in ("Итог", "Ответы", "Верно", "Неверно",
+                                                  "Продолжений")],
+                         ["прерван", "1 3 0", "1", "2", "0"])
         self.assertFalse(os.path.exists(self.prog.file("Result.res")))
         desk.wait_for(lambda: b"answers=0 0 0\n" in self.saved(), "the new run kept")
 
@@ -182,8 +183,8 @@ class PowerCut(desk.DesktopTest):
             self.answer(runner, variant)
         desk.wait_for(lambda: self.results_shown(runner), "the results window")
         record = self.records()[0]
-        self.assertEqual(record["focus_lost"], "2")
-        self.assertRegex(record["away"], r"^0:00:\d\d$")
+        self.assertEqual(record["Потерь фокуса"], "2")
+        self.assertRegex(record["Вне окна"], r"^0:00:\d\d$")
 
 
 if __name__ == "__main__":

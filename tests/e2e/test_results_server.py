@@ -81,7 +81,7 @@ class ResultsServer(desk.DesktopTest):
         for r in runners:
             self.assertIsNone(r.poll(), "each runner shows its results window")
         self.assertEqual(len(self.pg.sql("SELECT DISTINCT run_id FROM runs")), 20)
-        self.assertEqual([r["ended"] for r in self.journal()], ["time"] * 20)
+        self.assertEqual([r["Итог"] for r in self.journal()], ["время вышло"] * 20)
         self.assertEqual(self.pg.sql("SELECT DISTINCT topic, ended, answers FROM runs"),
                          [("Контрольная", "time", "{0,0}")])
         outbox = self.prog.file("Results.outbox.csv")

@@ -37,15 +37,83 @@ JournalRecord sample() {
     return r;
 }
 
+// The header of the journals begun before the Russian titles, and of the
+// ones before the later columns.
+const std::string kEnglishHeader =
+    "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
+    "continued;focus_lost;away;run_id\r\n";
+const std::string kOldestHeader =
+    "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n";
+// sample() as those journals hold it.
+const std::string kEnglishRow =
+    "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
+    "0:01:07;time;2 4 1 0;2 3 1 4;class-07;1;3;0:02:10;0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n";
+const std::string kOldestRow =
+    "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
+    "0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n";
+
+// The columns a header row names.
+std::vector<std::string> columnsOf(const std::string& header) {
+    std::vector<std::string> columns;
+    for (std::size_t at = 0, end; (end = header.find_first_of(";\r", at)) != std::string::npos;
+         at = end + 1)
+        columns.push_back(header.substr(at, end - at));
+    return columns;
+}
+
+// sample() without what the oldest journals do not keep.
+JournalRecord oldestSample() {
+    JournalRecord kept = sample();
+    kept.continued.reset();
+    kept.focusLost.reset();
+    kept.away.clear();
+    kept.runId.clear();
+    return kept;
+}
+
 TEST(JournalRecord, RowIsQuotedAsSpreadsheetsReadIt) {
     EXPECT_EQ(results::journalHeader(),
-              "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
-              "continued;focus_lost;away;run_id\r\n");
-    EXPECT_EQ(
-        results::formatJournalRecord(sample()),
-        "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
-        "0:01:07;time;2 4 1 0;2 3 1 "
-        "4;class-07;1;3;0:02:10;0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n");
+              "Дата;Смещение UTC;Тема;База;Ученик;Вопросов;Верно;Неверно;Время;Итог;Ответы;"
+              "Правильные ответы;Компьютер;Продолжений;Потерь фокуса;Вне окна;Код прогона\r\n");
+    EXPECT_EQ(results::formatJournalRecord(sample()),
+              "2026-12-21 14:03:05;UTC+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;"
+              "4;2;2;0:01:07;время вышло;2 4 1 0;2 3 1 "
+              "4;class-07;1;3;0:02:10;0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n");
+}
+
+TEST(JournalRecord, EachEndHasItsWordInEitherLanguage) {
+    struct Case {
+        Ended ended;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {Ended::Finished, "finished", "завершён"},
+        {Ended::Time, "time", "время вышло"},
+        {Ended::Cancelled, "cancelled", "остановлен"},
+        {Ended::Interrupted, "interrupted", "прерван"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(results::endedName(c.ended), c.english);
+        EXPECT_EQ(results::endedWord(c.ended), c.russian);
+        EXPECT_EQ(results::endedFromName(c.english), c.ended);
+        JournalRecord r = sample();
+        r.ended = c.ended;
+        const std::string russian = results::formatJournalRecord(r);
+        EXPECT_NE(russian.find(";" + std::string(c.russian) + ";"), std::string::npos) << russian;
+        EXPECT_EQ(results::formatJournalRecord(r, {"date", "ended", "learner"}),
+                  "2026-12-21T14:03:05+03:00;" + std::string(c.english) + ";Иванов Иван\r\n");
+        const std::string english = results::formatJournalRecord(
+            r, {std::begin(results::kJournalColumns), std::end(results::kJournalColumns)});
+        EXPECT_NE(english.find(";" + std::string(c.english) + ";"), std::string::npos) << english;
+        for (const std::string& bytes :
+             {results::journalHeader() + russian, kEnglishHeader + english}) {
+            const auto read = results::readJournal(bytes);
+            ASSERT_EQ(read.records.size(), 1u) << bytes;
+            EXPECT_EQ(read.records[0].ended, c.ended);
+        }
+    }
+    // The server's and the scripts' names stay English.
+    EXPECT_EQ(results::endedFromName("завершён"), std::nullopt);
 }
 
 TEST(JournalRecord, FormulaLikeTextGetsAnApostropheAndReadsBackAsTyped) {
@@ -97,6 +165,17 @@ TEST(JournalRecord, RecordsSurviveTheRoundTrip) {
     interrupted.focusLost = 0;
     interrupted.away = "12:00:59";
     records.push_back(interrupted);
+    JournalRecord finished = interrupted;
+    finished.ended = Ended::Finished;
+    records.push_back(finished);
+    // Dates of other forms, and offsets either side of UTC.
+    for (const char* date : {"2026-12-21T23:59:59-05:30", "2026-06-01T00:00:00+00:00",
+                             "2026-12-21 14:03:05", "2026-12-21T14:03:05Z", "d", "'=1+1",
+                             "2026-12-21T14:03:05+3:00", "2026-12-21T14:03:05+03:00 "}) {
+        JournalRecord r = sample();
+        r.date = date;
+        records.push_back(r);
+    }
     // A run from the old result log: no date, topic, time, end or keys.
     JournalRecord old;
     old.learner = "Старый";
@@ -112,6 +191,86 @@ TEST(JournalRecord, RecordsSurviveTheRoundTrip) {
     const auto read = results::readJournal(bytes);
     EXPECT_TRUE(read.problems.empty()) << read.problems.front();
     EXPECT_EQ(read.records, records);
+}
+
+// Every layout a journal has had, and hand edits of today's, read back into
+// the same record.
+TEST(JournalRead, OldAndNewLayoutsReadBackIntoTheSameRecord) {
+    const std::string today = results::journalHeader();
+    const std::string row = results::formatJournalRecord(sample());
+    const std::string rowWithout = // today's row without its offset column
+        "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;"
+        "0:01:07;время вышло;2 4 1 0;2 3 1 4;class-07;1;3;0:02:10;"
+        "0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n";
+    const std::string headerWithout =
+        "Дата;Тема;База;Ученик;Вопросов;Верно;Неверно;Время;Итог;Ответы;Правильные ответы;"
+        "Компьютер;Продолжений;Потерь фокуса;Вне окна;Код прогона\r\n";
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        JournalRecord expected;
+    } cases[] = {
+        {"today's", std::string(results::kUtf8Bom) + today + row, sample()},
+        {"today's, with LF line ends", today + replaced(row, "\r\n", "\n"), sample()},
+        {"the English titles", kEnglishHeader + kEnglishRow, sample()},
+        {"the English titles with the BOM",
+         std::string(results::kUtf8Bom) + kEnglishHeader + kEnglishRow, sample()},
+        {"before the later columns", kOldestHeader + kOldestRow, oldestSample()},
+        {"Russian titles without the offset column", headerWithout + rowWithout, sample()},
+        {"an offset typed without UTC", today + replaced(row, "UTC+03:00", "+03:00"), sample()},
+        {"the status in English under Russian titles", today + replaced(row, "время вышло", "time"),
+         sample()},
+        {"the status in Russian under English titles",
+         kEnglishHeader + replaced(kEnglishRow, ";time;", ";время вышло;"), sample()},
+        {"a date alone beside an empty offset",
+         today + replaced(row, "2026-12-21 14:03:05;UTC+03:00", "2026-12-21T14:03:05+03:00;"),
+         sample()},
+        {"columns reordered, one unknown",
+         std::string(results::kUtf8Bom) +
+             "Код прогона;Компьютер;Оценка;Смещение "
+             "UTC;Дата;Тема;База;Ученик;Вопросов;Верно;Неверно;"
+             "Время;Итог;Ответы;Правильные ответы;Продолжений;Потерь фокуса;Вне окна\r\n"
+             "0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f;class-07;5;UTC+03:00;2026-12-21 14:03:05;"
+             "\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;2;0:01:07;время вышло;"
+             "2 4 1 0;2 3 1 4;1;3;0:02:10\r\n",
+         sample()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(results::looksLikeJournal(c.bytes));
+        const auto read = results::readJournal(c.bytes);
+        EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+        EXPECT_EQ(read.records, std::vector<JournalRecord>{c.expected});
+    }
+}
+
+TEST(JournalRead, ADateAndAnOffsetThatDoNotMakeADateAreReported) {
+    const std::string row = results::formatJournalRecord(sample());
+    const auto with = [&](const std::string& date, const std::string& offset) {
+        std::string edited = row;
+        edited.replace(0, std::string("2026-12-21 14:03:05;UTC+03:00").size(), date + ";" + offset);
+        return results::journalHeader() + edited;
+    };
+    for (const auto& [date, offset] : std::vector<std::pair<std::string, std::string>>{
+             {"2026-12-21 14:03:05", "UTC+3"},
+             {"2026-12-21 14:03:05", "UTC 03:00"},
+             {"2026-12-21 14:03:05", "03:00:00"},
+             {"2026-12-21 14:03:05", "UTC+03:00x"},
+             {"2026-12-21T14:03:05", "UTC+03:00"},
+             {"21.12.2026 14:03:05", "UTC+03:00"},
+             {"2026-12-21 14:03", "UTC+03:00"},
+             {"", "UTC+03:00"},
+         }) {
+        SCOPED_TRACE(date + " " + offset);
+        const auto read = results::readJournal(with(date, offset));
+        EXPECT_TRUE(read.records.empty());
+        EXPECT_EQ(read.problems,
+                  std::vector<std::string>{"line 2: date and UTC offset do not make a date: "
+                                           "YYYY-MM-DD HH:MM:SS and UTC+HH:MM"});
+    }
 }
 
 TEST(JournalRead, ColumnsAreFoundByNameAndBadRowsAreReportedWithTheirLine) {
@@ -141,7 +300,8 @@ TEST(JournalRead, ColumnsAreFoundByNameAndBadRowsAreReportedWithTheirLine) {
         "line 5: right and wrong do not add up to questions",
         "line 6: answers must be numbers separated by single spaces",
         "line 7: answers do not list one number per question",
-        "line 8: ended is not finished, time, cancelled or interrupted",
+        "line 8: ended is not finished, time, cancelled or interrupted (завершён, время вышло, "
+        "остановлен, прерван)",
         "line 12: a quoted field is not closed",
     };
     EXPECT_EQ(read.problems, expected);
@@ -179,7 +339,7 @@ TEST(JournalRead, TheLaterColumnsAreReadWhereTheJournalHasThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.later);
-        const auto read = results::readJournal(results::journalHeader() +
+        const auto read = results::readJournal(kEnglishHeader +
                                                "d;T;t.bse;Аня;1;1;0;0:00:09;interrupted;1;1;pc;" +
                                                c.later + ";" + sample().runId + "\r\n");
         if (c.problem) {
@@ -196,11 +356,16 @@ TEST(JournalRead, TheLaterColumnsAreReadWhereTheJournalHasThem) {
     }
 }
 
-TEST(JournalRead, AHeaderWithoutAColumnIsReported) {
-    const auto read = results::readJournal("date;topic\r\nx;y\r\n");
-    EXPECT_TRUE(read.records.empty());
-    ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_EQ(read.problems[0], "line 1: no column \"base\"");
+TEST(JournalRead, AHeaderWithoutAColumnIsReportedInItsLanguage) {
+    for (const auto& [header, missing] : std::vector<std::pair<std::string, std::string>>{
+             {"date;topic", "base"},
+             {"Дата;Смещение UTC;Тема", "База"},
+             {"Дата;topic;Тема", "База"},
+         }) {
+        const auto read = results::readJournal(header + "\r\nx;y\r\n");
+        EXPECT_TRUE(read.records.empty());
+        EXPECT_EQ(read.problems, std::vector<std::string>{"line 1: no column \"" + missing + "\""});
+    }
 }
 
 // A record cut short anywhere (a runner killed in its write, a copy of a
@@ -211,26 +376,33 @@ TEST(JournalRead, ATornRecordIsNeverTakenForAWholeOne) {
     JournalRecord second = sample();
     second.host = "pc29624";
     second.runId = "5c1a0e2b-8d3f-4a6e-9b7c-0d1e2f3a4b5c";
-    const std::string whole = std::string(results::kUtf8Bom) + results::journalHeader() +
-                              results::formatJournalRecord(sample());
-    const std::string last = results::formatJournalRecord(second);
-    testfs::TempDir dir;
-    for (std::size_t cut = 0; cut < last.size(); ++cut) {
-        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes: " + last.substr(0, cut));
-        const std::string torn = whole + last.substr(0, cut);
-        const auto read = results::readJournal(torn);
-        EXPECT_EQ(read.records, std::vector<JournalRecord>{sample()});
-        EXPECT_EQ(read.problems.size(), cut == 0 ? 0u : 1u);
+    // Today's titles and the English ones before them.
+    for (const std::string& header : {results::journalHeader(), kEnglishHeader}) {
+        SCOPED_TRACE(header);
+        const std::vector<std::string> titles = columnsOf(header);
+        const std::string whole = std::string(results::kUtf8Bom) + header +
+                                  results::formatJournalRecord(sample(), titles);
+        const std::string last = results::formatJournalRecord(second, titles);
+        testfs::TempDir dir;
+        for (std::size_t cut = 0; cut < last.size(); ++cut) {
+            SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes: " + last.substr(0, cut));
+            const std::string torn = whole + last.substr(0, cut);
+            const auto read = results::readJournal(torn);
+            EXPECT_EQ(read.records, std::vector<JournalRecord>{sample()});
+            EXPECT_EQ(read.problems.size(), cut == 0 ? 0u : 1u);
 
-        const auto path = dir / ("torn" + std::to_string(cut) + ".csv");
-        testfs::writeBytes(path, torn);
-        ASSERT_TRUE(results::appendJournalRecord(path, sample()));
-        const auto after = results::readJournal(testfs::readBytes(path));
-        EXPECT_EQ(after.records, (std::vector<JournalRecord>{sample(), sample()}));
+            const auto path = dir / ("torn" + std::to_string(cut) + ".csv");
+            testfs::writeBytes(path, torn);
+            ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+            const std::string appended = testfs::readBytes(path);
+            EXPECT_EQ(appended, whole + results::formatJournalRecord(sample(), titles));
+            const auto after = results::readJournal(appended);
+            EXPECT_EQ(after.records, (std::vector<JournalRecord>{sample(), sample()}));
+        }
+        const auto read = results::readJournal(whole + last);
+        EXPECT_EQ(read.records, (std::vector<JournalRecord>{sample(), second}));
+        EXPECT_TRUE(read.problems.empty());
     }
-    const auto read = results::readJournal(whole + last);
-    EXPECT_EQ(read.records, (std::vector<JournalRecord>{sample(), second}));
-    EXPECT_TRUE(read.problems.empty());
 }
 
 TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
@@ -245,35 +417,58 @@ TEST(JournalAppend, TheFirstRecordBringsTheMarkAndTheHeader) {
                                            results::formatJournalRecord(second));
 }
 
-TEST(JournalAppend, AJournalBegunBeforeTheLaterColumnsGoesOnWithItsOwn) {
+// A journal begun earlier goes on with its own header: its columns, its
+// date's form and the language of its status words, so that each file stays
+// uniform.
+TEST(JournalAppend, AJournalBegunEarlierGoesOnInItsOwnLayoutAndLanguage) {
+    const std::string bom(results::kUtf8Bom);
+    struct Case {
+        const char* what;
+        std::string begun;
+        std::string appended; // sample()'s row as it goes in
+        JournalRecord reads;  // and as it reads back
+    } cases[] = {
+        {"English titles", bom + kEnglishHeader + kEnglishRow, kEnglishRow, sample()},
+        {"before the later columns", bom + kOldestHeader + kOldestRow, kOldestRow, oldestSample()},
+        {"no byte-order mark", kOldestHeader, kOldestRow, oldestSample()},
+        {"Russian titles without the offset's column",
+         bom + "Дата;Ученик;Итог;Тема;База;Вопросов;Верно;Неверно;Время;Ответы;Правильные ответы;"
+               "Компьютер\r\n",
+         "2026-12-21T14:03:05+03:00;Иванов Иван;время вышло;\"Журнал; \"\"проверка\"\"\";"
+         "journal.bse;4;2;2;0:01:07;2 4 1 0;2 3 1 4;class-07\r\n",
+         oldestSample()},
+        {"the offset's column under English titles",
+         bom + "date;Смещение UTC;learner;ended;topic;base;questions;right;wrong;time;answers;"
+               "right_answers;host\r\n",
+         "2026-12-21 14:03:05;UTC+03:00;Иванов Иван;time;\"Журнал; \"\"проверка\"\"\";"
+         "journal.bse;4;2;2;0:01:07;2 4 1 0;2 3 1 4;class-07\r\n",
+         oldestSample()},
+        {"today's", bom + results::journalHeader(), results::formatJournalRecord(sample()),
+         sample()},
+    };
     testfs::TempDir dir;
-    const auto path = dir / "Results.csv";
-    const std::string begun =
-        std::string(results::kUtf8Bom) +
-        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host\r\n"
-        "d;T;t.bse;Аня;1;1;0;0:00:09;finished;1;1;pc\r\n";
-    testfs::writeBytes(path, begun);
-    ASSERT_TRUE(results::appendJournalRecord(path, sample()));
-    const std::string after = testfs::readBytes(path);
-    ASSERT_TRUE(after.starts_with(begun));
-    EXPECT_EQ(after.substr(begun.size()),
-              "2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";journal.bse;Иванов Иван;4;2;"
-              "2;0:01:07;time;2 4 1 0;2 3 1 4;class-07\r\n");
-    const auto read = results::readJournal(after);
-    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
-    ASSERT_EQ(read.records.size(), 2u);
-    JournalRecord kept = sample();
-    kept.continued.reset();
-    kept.focusLost.reset();
-    kept.away.clear();
-    kept.runId.clear();
-    EXPECT_EQ(read.records[1], kept);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "Results.csv";
+        testfs::writeBytes(path, c.begun);
+        ASSERT_TRUE(results::appendJournalRecord(path, sample()));
+        const std::string after = testfs::readBytes(path);
+        ASSERT_TRUE(after.starts_with(c.begun));
+        EXPECT_EQ(after.substr(c.begun.size()), c.appended);
+        const auto read = results::readJournal(after);
+        EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+        ASSERT_FALSE(read.records.empty());
+        EXPECT_EQ(read.records.back(), c.reads);
+    }
 }
 
 TEST(JournalRecord, AHeaderOfOtherColumnsGetsTheirFieldsInItsOrder) {
-    const std::vector<std::string> columns = {"host", "unknown", "away", "date"};
-    EXPECT_EQ(results::formatJournalRecord(sample(), columns),
+    EXPECT_EQ(results::formatJournalRecord(sample(), {"host", "unknown", "away", "date"}),
               "class-07;;0:02:10;2026-12-21T14:03:05+03:00\r\n");
+    EXPECT_EQ(results::formatJournalRecord(sample(), {"Компьютер", "Смещение UTC", "Дата", "Итог"}),
+              "class-07;UTC+03:00;2026-12-21 14:03:05;время вышло\r\n");
+    EXPECT_EQ(results::formatJournalRecord(sample(), columnsOf(results::journalHeader())),
+              results::formatJournalRecord(sample()));
 }
 
 // A last row without its line end is no whole record: it goes to a file of
@@ -375,7 +570,7 @@ TEST(JournalAppend, ProcessesEndingAtOnceLeaveWholeRecordsAndOneHeader) {
     for (const int n : perLearner)
         EXPECT_EQ(n, kEach);
     EXPECT_EQ(bytes.find(results::journalHeader()), results::kUtf8Bom.size());
-    EXPECT_EQ(bytes.find("date;topic", 10), std::string::npos);
+    EXPECT_EQ(bytes.find("Дата;", 10), std::string::npos);
 }
 
 TEST(ResultLog, LinesReadBackIntoLearnerAnswersAndCounts) {

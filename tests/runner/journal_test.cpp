@@ -100,8 +100,8 @@ TEST_F(Journal, AFinishedRunAppendsItsRecordBeforeTheResultsShow) {
     w->nextButton_->click(); // right
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
-              journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
-                           "'=Иванов;3;2;1;0:01:07;finished;2 4 1;2 3 1;" +
+              journalWith({"2026-12-21 14:03:05;UTC+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;2;1;0:01:07;завершён;2 4 1;2 3 1;" +
                            host() + ";0;0;0:00:00"}));
     EXPECT_EQ(testfs::readBytes(log()),
               testfs::cp1251Lines({"=Иванов=   2  4  1  True= 2  False= 1"}));
@@ -124,8 +124,8 @@ TEST_F(Journal, ATimedOutRunRecordsTheUnansweredQuestionsAsNone) {
     w->onTestCountdownTick();
     ASSERT_NE(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
-              journalWith({"2026-12-21T14:03:15+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
-                           "'=Иванов;3;0;3;0:00:10;time;3 0 0;1 1 4;" +
+              journalWith({"2026-12-21 14:03:15;UTC+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;0;3;0:00:10;время вышло;3 0 0;1 1 4;" +
                            host() + ";0;0;0:00:00"}));
     EXPECT_EQ(testfs::readBytes(log()),
               testfs::cp1251Lines({"=Иванов=   3  0  0  True= 0  False= 3"}));
@@ -145,8 +145,8 @@ TEST_F(Journal, ACancelledRunIsRecordedThoughTheLogIsNot) {
     EXPECT_EQ(window<runner::ResultsWindow>("frmEnd"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(log()));
     EXPECT_EQ(blankRunIds(testfs::readBytes(journal())),
-              journalWith({"2026-12-21T14:03:05+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
-                           "'=Иванов;3;1;2;0:00:42;cancelled;2 0 0;2 3 1;" +
+              journalWith({"2026-12-21 14:03:05;UTC+03:00;\"Журнал; \"\"проверка\"\"\";Проба.bse;"
+                           "'=Иванов;3;1;2;0:00:42;остановлен;2 0 0;2 3 1;" +
                            host() + ";0;0;0:00:00"}));
 }
 

@@ -214,6 +214,63 @@ TEST_F(RunsTest, OutboxIsPushedOnceAndKeepsWhatItCannotRead) {
     EXPECT_FALSE(store::outboxWaiting(folder.path()));
 }
 
+// An outbox a runner kept before the journal had its Russian titles (English
+// titles, the date with its offset in one column, a record from before runs
+// had ids) is sent as it would have been then: the same runs under the same
+// ids, so that the same runs in a journal of today's titles add nothing.
+TEST_F(RunsTest, AnOutboxKeptWithTheEnglishTitlesStillPushes) {
+    testfs::TempDir folder;
+    const std::string older =
+        std::string(results::kUtf8Bom) +
+        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host;"
+        "continued;focus_lost;away;run_id\r\n"
+        "2026-12-21T14:03:05+03:00;Дроби;fractions.bse;Иванов Пётр;3;2;1;0:01:11;finished;"
+        "1 2 0;1 2 3;pc-1;0;1;0:00:04;0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f\r\n"
+        "2026-12-21T14:03:06-05:30;Дроби;fractions.bse;Ким;3;1;2;0:00:12;time;2 2 0;1 2 3;"
+        "pc-2;;;;\r\n";
+    std::vector<results::JournalRecord> kept = {run(1, "Иванов Пётр"), run(2, "Ким")};
+    kept[0].date = "2026-12-21T14:03:05+03:00";
+    kept[0].answers = {1, 2, 0};
+    kept[0].right = 2;
+    kept[0].wrong = 1;
+    kept[0].time = "0:01:11";
+    kept[0].ended = results::Ended::Finished;
+    kept[0].continued = 0;
+    kept[0].focusLost = 1;
+    kept[0].away = "0:00:04";
+    kept[0].runId = "0b9f6a52-3c1e-4d2a-9f4e-7a1b2c3d4e5f";
+    kept[1].date = "2026-12-21T14:03:06-05:30";
+    kept[1].answers = {2, 2, 0};
+    kept[1].right = 1;
+    kept[1].wrong = 2;
+    kept[1].time = "0:00:12";
+    kept[1].ended = results::Ended::Time;
+    ASSERT_EQ(results::readJournal(older).records, kept) << "the outbox as it was kept";
+    std::vector<std::string> ids = store::journalRunIds(kept);
+    std::sort(ids.begin(), ids.end());
+
+    testfs::writeBytes(store::outboxPath(folder.path()), older);
+    const store::PushOutcome pushed = must(store::pushOutbox(db(), folder.path()));
+    EXPECT_TRUE(pushed.problems.empty()) << pushed.problems.front();
+    EXPECT_EQ(pushed.waiting, 2u);
+    EXPECT_EQ(pushed.added, 2);
+    EXPECT_FALSE(store::outboxWaiting(folder.path()));
+    const auto stored = must(db().run("SELECT run_id::text FROM runs ORDER BY 1"));
+    ASSERT_EQ(stored.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stored.text(i, 0), ids[static_cast<std::size_t>(i)]);
+
+    // The same runs as a runner writes them now: nothing new.
+    const auto journal = folder.path() / "Results.csv";
+    for (results::JournalRecord r : kept)
+        ASSERT_TRUE(results::appendJournalRecord(journal, r));
+    ASSERT_TRUE(testfs::readBytes(journal).find("Смещение UTC") != std::string::npos);
+    const auto today = results::readJournal(testfs::readBytes(journal));
+    EXPECT_EQ(today.records, kept);
+    EXPECT_EQ(must(store::sendJournal(db(), today.records, true)), 0);
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(RunsTest, UnstorableRecordsAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* date;

@@ -163,7 +163,8 @@ TEST_F(Results, RowsThatCannotBeTakenAreToldAndTheRestShown) {
     testfs::writeBytes(journal, bytes);
     const auto r = bsetool({"results", journal, "--csv"}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has 16\n"),
+    EXPECT_NE(r.out.find(journal + ": line 5: 2 fields where the header has " +
+                         std::to_string(std::size(results::kJournalTitles)) + "\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Петров"), std::string::npos);
