@@ -19,22 +19,26 @@
 namespace editortest {
 namespace {
 
+// One finished run of two questions, keyed 1 and 2.
+std::string run(const std::string& day, const std::string& topic, const std::string& learner,
+                const std::string& answers, const std::string& time) {
+    const int right = (answers[0] == '1') + (answers[2] == '2');
+    return day + "T09:00:00+03:00;" + topic + ";" + topic + ".bse;" + learner + ";2;" +
+           std::to_string(right) + ";" + std::to_string(2 - right) + ";" + time + ";finished;" +
+           answers + ";1 2;pc\r\n";
+}
+
 // Two learners and two topics, on two days; one row cut short.
 std::string journalBytes(bool withBrokenRow = false) {
-    const std::vector<std::string> rows{
-        "date;topic;base;learner;questions;right;wrong;time;ended;answers;right_answers;host",
-        "2026-12-01T09:00:00+03:00;Физика;phys.bse;Иванов Пётр;2;2;0;0:01:00;finished;1 2;1 2;pc1",
-        "2026-12-01T09:05:00+03:00;История;hist.bse;Сидорова Анна;2;1;1;0:02:00;finished;1 1;1 "
-        "2;pc2",
-        "2026-12-20T09:00:00+03:00;История;hist.bse;Иванов Пётр;2;0;2;0:03:00;finished;2 1;1 2;pc1",
-        "2026-12-20T09:10:00+03:00;Физика;phys.bse;Сидорова Анна;2;1;1;0:04:00;finished;1 1;1 "
-        "2;pc2",
-    };
-    std::string out = "\xEF\xBB\xBF";
-    for (const std::string& r : rows)
-        out += r + "\r\n";
+    std::string out = "\xEF\xBB\xBF"
+                      "date;topic;base;learner;questions;right;wrong;time;ended;answers;"
+                      "right_answers;host\r\n";
+    out += run("2026-12-01", "Физика", "Иванов Пётр", "1 2", "0:01:00");
+    out += run("2026-12-01", "История", "Сидорова Анна", "1 1", "0:02:00");
+    out += run("2026-12-20", "История", "Иванов Пётр", "2 1", "0:03:00");
+    out += run("2026-12-20", "Физика", "Сидорова Анна", "1 1", "0:04:00");
     if (withBrokenRow)
-        out += "2026-12-20T10:00:00+03:00;Физика;phys.bse\r\n";
+        out += "2026-12-20T10:00:00+03:00;Физика;Физика.bse\r\n";
     return out;
 }
 
