@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The editor's File > Import, Export and Print and Results > Report driven
-from the keyboard through the menus (F10, the access letters), the file
-dialogs answered by typing, and what lands on disk or is handed to the
-desktop's opener (a stand-in xdg-open first on the PATH records it)."""
+"""The editor's File > Import, Export and Print, Results > Report and
+Journal, and Help > Guide driven from the keyboard through the menus (F10,
+the access letters), the file dialogs answered by typing, and what lands on
+disk or is handed to the desktop's opener (a stand-in xdg-open first on the
+PATH records it)."""
 import os
+import shutil
 import stat
+import subprocess
 import urllib.parse
 
 import desk
@@ -127,9 +130,25 @@ class EditorMenus(desk.DesktopTest):
         self.assertIn("<html", html)
         self.assertIn("Сколько будет 7 · 8?", html)
 
-    def test_the_report_of_one_learner_opens_in_the_browser(self):
+    def write_journal(self):
         with open(self.prog.file("Results.csv"), "wb") as f:
             f.write(b"\xef\xbb\xbf" + "".join(r + "\r\n" for r in JOURNAL_ROWS).encode("utf-8"))
+
+    def test_the_journal_and_the_guide_go_to_the_opener(self):
+        self.write_journal()
+        self.menu("Right", "Right")
+        self.desk.node(self.editor.pid, "menu item", name="Отчёт...")
+        self.desk.key("Cyrillic_zhe")
+        self.assertEqual(self.opened_file(), self.prog.file("Results.csv"))
+        self.prog.write("<html><body>Руководство</body></html>".encode("utf-8"), "guide-ru.html")
+        self.desk.activate(self.main)
+        self.desk.key("F1")
+        desk.wait_for(lambda: len(self.opened_urls()) == 2, "the guide handed to the opener")
+        self.assertEqual(urllib.parse.unquote(urllib.parse.urlparse(self.opened_urls()[1]).path),
+                         self.prog.file("guide-ru.html"))
+
+    def test_the_report_of_one_learner_opens_in_the_browser(self):
+        self.write_journal()
         # File, Edit, then Results; its first letter is the report's.
         self.menu("Right", "Right")
         self.desk.node(self.editor.pid, "menu item", name="Журнал в таблице")
@@ -151,11 +170,26 @@ class EditorMenus(desk.DesktopTest):
         cache = os.path.join(self.desk.env["XDG_CACHE_HOME"], "Quizwright")
         self.assertEqual(os.path.dirname(page), cache)
         self.assertRegex(os.path.basename(page), r"^results-report-\d{4}-\d\d-\d\d-\d{6}\.html$")
-        with open(page, encoding="utf-8") as f:
-            html = f.read()
-        self.assertIn("Иванов Пётр", html)
-        self.assertNotIn("Сидорова", html)
         desk.wait_for(lambda: self.desk.gone(dialog), "the dialog to close")
+        # The page as the browser shows it: only the learner asked for.
+        dom = self.chromium_dom(page)
+        self.assertIn("<title>Результаты тестирования</title>", dom)
+        self.assertIn("Иванов Пётр", dom)
+        self.assertNotIn("Сидорова", dom)
+
+    def chromium_dom(self, page):
+        """The page's document as headless Chromium builds it, with a profile
+        of its own; Chromium ends by itself once it is done."""
+        chromium = shutil.which("chromium") or "/usr/bin/chromium"
+        profile = os.path.join(self.desk.root, "chromium")
+        done = subprocess.run(
+            [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-extensions", "--user-data-dir=" + profile, "--dump-dom",
+             "file://" + page],
+            capture_output=True, timeout=120,
+            env=dict(os.environ, HOME=os.path.join(self.desk.root, "home")))
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace")[-2000:])
+        return done.stdout.decode("utf-8")
 
 
 if __name__ == "__main__":
