@@ -40,12 +40,13 @@ QString EditorWindow::newReportPath() {
 void EditorWindow::showReportProblems(const QStringList& problems) {
     if (problems.isEmpty())
         return;
-    for (const QString& p : problems)
-        qCWarning(lcEditor).noquote() << "report:" << p;
+    // A journal broken throughout has a problem a line: the first few tell.
     QStringList lines{QStringLiteral("Отчёт записан, но в журнале нашлись ошибки:")};
     lines << problems.mid(0, kProblemsShown);
     if (problems.size() > kProblemsShown)
         lines << QStringLiteral("... и ещё %1").arg(problems.size() - kProblemsShown);
+    qCWarning(lcEditor).noquote() << problems.size() << "problems in the report's journals:"
+                                  << lines.mid(1).join(QStringLiteral("; "));
     desktop_.message(this, lines.join(QLatin1Char('\r')), ui::Icon::Warning);
 }
 

@@ -28,8 +28,8 @@ std::string run(const std::string& day, const std::string& topic, const std::str
            answers + ";1 2;pc\r\n";
 }
 
-// Two learners and two topics, on two days; one row cut short.
-std::string journalBytes(bool withBrokenRow = false) {
+// Two learners and two topics, on two days; then rows cut short.
+std::string journalBytes(int brokenRows = 0) {
     std::string out = "\xEF\xBB\xBF"
                       "date;topic;base;learner;questions;right;wrong;time;ended;answers;"
                       "right_answers;host\r\n";
@@ -37,7 +37,7 @@ std::string journalBytes(bool withBrokenRow = false) {
     out += run("2026-12-01", "История", "Сидорова Анна", "1 1", "0:02:00");
     out += run("2026-12-20", "История", "Иванов Пётр", "2 1", "0:03:00");
     out += run("2026-12-20", "Физика", "Сидорова Анна", "1 1", "0:04:00");
-    if (withBrokenRow)
+    for (int k = 0; k < brokenRows; ++k)
         out += "2026-12-20T10:00:00+03:00;Физика;Физика.bse\r\n";
     return out;
 }
@@ -78,8 +78,8 @@ protected:
         };
     }
 
-    void writeJournal(bool withBrokenRow = false) {
-        testfs::writeBytes(programDir / "Results.csv", journalBytes(withBrokenRow));
+    void writeJournal(int brokenRows = 0) {
+        testfs::writeBytes(programDir / "Results.csv", journalBytes(brokenRows));
     }
     QString journal() const { return local(programDir / "Results.csv"); }
     // The page handed to the browser, read; empty when none was.
@@ -199,18 +199,36 @@ TEST_F(ResultsCommands, OnlyTheRunsAskedForReachThePage) {
 }
 
 TEST_F(ResultsCommands, TheJournalsProblemsAreShownInOneMessageAfterThePageOpens) {
-    writeJournal(true);
+    struct Case {
+        int brokenRows;
+        qsizetype linesShown; // under the heading
+        QString last;         // of the lines, a part
+    };
+    const Case cases[] = {
+        {1, 1, QStringLiteral(": ")},
+        {12, 11, QStringLiteral("... и ещё 2")},
+    };
     inDialog = pressOkAndWait;
-    w->reportCommand();
-    ASSERT_EQ(desktop.openedUrls.size(), 1);
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    const testui::Shown& shown = desktop.messages[0];
-    EXPECT_EQ(shown.icon, ui::Icon::Warning);
-    EXPECT_TRUE(
-        shown.text.startsWith(QStringLiteral("Отчёт записан, но в журнале нашлись ошибки:")));
-    EXPECT_TRUE(shown.text.contains(journal())) << shown.text.toStdString();
-    // The rows that read are in the page all the same.
-    EXPECT_NE(openedPage().find("Сидорова Анна"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brokenRows);
+        writeJournal(c.brokenRows);
+        desktop.messages.clear();
+        desktop.openedUrls.clear();
+        w->reportCommand();
+        ASSERT_EQ(desktop.openedUrls.size(), 1);
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        const testui::Shown& shown = desktop.messages[0];
+        EXPECT_EQ(shown.icon, ui::Icon::Warning);
+        const QStringList lines = shown.text.split(QLatin1Char('\r'));
+        ASSERT_EQ(lines.size(), 1 + c.linesShown) << shown.text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Отчёт записан, но в журнале нашлись ошибки:"));
+        // Each problem names its journal first.
+        EXPECT_TRUE(lines[1].startsWith(journal() + QStringLiteral(": ")))
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines.back().contains(c.last)) << lines.back().toStdString();
+        // The rows that read are in the page all the same.
+        EXPECT_NE(openedPage().find("Сидорова Анна"), std::string::npos);
+    }
 }
 
 TEST_F(ResultsCommands, AReportThatCannotBeWrittenSaysWhereAndWhy) {
