@@ -162,10 +162,21 @@ void EditorWindow::createMenus() {
          QKeySequence(Qt::CTRL | Qt::Key_Z), &EditorWindow::undoDeleteCommand);
     undoDeleteAction_->setEnabled(false);
 
+    QMenu* results = menuBar()->addMenu(QStringLiteral("&Результаты"));
+    results->setObjectName(QStringLiteral("mnuResults"));
+    resultsMenu_ = results->menuAction();
+    resultsMenu_->setObjectName(QStringLiteral("mnuResults"));
+    item(results, reportAction_, "mnuResultsReport", QStringLiteral("&Отчёт..."), QKeySequence(),
+         &EditorWindow::reportCommand);
+    item(results, journalAction_, "mnuResultsJournal", QStringLiteral("&Журнал в таблице"),
+         QKeySequence(), &EditorWindow::journalTableCommand);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     helpMenu_ = help->menuAction();
     helpMenu_->setObjectName(QStringLiteral("mnuHelp"));
+    item(help, guideAction_, "mnuHelpGuide", QStringLiteral("&Руководство"),
+         QKeySequence(Qt::Key_F1), &EditorWindow::guideCommand);
     item(help, aboutAction_, "mnuHelpAbout", QStringLiteral("&О программе"),
          QKeySequence(Qt::CTRL | Qt::Key_H), &EditorWindow::aboutCommand);
 

@@ -37,8 +37,12 @@ public:
     EditorWindow(EditorState& state, ui::Desktop& desktop, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
-    // The program's folder, where the About box finds "AboutTest.txt".
+    // The program's folder, where the About box finds "AboutTest.txt", the
+    // guide is "guide-ru.html" and the runner keeps its journal.
     QString programDir;
+    // Where reports are written (empty: the user's cache folder, or the
+    // temporary folder when that cannot be made).
+    QString reportFolder;
     // A base named on the command line: a load that fails shows its message
     // and then a chooser (chooserWanted, not modal) instead of ending the
     // program.
@@ -93,6 +97,12 @@ public:
     void printCommand();
     void exitCommand();
     void aboutCommand();
+    // The Results menu: the teacher's report over a journal, opened in the
+    // browser; the journal itself in the desktop's spreadsheet program.
+    void reportCommand();
+    void journalTableCommand();
+    // The user's guide in the browser.
+    void guideCommand();
 
     // The toolbar: runs the command whose key equals key exactly.
     void runToolbarKey(const QString& key);
@@ -137,6 +147,8 @@ private:
     void forgetDeletions();
     void openUntitled(const bse::Base& base);
     void showMessageList(const QString& heading, const QStringList& messages);
+    QString newReportPath();
+    void showReportProblems(const QStringList& problems);
     std::optional<interchange::Test> shownTest();
     QLineEdit* answerBox(int j) const;
 
@@ -183,7 +195,11 @@ public:
     QAction* exitAction_ = nullptr;
     QAction* editMenu_ = nullptr;
     QAction* undoDeleteAction_ = nullptr; // enabled while there is a deletion to undo
+    QAction* resultsMenu_ = nullptr;
+    QAction* reportAction_ = nullptr;
+    QAction* journalAction_ = nullptr;
     QAction* helpMenu_ = nullptr;
+    QAction* guideAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
 
 private:

@@ -149,33 +149,35 @@ TEST_F(EditorTest, TheMenusHoldTheirItemsInOrderWithTheirShortcuts) {
         {"mnuFileExit", "&Выход", QKeySequence(QStringLiteral("F12"))},
     };
     const QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("mnuFile"));
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Файл"));
     EXPECT_EQ(bar[1]->objectName(), QStringLiteral("mnuEdit"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Правка"));
-    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuHelp"));
-    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Справка"));
-    const QList<QAction*> items = bar[0]->menu()->actions();
-    ASSERT_EQ(items.size(), static_cast<qsizetype>(file.size()));
-    for (std::size_t k = 0; k < file.size(); ++k) {
-        SCOPED_TRACE(file[k].name);
-        QAction* a = items[static_cast<qsizetype>(k)];
-        EXPECT_EQ(a->objectName(), QString::fromLatin1(file[k].name));
-        EXPECT_EQ(a->isSeparator(), file[k].caption.isEmpty());
-        EXPECT_EQ(a->text(), file[k].caption);
-        EXPECT_EQ(a->shortcut(), file[k].shortcut);
-    }
-    const QList<QAction*> edit = bar[1]->menu()->actions();
-    ASSERT_EQ(edit.size(), 1);
-    EXPECT_EQ(edit[0]->objectName(), QStringLiteral("mnuEditUndoDelete"));
-    EXPECT_EQ(edit[0]->text(), QStringLiteral("&Отменить удаление"));
-    EXPECT_EQ(edit[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    const QList<QAction*> help = bar[2]->menu()->actions();
-    ASSERT_EQ(help.size(), 1);
-    EXPECT_EQ(help[0]->objectName(), QStringLiteral("mnuHelpAbout"));
-    EXPECT_EQ(help[0]->text(), QStringLiteral("&О программе"));
-    EXPECT_EQ(help[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuResults"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Результаты"));
+    EXPECT_EQ(bar[3]->objectName(), QStringLiteral("mnuHelp"));
+    EXPECT_EQ(bar[3]->text(), QStringLiteral("&Справка"));
+    const auto expectItems = [](QAction* menu, const std::vector<Item>& expected) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        const QList<QAction*> items = menu->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.size()));
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            SCOPED_TRACE(expected[k].name);
+            QAction* a = items[static_cast<qsizetype>(k)];
+            EXPECT_EQ(a->objectName(), QString::fromLatin1(expected[k].name));
+            EXPECT_EQ(a->isSeparator(), expected[k].caption.isEmpty());
+            EXPECT_EQ(a->text(), expected[k].caption);
+            EXPECT_EQ(a->shortcut(), expected[k].shortcut);
+        }
+    };
+    expectItems(bar[0], file);
+    expectItems(bar[1], {{"mnuEditUndoDelete", "&Отменить удаление",
+                          QKeySequence(QStringLiteral("Ctrl+Z"))}});
+    expectItems(bar[2], {{"mnuResultsReport", "&Отчёт...", {}},
+                         {"mnuResultsJournal", "&Журнал в таблице", {}}});
+    expectItems(bar[3], {{"mnuHelpGuide", "&Руководство", QKeySequence(QStringLiteral("F1"))},
+                         {"mnuHelpAbout", "&О программе", QKeySequence(QStringLiteral("Ctrl+H"))}});
 }
 
 TEST_F(EditorTest, TheToolbarRunsAlongTheTopWithItsKeysCaptionsAndTips) {
