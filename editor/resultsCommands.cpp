@@ -3,6 +3,7 @@
 // the journal handed to the desktop's browser and spreadsheet program.
 #include "editorLog.h"
 #include "editorWindow.h"
+#include "folder.h"
 #include "path.h"
 #include "reportDialog.h"
 
@@ -17,8 +18,18 @@ namespace {
 
 constexpr qsizetype kProblemsShown = 10;
 
+// The guide beside the program folder's other files (a portable copy), else
+// where an installed suite keeps its shared files: the program folder of an
+// installed suite is the class's or the user's, which gets no copy. The
+// first place when it is in neither.
 QString guidePath(const QString& programDir) {
-    return QFileInfo(QDir(programDir).filePath(QStringLiteral("guide-ru.html"))).absoluteFilePath();
+    const QString name = QStringLiteral("guide-ru.html");
+    const QString beside = QFileInfo(QDir(programDir).filePath(name)).absoluteFilePath();
+    const QString shared = ui::findProgramFolder(ui::systemFolderPlaces()).sharedData;
+    if (!QFileInfo(beside).isFile() && !shared.isEmpty() &&
+        QFileInfo(QDir(shared).filePath(name)).isFile())
+        return QDir(shared).filePath(name);
+    return beside;
 }
 
 } // namespace
