@@ -68,7 +68,8 @@ TEST(SharedFolder, NewFilesAreTheGroupsWhateverTheUmask) {
          [](const fs::path& p) {
              return static_cast<bool>(bse::writeFileAtomically(p, "x\n", bse::Links::Refuse));
          }},
-        {"a fresh base", [](const fs::path& p) { return static_cast<bool>(bse::writeFreshBase(p)); }},
+        {"a fresh base",
+         [](const fs::path& p) { return static_cast<bool>(bse::writeFreshBase(p)); }},
     };
     const Umask mask(022);
     for (const Folder& f : folders) {
@@ -133,7 +134,8 @@ TEST(SharedFolder, ARootSaveKeepsTheOwnerGroupAndMode) {
              const auto base = bse::readBase(bse::freshBaseBytes());
              return base && static_cast<bool>(bse::saveBase(p, bse::toData(*base)));
          }},
-        {"a fresh base", [](const fs::path& p) { return static_cast<bool>(bse::writeFreshBase(p)); }},
+        {"a fresh base",
+         [](const fs::path& p) { return static_cast<bool>(bse::writeFreshBase(p)); }},
     };
     for (const Case& c : cases) {
         testfs::TempDir dir;

@@ -42,21 +42,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", file.toUtf8().constData(), why.toUtf8().constData());
         ++failures;
     };
-    const QString state = QDir(folder).filePath(QStringLiteral("Run-") + learner +
-                                                QStringLiteral(".state"));
+    const QString state =
+        QDir(folder).filePath(QStringLiteral("Run-") + learner + QStringLiteral(".state"));
     {
-        runner::RunKeeper keeper(state, run, [start] { return start; }, QStringLiteral("pc"));
+        runner::RunKeeper keeper(
+            state, run, [start] { return start; }, QStringLiteral("pc"));
         if (!keeper.save())
             fail(state, QStringLiteral("the run's state was not kept"));
     }
-    const results::JournalRecord record = runner::journalRecord(
-        run, QDateTime::currentDateTime(), QStringLiteral("pc"));
+    const results::JournalRecord record =
+        runner::journalRecord(run, QDateTime::currentDateTime(), QStringLiteral("pc"));
     const QString journal = QDir(folder).filePath(QStringLiteral("Results.csv"));
     if (const auto why = runner::appendJournal(journal, record))
         fail(journal, *why);
     const QString log = runner::resultLogPath(folder);
-    if (const auto why = runner::appendResult(
-            log, runner::resultLine(learner, run.answers(), run.rightCount())))
+    if (const auto why =
+            runner::appendResult(log, runner::resultLine(learner, run.answers(), run.rightCount())))
         fail(log, *why);
     if (const auto sent = store::appendToOutbox(ui::toFsPath(folder), record); !sent)
         fail(QDir(folder).filePath(QStringLiteral("Results.outbox.csv")),
