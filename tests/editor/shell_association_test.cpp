@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
+
+#include <chrono>
 #include <gtest/gtest.h>
 
 using editor::HKEY_CLASSES_ROOT;
@@ -122,9 +125,9 @@ TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
     const QString old = QDir::currentPath();
     QDir::setCurrent(qpath(dir.path()));
     testui::ScriptedDesktop desktop;
-    editor::writeShellAssociation(
-        desktop, nullptr,
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
+    editor::writeShellAssociation(desktop, nullptr,
+                                  {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                   QString(), false, false, QString()});
     QDir::setCurrent(old);
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -133,8 +136,9 @@ TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
 // --- The six rows --------------------------------------------------------
 
 TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
-    const auto rows = editor::associationRows(
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
+    const auto rows =
+        editor::associationRows({QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                 QString(), false, false, QString()});
     const QString expected[6][2] = {
         {".bse", "Varnekon.BaseFile"},
         {"Varnekon.BaseFile", "Base file"},
@@ -151,14 +155,18 @@ TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
 
 TEST(AssociationRows, TheRootFolderGetsOneSeparatorAndARenamedEditorItsName) {
     const auto rows = editor::associationRows(
-        {QStringLiteral("/"), QStringLiteral("qw-editor"), QString(), false});
+        {QStringLiteral("/"), QStringLiteral("qw-editor"), QString(), false, false, QString()});
     EXPECT_EQ(rows[2].data, QStringLiteral("/qw-editor,1"));
     EXPECT_EQ(rows[5].data, QStringLiteral("\"/test\" %1"));
 }
 
 TEST_F(Store, TheAssociationIsWrittenWholeAndAgainTheSame) {
-    const editor::Places places{QStringLiteral("/opt/My Quiz"), QStringLiteral("Quizwright"), data,
-                                false};
+    const editor::Places places{QStringLiteral("/opt/My Quiz"),
+                                QStringLiteral("Quizwright"),
+                                data,
+                                false,
+                                false,
+                                QString()};
     editor::writeShellAssociation(desktop, nullptr, places);
     const QString first = storeText(data);
     EXPECT_EQ(first, storeOf({"Windows Registry Editor Version 5.00",
@@ -274,8 +282,9 @@ TEST(DesktopExec, TheLineIsQuotedAndEscapedOnceForEachRule) {
 
 TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
     const QString programDir = qpath(dir.path()) + QStringLiteral("/My \"Quiz\"");
-    editor::writeShellAssociation(desktop, nullptr,
-                                  {programDir, QStringLiteral("Quizwright"), data, false});
+    editor::writeShellAssociation(
+        desktop, nullptr,
+        {programDir, QStringLiteral("Quizwright"), data, false, false, QString()});
     const QString mime = QString::fromUtf8(fileBytes(editor::mimePackagePath(data)));
     EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-varnekon-base\">")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.bse\"/>")));
@@ -298,10 +307,19 @@ TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
 TEST_F(Store, TheDesktopToolsBuildTheirCachesWhereInstalled) {
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
         GTEST_SKIP() << "update-mime-database is not installed";
-    editor::writeShellAssociation(
-        desktop, nullptr, {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true});
-    const QString globs = QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")));
-    EXPECT_TRUE(globs.contains(QStringLiteral("application/x-varnekon-base:*.bse")));
+    const editor::AssociationChanges changes = editor::writeShellAssociation(
+        desktop, nullptr,
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true, false, QString()});
+    EXPECT_TRUE(changes.started.contains(QStringLiteral("update-mime-database")));
+    // Started, not waited for: the chooser goes on while the tool works.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto built = [&] {
+        return QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")))
+            .contains(QStringLiteral("application/x-varnekon-base:*.bse"));
+    };
+    while (!built() && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(20);
+    EXPECT_TRUE(built());
 }
 
 } // namespace
