@@ -401,10 +401,9 @@ std::optional<QString> entryValue(const QString& entryText, const QString& key) 
     return std::nullopt;
 }
 
-// The user's default programs for the base type, with the user's entry
-// first (ours) or without it; every other line as it was. Nothing when the
-// text already says so.
-std::optional<QString> withDefault(const QString& text, bool ours) {
+} // namespace
+
+std::optional<QString> withUserDefault(const QString& text, bool ours) {
     static const QString kGroup = QStringLiteral("[Default Applications]");
     const QString key = kBaseMimeType + QLatin1Char('=');
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -442,12 +441,14 @@ std::optional<QString> withDefault(const QString& text, bool ours) {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+namespace {
+
 // Makes the user's entry the default for the base type, or no longer.
 bool setUserDefault(const QString& configDir, bool ours) {
     if (configDir.isEmpty())
         return false;
     const QString path = mimeAppsPath(configDir);
-    const std::optional<QString> text = withDefault(textOf(path), ours);
+    const std::optional<QString> text = withUserDefault(textOf(path), ours);
     return text && writeText(path, text->toUtf8());
 }
 
@@ -598,7 +599,7 @@ QString entryRunner(const QString& entryText) {
     // env --chdir=FOLDER ./NAME %f, for a folder whose path holds %.
     if (args.value(0) == QLatin1String("env") &&
         args.value(1).startsWith(QLatin1String("--chdir=")))
-        return QDir(args[1].mid(8)).filePath(args.value(2));
+        return QDir::cleanPath(QDir(args[1].mid(8)).filePath(args.value(2)));
     return args.value(0);
 }
 

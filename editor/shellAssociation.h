@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class QWidget;
 
@@ -72,6 +73,11 @@ QString baseIconPath(const QString& dataDir);
 QString mimeAppsPath(const QString& configDir);
 // The desktop file id of the user's entry, quizwright-test.desktop.
 inline const QString kUserEntryId = QStringLiteral("quizwright-test.desktop");
+
+// The text of a mimeapps.list with the user's entry first among the default
+// programs for the base type (ours) or not among them; every other line as
+// it was. Nothing when the text says so already.
+std::optional<QString> withUserDefault(const QString& text, bool ours);
 
 // The runner a desktop entry starts, as its TryExec (or, in an entry of an
 // older version, its Exec line) names it; empty when it names none.

@@ -66,8 +66,8 @@ protected:
     testui::ScriptedDesktop desktop;
 
     void SetUp() override {
-        for (const char* tool : {"xdg-mime", "gio", "update-mime-database",
-                                 "update-desktop-database"})
+        for (const char* tool :
+             {"xdg-mime", "gio", "update-mime-database", "update-desktop-database"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (packages xdg-utils, libglib2.0-bin, "
                              << "shared-mime-info, desktop-file-utils)";
@@ -112,8 +112,9 @@ protected:
         const std::string out = gioMime();
         const std::string mark = "”: ";
         const std::size_t at = out.find(mark);
-        return at == std::string::npos ? "" : out.substr(at + mark.size(),
-                                                         out.find('\n', at) - at - mark.size());
+        return at == std::string::npos
+                   ? ""
+                   : out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
     }
     // xdg-mime, away from a desktop it knows, takes the first word of an
     // Exec line for the program and so passes over an entry whose program's
@@ -175,9 +176,8 @@ TEST_F(DefaultProgram, TheRunnerOpensBasesInstalledOrPortableAndTheEditorIsOffer
     const editor::AssociationChanges first = chooser(portable, false);
     EXPECT_TRUE(first.written.contains(editor::desktopEntryPath(qpath(data))));
     EXPECT_TRUE(first.written.contains(editor::mimeAppsPath(qpath(config))));
-    EXPECT_EQ(first.started,
-              (QStringList{QStringLiteral("update-mime-database"),
-                           QStringLiteral("update-desktop-database")}));
+    EXPECT_EQ(first.started, (QStringList{QStringLiteral("update-mime-database"),
+                                          QStringLiteral("update-desktop-database")}));
     waitForTheCaches(true);
     expectDefault("quizwright-test.desktop", "a portable copy beside the installed suite");
     EXPECT_NE(gioMime().find("org.quizsuite.Quizwright.desktop"), std::string::npos);
