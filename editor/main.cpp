@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     places.programDir = QCoreApplication::applicationDirPath();
     places.exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     places.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    places.configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    places.installed = folder.installed;
 
     editor::EditorWindows windows(state, desktop, places);
     // Installed, the chooser opens where the runner looks for topics.

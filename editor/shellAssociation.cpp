@@ -6,12 +6,14 @@
 #include "path.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -24,7 +26,6 @@ const QString kStoreFolder = QStringLiteral("Quizwright");
 const QString kExportHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxKeyPartLength = 255;
-constexpr int kToolTimeoutMs = 5000;
 
 bool hasControlCharacter(const QString& s) {
     for (QChar c : s)
@@ -214,8 +215,15 @@ std::optional<std::vector<Section>> readStore(const QString& path) {
 // --- The desktop's files ---------------------------------------------------
 
 // Desktop Entry quoting of one argument: in double quotes, with ", `, $ and
-// \ escaped by a backslash.
+// \ escaped by a backslash, where it holds a character the rules reserve;
+// as it is otherwise, as tools that take the first word of the line for the
+// program (xdg-mime) read it.
 QString quotedArgument(const QString& arg) {
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (!arg.isEmpty() && std::none_of(arg.begin(), arg.end(), [](QChar c) {
+            return kReserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f;
+        }))
+        return arg;
     QString out = QStringLiteral("\"");
     for (QChar c : arg) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
@@ -270,12 +278,14 @@ QString desktopEntry(const QString& runnerPath) {
                           "Version=1.0\n"
                           "Name=Load Base\n"
                           "Name[ru]=Загрузить базу\n"
+                          "TryExec=%4\n"
                           "Exec=%1\n"
                           "MimeType=%2;\n"
                           "Icon=%3\n"
                           "NoDisplay=true\n"
                           "Terminal=false\n")
-        .arg(desktopExecLine(runnerPath), kBaseMimeType, kBaseIconName);
+        .arg(desktopExecLine(runnerPath), kBaseMimeType, kBaseIconName,
+             desktopStringValue(runnerPath));
 }
 
 // A sheet with a folded corner, a title band and ticked answer lines.
@@ -296,44 +306,208 @@ const char* const kBaseIconSvg = R"svg(<?xml version="1.0" encoding="UTF-8"?>
 </svg>
 )svg";
 
-void writeText(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    (void)bse::writeFileAtomically(ui::toFsPath(path),
-                                   std::string_view(bytes.constData(), bytes.size()));
+// The bytes of a file, nothing when it is missing or does not read.
+std::optional<std::string> bytesOf(const QString& path) {
+    bse::Result<std::string> bytes = bse::readFile(ui::toFsPath(path));
+    return bytes ? std::optional<std::string>(std::move(*bytes)) : std::nullopt;
 }
 
-// Runs one of the desktop's cache tools on folder, when it is installed;
-// a tool that hangs is stopped rather than waited for.
-void runTool(const QString& name, const QString& folder) {
+// Writes bytes to path unless it holds them already: true when it wrote.
+bool writeText(const QString& path, const QByteArray& bytes) {
+    const std::string_view wanted(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const std::optional<std::string> old = bytesOf(path); old && *old == wanted)
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return static_cast<bool>(bse::writeFileAtomically(ui::toFsPath(path), wanted));
+}
+
+// The text of a file, empty when it is missing or does not read.
+QString textOf(const QString& path) {
+    return QString::fromStdString(bytesOf(path).value_or(std::string()));
+}
+
+// Starts one of the desktop's cache tools on folder, when it is installed,
+// and leaves it running on its own: the chooser never waits for it.
+bool startTool(const QString& name, const QString& folder) {
     const QString exe = QStandardPaths::findExecutable(name);
     if (exe.isEmpty() || !QFileInfo(folder).isDir())
-        return;
+        return false;
     QProcess tool;
     tool.setProgram(exe);
     tool.setArguments({folder});
+    tool.setStandardInputFile(QProcess::nullDevice());
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.setStandardErrorFile(QProcess::nullDevice());
-    tool.start();
-    if (!tool.waitForStarted(kToolTimeoutMs))
-        return;
-    if (!tool.waitForFinished(kToolTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(kToolTimeoutMs);
-    }
+    return tool.startDetached();
 }
 
-void writeDesktopFiles(const Places& places) {
+// Reads a string value of a desktop file back: its escapes undone.
+QString desktopStringText(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar n = value[++i];
+        out += n == QLatin1Char('n')   ? QChar('\n')
+               : n == QLatin1Char('t') ? QChar('\t')
+               : n == QLatin1Char('r') ? QChar('\r')
+               : n == QLatin1Char('s') ? QChar(' ')
+                                       : n;
+    }
+    return out;
+}
+
+// The arguments of an Exec line whose string escapes are undone: quoted
+// ones with their backslash escapes, %% as %.
+QStringList execArguments(const QString& line) {
+    QStringList args;
+    QString arg;
+    bool inArg = false, quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < line.size())
+                arg += line[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                arg += c;
+        } else if (c == QLatin1Char(' ')) {
+            if (inArg)
+                args << arg;
+            arg.clear();
+            inArg = false;
+        } else {
+            quoted = c == QLatin1Char('"');
+            if (!quoted)
+                arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args << arg;
+    for (QString& a : args)
+        a.replace(QLatin1String("%%"), QLatin1String("%"));
+    return args;
+}
+
+// The value of key in the lines of a desktop entry, escapes undone.
+std::optional<QString> entryValue(const QString& entryText, const QString& key) {
+    for (const QString& line : entryText.split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char('=')))
+            return desktopStringText(line.mid(key.size() + 1));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> withUserDefault(const QString& text, bool ours) {
+    static const QString kGroup = QStringLiteral("[Default Applications]");
+    const QString key = kBaseMimeType + QLatin1Char('=');
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    qsizetype group = -1, line = -1, groupEnd = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString t = lines[i].trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            if (group >= 0 && groupEnd == lines.size())
+                groupEnd = i;
+            if (t == kGroup && group < 0)
+                group = i;
+        } else if (group >= 0 && groupEnd == lines.size() && t.startsWith(key)) {
+            line = i;
+        }
+    }
+    QStringList ids;
+    if (line >= 0)
+        ids = lines[line].trimmed().mid(key.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (ours == (ids.value(0) == kUserEntryId) && (ours || !ids.contains(kUserEntryId)))
+        return std::nullopt;
+    ids.removeAll(kUserEntryId);
+    if (ours)
+        ids.prepend(kUserEntryId);
+    const QString value = key + ids.join(QLatin1Char(';')) + QLatin1Char(';');
+    if (line >= 0 && ids.isEmpty())
+        lines.removeAt(line);
+    else if (line >= 0)
+        lines[line] = value;
+    else if (group >= 0)
+        lines.insert(group + 1, value);
+    else
+        lines << kGroup << value;
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+namespace {
+
+// Makes the user's entry the default for the base type, or no longer.
+bool setUserDefault(const QString& configDir, bool ours) {
+    if (configDir.isEmpty())
+        return false;
+    const QString path = mimeAppsPath(configDir);
+    const std::optional<QString> text = withUserDefault(textOf(path), ours);
+    return text && writeText(path, text->toUtf8());
+}
+
+// The runner of the user's entry is gone: an entry nobody can start.
+bool entryIsStale(const QString& dataDir) {
+    const QString entry = desktopEntryPath(dataDir);
+    if (!QFileInfo::exists(entry))
+        return false;
+    const QString runner = entryRunner(textOf(entry));
+    return runner.isEmpty() || !QFileInfo(runner).isExecutable();
+}
+
+void startToolsFor(const Places& places, bool mimeChanged, bool entriesChanged,
+                   AssociationChanges& changes) {
+    if (!places.runDesktopTools)
+        return;
+    const QString mime = places.dataDir + QStringLiteral("/mime");
+    const QString apps = places.dataDir + QStringLiteral("/applications");
+    if ((mimeChanged || !QFileInfo::exists(mime + QStringLiteral("/mime.cache"))) &&
+        startTool(QStringLiteral("update-mime-database"), mime))
+        changes.started << QStringLiteral("update-mime-database");
+    if ((entriesChanged || !QFileInfo::exists(apps + QStringLiteral("/mimeinfo.cache"))) &&
+        startTool(QStringLiteral("update-desktop-database"), apps))
+        changes.started << QStringLiteral("update-desktop-database");
+}
+
+// A portable copy's files: its runner's entry, the type, its icon, and the
+// entry as the user's default for the type.
+void writeDesktopFiles(const Places& places, AssociationChanges& changes) {
     if (places.dataDir.isEmpty())
         return;
     const QString runner = programFolder(places.programDir) + QStringLiteral("test");
-    writeText(mimePackagePath(places.dataDir), mimePackage().toUtf8());
-    writeText(desktopEntryPath(places.dataDir), desktopEntry(runner).toUtf8());
-    writeText(baseIconPath(places.dataDir), QByteArray(kBaseIconSvg));
-    if (!places.runDesktopTools)
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        const bool wrote = writeText(path, bytes);
+        if (wrote)
+            changes.written << path;
+        return wrote;
+    };
+    const bool mimeChanged = write(mimePackagePath(places.dataDir), mimePackage().toUtf8());
+    const bool entryChanged =
+        write(desktopEntryPath(places.dataDir), desktopEntry(runner).toUtf8());
+    write(baseIconPath(places.dataDir), QByteArray(kBaseIconSvg));
+    if (setUserDefault(places.configDir, true))
+        changes.written << mimeAppsPath(places.configDir);
+    startToolsFor(places, mimeChanged, entryChanged, changes);
+}
+
+// An installed suite writes nothing of the user's; an entry a portable copy
+// left whose runner is gone is dropped, with the user's default naming it.
+void dropStaleEntry(const Places& places, AssociationChanges& changes) {
+    if (places.dataDir.isEmpty() || !entryIsStale(places.dataDir))
         return;
-    runTool(QStringLiteral("update-mime-database"), places.dataDir + QStringLiteral("/mime"));
-    runTool(QStringLiteral("update-desktop-database"),
-            places.dataDir + QStringLiteral("/applications"));
+    const QString entry = desktopEntryPath(places.dataDir);
+    if (!QFile::remove(entry))
+        return;
+    changes.written << entry;
+    if (setUserDefault(places.configDir, false))
+        changes.written << mimeAppsPath(places.configDir);
+    startToolsFor(places, false, true, changes);
 }
 
 } // namespace
@@ -411,11 +585,40 @@ QString baseIconPath(const QString& dataDir) {
            QStringLiteral(".svg");
 }
 
-void writeShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places) {
+QString mimeAppsPath(const QString& configDir) {
+    return configDir + QStringLiteral("/mimeapps.list");
+}
+
+QString entryRunner(const QString& entryText) {
+    if (const std::optional<QString> tryExec = entryValue(entryText, QStringLiteral("TryExec")))
+        return *tryExec;
+    const std::optional<QString> exec = entryValue(entryText, QStringLiteral("Exec"));
+    if (!exec)
+        return {};
+    const QStringList args = execArguments(*exec);
+    // env --chdir=FOLDER ./NAME %f, for a folder whose path holds %.
+    if (args.value(0) == QLatin1String("env") &&
+        args.value(1).startsWith(QLatin1String("--chdir=")))
+        return QDir::cleanPath(QDir(args[1].mid(8)).filePath(args.value(2)));
+    return args.value(0);
+}
+
+AssociationChanges writeShellAssociation(ui::Desktop& desktop, QWidget* parent,
+                                         const Places& places) {
+    AssociationChanges changes;
+    if (places.installed) {
+        dropStaleEntry(places, changes);
+        return changes;
+    }
+    const QString store = registryStorePath(places.dataDir, HKEY_CLASSES_ROOT);
+    const std::optional<std::string> storeBefore = bytesOf(store);
     for (const RegRow& row : associationRows(places))
         setRegValue(desktop, parent, places.dataDir, HKEY_CLASSES_ROOT, row.key, QString(),
                     row.data);
-    writeDesktopFiles(places);
+    if (!places.dataDir.isEmpty() && bytesOf(store) != storeBefore)
+        changes.written << store;
+    writeDesktopFiles(places, changes);
+    return changes;
 }
 
 } // namespace editor

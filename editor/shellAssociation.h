@@ -8,7 +8,9 @@
 // Linux desktop gets the same association as a shared-mime-info type, a
 // .desktop entry for the runner and an icon, under the same data folder.
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 class QWidget;
 
@@ -25,7 +27,12 @@ struct Places {
     QString programDir; // the folder of the editor's executable (the runner is expected there too)
     QString exeName;    // the editor's executable file name
     QString dataDir;    // the user's data folder ($XDG_DATA_HOME)
-    bool runDesktopTools = true; // run update-mime-database and update-desktop-database
+    bool runDesktopTools = true; // start update-mime-database and update-desktop-database
+    // An installed suite: the system's menu entries, type and default
+    // (share/applications/mimeapps.list) open bases, and nothing is written
+    // for the user.
+    bool installed = false;
+    QString configDir; // the user's settings folder ($XDG_CONFIG_HOME), of mimeapps.list
 };
 
 // The registry store file of root under dataDir.
@@ -62,10 +69,35 @@ inline const QString kBaseIconName = QStringLiteral("application-x-varnekon-base
 QString mimePackagePath(const QString& dataDir);
 QString desktopEntryPath(const QString& dataDir);
 QString baseIconPath(const QString& dataDir);
+// The user's choice of default programs below configDir.
+QString mimeAppsPath(const QString& configDir);
+// The desktop file id of the user's entry, quizwright-test.desktop.
+inline const QString kUserEntryId = QStringLiteral("quizwright-test.desktop");
 
-// Writes the whole association: the six registry rows in order, then the
-// desktop's files, then runs the desktop's update tools where they exist.
+// The text of a mimeapps.list with the user's entry first among the default
+// programs for the base type (ours) or not among them; every other line as
+// it was. Nothing when the text says so already.
+std::optional<QString> withUserDefault(const QString& text, bool ours);
+
+// The runner a desktop entry starts, as its TryExec (or, in an entry of an
+// older version, its Exec line) names it; empty when it names none.
+QString entryRunner(const QString& entryText);
+
+// What one writeShellAssociation changed.
+struct AssociationChanges {
+    QStringList written; // files written or removed, in that order
+    QStringList started; // the desktop tools started, not waited for
+};
+
+// A portable copy (places.installed false) writes the six registry rows in
+// order, then the desktop's files and the user's default for the base type
+// ($XDG_CONFIG_HOME/mimeapps.list), each only where it differs from what is
+// there. An installed suite writes nothing, but drops the user's entry when
+// the runner it starts is gone (a portable copy deleted), so that the
+// system's entry opens bases again. The desktop's tools are started, not
+// waited for, on the folders whose files changed (or lack their cache).
 // Nothing here stops the chooser; failures to write are ignored.
-void writeShellAssociation(ui::Desktop& desktop, QWidget* parent, const Places& places);
+AssociationChanges writeShellAssociation(ui::Desktop& desktop, QWidget* parent,
+                                         const Places& places);
 
 } // namespace editor

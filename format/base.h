@@ -169,6 +169,18 @@ std::string freshBaseBytes();
 // renamed over path. A failure (CannotWrite) leaves the old file untouched.
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Whether a file is reached through a symbolic link in its place.
+enum class Links {
+    Follow, // a link is followed: a save updates the file it names
+    Refuse, // a link is refused (CannotWrite or CannotRead, ELOOP) and what it names is left alone
+};
+// writeFileAtomically with the choice of links. Either way the new file keeps
+// the old one's mode, group and, for a saver that may give it (root), owner;
+// a new file in a folder its group shares is made for the group (see
+// shareWithFolderGroup).
+Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                 Links links);
+
 // Whether every text of data can be written: a text holding the question
 // marker would be read back as a question of its own, so the base would grow
 // a question at each save and read. The failure (CannotWrite) names the first
@@ -188,6 +200,8 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // cannot, with EFBIG for a larger one). A FIFO, device or socket is refused
 // at once, never waited on.
 Result<std::string> readFile(const std::filesystem::path& path);
+// readFile that refuses a symbolic link in path's place (Links::Refuse).
+Result<std::string> readFile(const std::filesystem::path& path, Links links);
 
 // Header read: whether a file's first two lines make it a listed topic. A
 // header with nothing after it fails with PastEnd at line 2. Only the first

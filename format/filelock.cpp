@@ -42,27 +42,45 @@ int lockWithin(int fd, std::chrono::milliseconds wait) {
     }
 }
 
+// Opens path read-write, creating it when missing; created tells which.
+// O_NONBLOCK: a FIFO put in the file's place must not hang the opener; a
+// regular file ignores the flag. O_NOFOLLOW: the files locked here (the
+// journal, the result log, the outbox) lie in folders many accounts may
+// write to, and a link planted in one's place must not have a run write
+// through it to whatever it points to (O_EXCL refuses a link, dangling or
+// not, as well). -1 with errno when it cannot.
+int openOrCreate(const std::filesystem::path& path, bool& created) {
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    // A file removed between the two opens, by a full log's reset or by
+    // hand, is simply created on the next round.
+    for (int round = 0; round < 100; ++round) {
+        int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EEXIST)
+            return -1;
+        do
+            fd = ::open(path.c_str(), kFlags);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 } // namespace
 
 FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait)
     : path_(path) {
-    // O_NONBLOCK: a FIFO put in the file's place must not hang the opener; a
-    // regular file ignores the flag. O_NOFOLLOW: the files locked here (the
-    // journal, the result log, the outbox) lie in folders many accounts may
-    // write to, and a link planted in one's place must not have a run write
-    // through it to whatever it points to.
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
-                    0666);
-    while (fd < 0 && errno == EINTR);
+    bool created = false;
+    const int fd = openOrCreate(path, created);
     if (fd < 0) {
-        const int e = errno;
-        error_ = detail::systemError(Failure::CannotLock, path, e);
-        struct stat link {};
-        if (e == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            error_.detail = "это символьная ссылка, а не файл: через ссылки файлы результатов не "
-                            "открываются";
+        error_ = detail::linkOrSystemError(Failure::CannotLock, path, errno);
         return;
     }
     struct stat st {};
@@ -74,6 +92,11 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
         ::close(fd);
         return;
     }
+    // A file of the user's own in a folder its group shares (made now, or
+    // by an older version for its owner alone) is made the group's, so that
+    // every learner's runner can append to it.
+    if (created || st.st_uid == ::geteuid())
+        detail::shareWithFolderGroup(fd, path.parent_path());
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (const int e = lockWithin(fd, wait); e != 0) {
         // EAGAIN after the wait: "Файл занят другой программой".

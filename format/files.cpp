@@ -43,8 +43,8 @@ Error tooLarge(const fs::path& path) {
 // Only a regular file is opened, and never with a wait: O_NONBLOCK keeps a
 // FIFO or a device from hanging the open, and anything but a regular file is
 // refused before a byte is read.
-Result<void> FileReader::openToHold(const fs::path& path) {
-    if (Result<void> opened = open(path); !opened)
+Result<void> FileReader::openToHold(const fs::path& path, Links links) {
+    if (Result<void> opened = open(path, links); !opened)
         return opened;
     return fitsToHold();
 }
@@ -57,13 +57,15 @@ Result<void> FileReader::fitsToHold() const {
     return {};
 }
 
-Result<void> FileReader::open(const fs::path& path) {
+Result<void> FileReader::open(const fs::path& path, Links links) {
     path_ = &path;
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     do
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
     while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
-        return systemError(Failure::CannotRead, path, errno);
+        return links == Links::Refuse ? linkOrSystemError(Failure::CannotRead, path, errno)
+                                      : systemError(Failure::CannotRead, path, errno);
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int e = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -113,8 +115,12 @@ Result<std::size_t> FileReader::readAt(char* data, std::size_t size, std::uint64
 } // namespace detail
 
 Result<std::string> readFile(const fs::path& path) {
+    return readFile(path, Links::Follow);
+}
+
+Result<std::string> readFile(const fs::path& path, Links links) {
     FileReader file;
-    if (Result<void> opened = file.openToHold(path); !opened)
+    if (Result<void> opened = file.openToHold(path, links); !opened)
         return opened.error();
     std::string out;
     if (file.sizeHint() > 0) {

@@ -5,9 +5,12 @@
 
 #include "lines.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bse::detail {
 
@@ -41,6 +44,31 @@ std::string errnoText(int e) {
 
 Error systemError(Failure f, const std::filesystem::path& path, int e) {
     return Error{f, 0, path, errnoText(e), e};
+}
+
+Error linkOrSystemError(Failure f, const std::filesystem::path& path, int e) {
+    Error error = systemError(f, path, e);
+    struct stat link {};
+    if (e == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        error.detail = kSymbolicLink;
+    return error;
+}
+
+void shareWithFolderGroup(int fd, const std::filesystem::path& folder) {
+    struct stat dir {
+    }, file{};
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    if (::stat(where.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) ||
+        (dir.st_mode & (S_IWGRP | S_ISGID)) == 0 || ::fstat(fd, &file) != 0 ||
+        !S_ISREG(file.st_mode))
+        return;
+    // The group first: a change of group clears set-id bits, which a file
+    // of results never carries.
+    if (file.st_gid != dir.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+    const mode_t shared = (file.st_mode & 0777) | S_IRGRP | S_IWGRP;
+    if (shared != (file.st_mode & 07777))
+        (void)::fchmod(fd, shared);
 }
 
 } // namespace bse::detail

@@ -67,6 +67,22 @@ void preferHugePages(void* data, std::size_t size);
 // Why a file is not read, in the programs' language.
 inline constexpr std::string_view kTooLarge = "файл слишком велик";
 inline constexpr std::string_view kNotRegular = "не обычный файл (канал, устройство или сокет)";
+inline constexpr std::string_view kSymbolicLink =
+    "это символьная ссылка, а не файл: через ссылки файлы результатов не открываются";
+
+// The failure f for a path that could not be opened without following a
+// link (errno e): kSymbolicLink when a link stands there, the system's
+// reason otherwise.
+Error linkOrSystemError(Failure f, const std::filesystem::path& path, int e);
+
+// A folder that its group shares: group-writable or setgid (a classroom's
+// folder, chmod 2770). Every learner of the group appends to the results
+// kept there, so a file created in one is given the folder's group with
+// read and write for the group, whatever the creator's umask: called on the
+// descriptor right after the file was created (or of a file the caller owns,
+// to mend one an older version created for its owner alone). Elsewhere, and
+// where the system refuses, the file stays as it is.
+void shareWithFolderGroup(int fd, const std::filesystem::path& folder);
 
 // Our Russian description of an errno value (see failure.h).
 std::string errnoText(int e);
@@ -102,10 +118,12 @@ public:
     // Opens a regular file without blocking (CannotRead with the path when it
     // cannot; a folder, FIFO, device or socket is refused).
     // The path must outlive the reader: its errors name it.
-    Result<void> open(const std::filesystem::path& path);
+    // Links::Refuse: a symbolic link in path's place is refused (ELOOP,
+    // "это символьная ссылка ...") and what it points to is not opened.
+    Result<void> open(const std::filesystem::path& path, Links links = Links::Follow);
     // open, and CannotRead "файл слишком велик" when the file is larger than
     // kMaxFileBytes, for a reader that holds the whole file.
-    Result<void> openToHold(const std::filesystem::path& path);
+    Result<void> openToHold(const std::filesystem::path& path, Links links = Links::Follow);
     // The size test of openToHold, for a file already open.
     Result<void> fitsToHold() const;
     // The size the file has now, as a hint for the room to read it into.

@@ -312,6 +312,23 @@ bool nameTemporary(int fd, const fs::path& folder, const fs::path& target, std::
     return false;
 }
 
+// Gives the new file fd the owner and group of the file old it replaces, as
+// far as the saver may: root gives both, a member of old's group the group.
+void keepOwner(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// The mode a new file ends with: the one asked for, with what
+// shareWithFolderGroup gave the group kept.
+mode_t fileModeOf(int fd, mode_t asked) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? asked | (st.st_mode & (S_IRGRP | S_IWGRP)) : asked;
+}
+
 } // namespace
 
 namespace {
@@ -319,20 +336,32 @@ namespace {
 // Replaces path with what write puts into a file descriptor, so that path
 // holds either its old content or all of the new, never a part: a new file
 // in the same folder, flushed to disk, renamed over path. The file keeps the
-// old one's mode and, where the saver may set it, its group. write returns
+// old one's mode, its group where the saver may give it, and its owner for a
+// saver that may give that (root: `sudo Quizwright` leaves a base the
+// teacher's); a new file in a folder its group shares is the group's. A
+// link in path's place is followed or refused as links says. write returns
 // false with errno set when it fails.
-template <class Write> Result<void> replaceAtomically(const fs::path& path, Write&& write) {
+template <class Write>
+Result<void> replaceAtomically(const fs::path& path, Links links, Write&& write) {
     const auto failed = [&](int e) { return systemError(Failure::CannotWrite, path, e); };
     fs::path target = path;
     std::error_code ec;
-    // Saving through a link updates the file it names and keeps the link.
     if (fs::is_symlink(target, ec)) {
+        if (links == Links::Refuse) {
+            Error e = failed(ELOOP);
+            e.detail = kSymbolicLink;
+            return e;
+        }
+        // Saving through a link updates the file it names and keeps the link.
         const fs::path resolved = fs::canonical(target, ec);
         if (!ec)
             target = resolved;
     }
+    // Refusing, the name itself is looked at: a link planted after the test
+    // above is replaced by the rename, never followed.
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = (links == Links::Refuse ? ::lstat(target.c_str(), &old)
+                                                : ::stat(target.c_str(), &old)) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return failed(EISDIR);
     if (exists && !S_ISREG(old.st_mode)) {
@@ -355,11 +384,13 @@ template <class Write> Result<void> replaceAtomically(const fs::path& path, Writ
         ::close(fd);
         return failed(e);
     };
-    // The group first: changing it clears set-id bits, which the mode then
-    // puts back. A group the saver may not give is left as the saver's own.
-    if (exists && old.st_gid != ::getegid())
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd, mode) != 0 || !write(fd) || ::fsync(fd) != 0)
+    // Owner and group first: changing them clears set-id bits, which the
+    // mode then puts back. What the saver may not give stays the saver's own.
+    if (exists)
+        keepOwner(fd, old);
+    else
+        shareWithFolderGroup(fd, folder);
+    if (::fchmod(fd, exists ? mode : fileModeOf(fd, mode)) != 0 || !write(fd) || ::fsync(fd) != 0)
         return abandon(errno);
     if (temp.empty() && !nameTemporary(fd, folder, target, temp))
         return abandon(errno);
@@ -381,7 +412,11 @@ template <class Write> Result<void> replaceAtomically(const fs::path& path, Writ
 } // namespace
 
 Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    return replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes); });
+    return writeFileAtomically(path, bytes, Links::Follow);
+}
+
+Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, Links links) {
+    return replaceAtomically(path, links, [&](int fd) { return writeAll(fd, bytes); });
 }
 
 namespace {
@@ -425,7 +460,7 @@ Result<void> saveBase(const fs::path& path, const BaseData& data) {
         e.path = path;
         return e;
     }
-    return replaceAtomically(path, [&](int fd) {
+    return replaceAtomically(path, Links::Follow, [&](int fd) {
         return formatInPieces(data, [&](std::string_view piece) { return writeAll(fd, piece); });
     });
 }

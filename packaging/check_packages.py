@@ -94,6 +94,17 @@ def check_tree(tree, reestr_h):
         entry = f.read()
     check(re.search(r"^MimeType=.*%s;" % re.escape(mime), entry, re.M), "the editor's MimeType")
     check(re.search(r"^Exec=quizwright %f$", entry, re.M), "the editor's entry passes the file")
+    # Opening a base starts the runner; the editor is offered beside it.
+    with open(os.path.join(tree, "share", "applications", "org.quizsuite.Test.desktop"),
+              encoding="utf-8") as f:
+        runner = f.read()
+    check(re.search(r"^MimeType=.*%s;" % re.escape(mime), runner, re.M), "the runner's MimeType")
+    check(re.search(r"^Exec=quiz-test %f$", runner, re.M), "the runner's entry passes the file")
+    with open(os.path.join(tree, "share", "applications", "mimeapps.list"), encoding="utf-8") as f:
+        defaults = f.read()
+    check(re.search(r"^\[Default Applications\]$", defaults, re.M) and
+          re.search(r"^%s=org\.quizsuite\.Test\.desktop;" % re.escape(mime), defaults, re.M),
+          "the runner is the default program for %s" % mime)
     man = os.path.join(tree, "share", "man")
     for page in MAN_PAGES:
         for folder, name_section in MAN_LANGUAGES.items():

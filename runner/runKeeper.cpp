@@ -105,7 +105,9 @@ std::optional<SavedRun> findLeftover(const QString& path, const QString& host,
                                      const QDateTime& moment) {
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const bse::Result<std::string> bytes = bse::readFile(ui::toFsPath(path));
+    // The state lies in a folder many accounts may write to: a link planted
+    // in its place is never read through (it is set aside, itself).
+    const bse::Result<std::string> bytes = bse::readFile(ui::toFsPath(path), bse::Links::Refuse);
     if (!bytes) {
         setAside(
             path,
@@ -145,8 +147,9 @@ bool RunKeeper::save() {
         return false;
     const SteadyTime now = clock_();
     lastSaved_ = now;
-    const bse::Result<void> written =
-        bse::writeFileAtomically(ui::toFsPath(path_), formatSavedRun(savedRunOf(run_, now, host_)));
+    // Never written through a link in its place (see findLeftover).
+    const bse::Result<void> written = bse::writeFileAtomically(
+        ui::toFsPath(path_), formatSavedRun(savedRunOf(run_, now, host_)), bse::Links::Refuse);
     if (written)
         return true;
     if (!std::exchange(warned_, true))

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QSysInfo>
 #include <QTimer>
@@ -64,7 +65,7 @@ Kept keep(const QString& programDir, const QString& userDir, const QString& name
     if (userDir.isEmpty() || userDir == programDir || !QDir().mkpath(userDir))
         return k;
     if (const std::optional<QString> again = append(joinPath(userDir, name)); again) {
-        k.lastWhy = *again;
+        k.lastWhy = joinPath(userDir, name) + QStringLiteral(": ") + *again;
         return k;
     }
     k.written = true;
@@ -202,9 +203,60 @@ std::optional<std::size_t> countLines(int fd) {
 
 } // namespace
 
-std::optional<QString> appendResult(const QString& path, const QString& line) {
+namespace {
+
+// Writes bytes at place at of fd, all of them: 0, or the errno.
+int writeAllAt(int fd, std::string_view bytes, off_t at) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
+    }
+    return 0;
+}
+
+int flush(int fd) {
+    // EINVAL: a file system that has nothing to flush.
+    return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// Starts the locked log behind fd (size bytes long) again with record alone,
+// in place. The record goes to the end first and is flushed, so that a stop
+// there leaves the old log and the record (over 100 lines: the next run
+// starts it again); then the log is cut to nothing and the record written at
+// its start. A stop between those two leaves an empty log, never a part of a
+// line. 0, or the errno.
+int restartAt(int fd, off_t size, const std::string& record) {
+    if (const int e = writeAllAt(fd, record, size); e != 0) {
+        (void)::ftruncate(fd, size);
+        return e;
+    }
+    if (const int e = flush(fd); e != 0)
+        return e;
+    if (::ftruncate(fd, 0) != 0)
+        return errno;
+    if (const int e = writeAllAt(fd, record, 0); e != 0)
+        return e;
+    return flush(fd);
+}
+
+QString whyNot(const std::filesystem::path& file, const QString& why) {
+    return QFile::decodeName(file.c_str()) + QStringLiteral(": ") + why;
+}
+
+std::string logRecord(const QString& line) {
     // A record never holds a line break: a name with one would forge a line.
-    const std::string record = ui::toCp1251(ui::singleLine(line)) + "\r\n";
+    return ui::toCp1251(ui::singleLine(line)) + "\r\n";
+}
+
+} // namespace
+
+std::optional<QString> appendResult(const QString& path, const QString& line) {
+    const std::string record = logRecord(line);
     const std::filesystem::path file = ui::toFsPath(path);
     // Counting, emptying and appending are one step under a lock on the log
     // itself, so that learners finishing at once in a shared folder (also
@@ -213,13 +265,13 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
     for (;;) {
         const bse::FileLock lock(file); // creates a missing log
         if (!lock.locked())
-            return systemError(lock.error().errorNumber);
+            return QString::fromStdString(lock.error().detail);
         const int fd = lock.fd();
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) != 0)
             return systemError(errno);
-        if (::stat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        if (::lstat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
             named.st_dev != held.st_dev)
             continue;
         const std::optional<std::size_t> count = countLines(fd);
@@ -228,8 +280,17 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
         if (*count >= kMaxLogLines) {
             // A full log starts again with this line alone. Replaced in one
             // step, so that a failure leaves the old log rather than none.
-            if (const bse::Result<void> written = bse::writeFileAtomically(file, record); !written)
-                return QString::fromStdString(written.error().detail);
+            const bse::Result<void> replaced =
+                bse::writeFileAtomically(file, record, bse::Links::Refuse);
+            if (replaced)
+                return std::nullopt;
+            // In a sticky folder (chmod +t) only the owner of the log may
+            // replace it: the log of another learner starts again in place.
+            const int refused = replaced.error().errorNumber;
+            if (refused != EPERM && refused != EACCES)
+                return QString::fromStdString(replaced.error().detail);
+            if (const int e = restartAt(fd, held.st_size, record); e != 0)
+                return systemError(e);
             return std::nullopt;
         }
         // A last line without its line end (a log edited by hand) is ended
@@ -238,22 +299,25 @@ std::optional<QString> appendResult(const QString& path, const QString& line) {
         if (held.st_size > 0 && ::pread(fd, &last, 1, held.st_size - 1) != 1)
             return systemError(errno);
         const std::string ended = last == '\n' ? record : "\r\n" + record;
-        std::string_view rest = ended;
-        off_t at = held.st_size;
-        while (!rest.empty()) {
-            const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int e = n < 0 ? errno : ENOSPC;
-                (void)::ftruncate(fd, held.st_size); // no half line left behind
-                return systemError(e);
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-            at += n;
+        if (const int e = writeAllAt(fd, ended, held.st_size); e != 0) {
+            (void)::ftruncate(fd, held.st_size); // no half line left behind
+            return systemError(e);
         }
         return std::nullopt;
     }
+}
+
+std::optional<QString> restartResultLog(const QString& path, const QString& line) {
+    const std::filesystem::path file = ui::toFsPath(path);
+    const bse::FileLock lock(file);
+    if (!lock.locked())
+        return whyNot(file, QString::fromStdString(lock.error().detail));
+    struct stat held {};
+    if (::fstat(lock.fd(), &held) != 0)
+        return whyNot(file, systemError(errno));
+    if (const int e = restartAt(lock.fd(), held.st_size, logRecord(line)); e != 0)
+        return whyNot(file, systemError(e));
+    return std::nullopt;
 }
 
 } // namespace runner

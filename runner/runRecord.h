@@ -38,6 +38,14 @@ QString resultLogPath(const QString& programDir);
 // Appends line to the log at path as Windows-1251 with CR LF, first deleting
 // a log of 100 lines or more, and on a line of its own after a last line
 // without its line end; the reason on failure, the log as it was.
+// A full log that another learner owns in a sticky folder, which no one
+// else may replace, is started again in place under the lock.
 std::optional<QString> appendResult(const QString& path, const QString& line);
+
+// Starts the log at path again with line alone, in place and under its
+// lock, as appendResult does with a full log it may not replace: a stop at
+// any moment leaves whole lines (the old log and the line, the line alone,
+// or, between the two steps, an empty log). The file and the reason on failure.
+std::optional<QString> restartResultLog(const QString& path, const QString& line);
 
 } // namespace runner

@@ -108,8 +108,9 @@ void noteOutboxError(const std::filesystem::path& folder, const std::string& rea
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';
+    // Beside the outbox in a folder many accounts write to: never through a link.
     [[maybe_unused]] const bse::Result<void> kept =
-        bse::writeFileAtomically(folder / kOutboxErrorFileName, line + "\n");
+        bse::writeFileAtomically(folder / kOutboxErrorFileName, line + "\n", bse::Links::Refuse);
 }
 
 OutboxStatus outboxStatus(const std::filesystem::path& folder) {

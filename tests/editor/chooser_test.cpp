@@ -46,8 +46,12 @@ struct Chooser : ::testing::Test {
     CurrentFolder cwd{folder};
     testui::ScriptedDesktop desktop;
     editor::EditorState state;
-    editor::Places places{QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
-                          qpath(data.path()), false};
+    editor::Places places{QStringLiteral("/opt/Quiz"),
+                          QStringLiteral("Quizwright"),
+                          qpath(data.path()),
+                          false,
+                          false,
+                          QString()};
     int editorShown = 0;
     QString pathWhenShown;
 

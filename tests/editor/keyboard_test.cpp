@@ -104,8 +104,12 @@ TEST(EditorChooserKeys, EnterOnAFileOpensItAsADoubleClickDoes) {
     testfs::writeBytes(dir / "b.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
     editor::EditorState state;
-    const editor::Places places{QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
-                                qpath(data.path()), false};
+    const editor::Places places{QStringLiteral("/opt/Quiz"),
+                                QStringLiteral("Quizwright"),
+                                qpath(data.path()),
+                                false,
+                                false,
+                                QString()};
     editor::BaseChooser chooser(state, desktop, places, nullptr, qpath(dir.path()));
     int opened = 0;
     QObject::connect(&chooser, &editor::BaseChooser::baseChosen, [&opened] { ++opened; });
@@ -193,8 +197,12 @@ TEST(EditorChooserReaders, TheDriveBoxIsNamedAndFoldersAreReadWithoutTheirIndent
     testfs::writeBytes(dir / "Физика" / "a.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
     editor::EditorState state;
-    const editor::Places places{QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
-                                qpath(data.path()), false};
+    const editor::Places places{QStringLiteral("/opt/Quiz"),
+                                QStringLiteral("Quizwright"),
+                                qpath(data.path()),
+                                false,
+                                false,
+                                QString()};
     editor::BaseChooser chooser(state, desktop, places, nullptr, qpath(dir / "Физика"));
     chooser.show();
     expectAccessLettersOnEveryButton(&chooser);

@@ -31,10 +31,10 @@ protected:
     QString oldCurrent = QDir::currentPath();
     testui::ScriptedDesktop desktop;
     editor::EditorState state;
-    editor::EditorWindows windows{
-        state,
-        desktop,
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
+    editor::EditorWindows windows{state,
+                                  desktop,
+                                  {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                   qpath(data.path()), false, false, QString()}};
 
     void SetUp() override { QDir::setCurrent(folder); }
     void TearDown() override {
@@ -143,10 +143,10 @@ TEST(ProgramFlowAbout, TheEditorWindowOpenedByTheChooserReadsTheAboutTextOfThePr
     testfs::writeBytes(program / "a.bse", testfs::sampleBase(1));
     testui::ScriptedDesktop desktop;
     editor::EditorState state;
-    editor::EditorWindows windows{
-        state,
-        desktop,
-        {qpath(program.path()), QStringLiteral("Quizwright"), qpath(data.path()), false}};
+    editor::EditorWindows windows{state,
+                                  desktop,
+                                  {qpath(program.path()), QStringLiteral("Quizwright"),
+                                   qpath(data.path()), false, false, QString()}};
     state.BasePath = qpath(program / "a.bse");
     editor::EditorWindow* w = windows.showEditor();
     ASSERT_NE(w, nullptr);
@@ -212,10 +212,10 @@ TEST_F(ProgramFlow, ACommandLineBaseThatFailsBringsTheChooser) {
 TEST_F(ProgramFlow, TheChooserOpensWhereItIsTold) {
     testfs::TempDir tests;
     testfs::writeBytes(tests / "a.bse", testfs::sampleBase(1));
-    editor::EditorWindows told{
-        state,
-        desktop,
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), qpath(data.path()), false}};
+    editor::EditorWindows told{state,
+                               desktop,
+                               {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                qpath(data.path()), false, false, QString()}};
     told.setFolders(QString(), qpath(tests.path()));
     QPointer<editor::BaseChooser> chooser = told.showChooser();
     EXPECT_EQ(chooser->dirPath(), qpath(tests.path()));

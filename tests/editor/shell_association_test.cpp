@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
+
+#include <chrono>
 #include <gtest/gtest.h>
 
 using editor::HKEY_CLASSES_ROOT;
@@ -122,9 +125,9 @@ TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
     const QString old = QDir::currentPath();
     QDir::setCurrent(qpath(dir.path()));
     testui::ScriptedDesktop desktop;
-    editor::writeShellAssociation(
-        desktop, nullptr,
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
+    editor::writeShellAssociation(desktop, nullptr,
+                                  {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                   QString(), false, false, QString()});
     QDir::setCurrent(old);
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -133,8 +136,9 @@ TEST(StoreWithoutADataFolder, WritesNothingAndSaysNothing) {
 // --- The six rows --------------------------------------------------------
 
 TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
-    const auto rows = editor::associationRows(
-        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), QString(), false});
+    const auto rows =
+        editor::associationRows({QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"),
+                                 QString(), false, false, QString()});
     const QString expected[6][2] = {
         {".bse", "Varnekon.BaseFile"},
         {"Varnekon.BaseFile", "Base file"},
@@ -151,14 +155,18 @@ TEST(AssociationRows, SixRowsInOrderWithThisPlatformsPaths) {
 
 TEST(AssociationRows, TheRootFolderGetsOneSeparatorAndARenamedEditorItsName) {
     const auto rows = editor::associationRows(
-        {QStringLiteral("/"), QStringLiteral("qw-editor"), QString(), false});
+        {QStringLiteral("/"), QStringLiteral("qw-editor"), QString(), false, false, QString()});
     EXPECT_EQ(rows[2].data, QStringLiteral("/qw-editor,1"));
     EXPECT_EQ(rows[5].data, QStringLiteral("\"/test\" %1"));
 }
 
 TEST_F(Store, TheAssociationIsWrittenWholeAndAgainTheSame) {
-    const editor::Places places{QStringLiteral("/opt/My Quiz"), QStringLiteral("Quizwright"), data,
-                                false};
+    const editor::Places places{QStringLiteral("/opt/My Quiz"),
+                                QStringLiteral("Quizwright"),
+                                data,
+                                false,
+                                false,
+                                QString()};
     editor::writeShellAssociation(desktop, nullptr, places);
     const QString first = storeText(data);
     EXPECT_EQ(first, storeOf({"Windows Registry Editor Version 5.00",
@@ -274,8 +282,9 @@ TEST(DesktopExec, TheLineIsQuotedAndEscapedOnceForEachRule) {
 
 TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
     const QString programDir = qpath(dir.path()) + QStringLiteral("/My \"Quiz\"");
-    editor::writeShellAssociation(desktop, nullptr,
-                                  {programDir, QStringLiteral("Quizwright"), data, false});
+    editor::writeShellAssociation(
+        desktop, nullptr,
+        {programDir, QStringLiteral("Quizwright"), data, false, false, QString()});
     const QString mime = QString::fromUtf8(fileBytes(editor::mimePackagePath(data)));
     EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-varnekon-base\">")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.bse\"/>")));
@@ -298,10 +307,92 @@ TEST_F(Store, TheDesktopFilesAreWrittenUnderTheDataFolder) {
 TEST_F(Store, TheDesktopToolsBuildTheirCachesWhereInstalled) {
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
         GTEST_SKIP() << "update-mime-database is not installed";
-    editor::writeShellAssociation(
-        desktop, nullptr, {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true});
-    const QString globs = QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")));
-    EXPECT_TRUE(globs.contains(QStringLiteral("application/x-varnekon-base:*.bse")));
+    const editor::AssociationChanges changes = editor::writeShellAssociation(
+        desktop, nullptr,
+        {QStringLiteral("/opt/Quiz"), QStringLiteral("Quizwright"), data, true, false, QString()});
+    EXPECT_TRUE(changes.started.contains(QStringLiteral("update-mime-database")));
+    // Started, not waited for: the chooser goes on while the tool works.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Done when its last file, mime.cache, is there and no NAME.new is left.
+    const auto built = [&] {
+        return QString::fromUtf8(fileBytes(data + QStringLiteral("/mime/globs2")))
+                   .contains(QStringLiteral("application/x-varnekon-base:*.bse")) &&
+               QFile::exists(data + QStringLiteral("/mime/mime.cache")) &&
+               QDir(data + QStringLiteral("/mime"))
+                   .entryList({QStringLiteral("*.new")}, QDir::Files)
+                   .isEmpty();
+    };
+    while (!built() && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(20);
+    EXPECT_TRUE(built());
+}
+
+} // namespace
+
+namespace {
+
+// The user's mimeapps.list as the chooser changes it, whatever it held.
+TEST(UserDefault, OursComesFirstOrGoesAndEveryOtherLineStays) {
+    struct Case {
+        const char* what;
+        const char* before;
+        std::optional<const char*> ours, notOurs; // the text after; none: left as it was
+    };
+    const char* const kOurs = "application/x-varnekon-base=quizwright-test.desktop;";
+    const Case cases[] = {
+        {"no file", "", "[Default Applications]\n%1\n", std::nullopt},
+        {"another group only", "[Added Associations]\na/b=x.desktop;\n",
+         "[Added Associations]\na/b=x.desktop;\n[Default Applications]\n%1\n", std::nullopt},
+        {"the group without the type", "[Default Applications]\na/b=x.desktop;\n",
+         "[Default Applications]\n%1\na/b=x.desktop;\n", std::nullopt},
+        {"another default", "[Default Applications]\napplication/x-varnekon-base=o.desktop;\n",
+         "[Default Applications]\napplication/x-varnekon-base=quizwright-test.desktop;o.desktop;\n",
+         std::nullopt},
+        {"ours already", "[Default Applications]\n%1\n", std::nullopt, "[Default Applications]\n"},
+        {"ours second",
+         "[Default Applications]\napplication/x-varnekon-base=o.desktop;quizwright-test.desktop;\n",
+         "[Default Applications]\napplication/x-varnekon-base=quizwright-test.desktop;o.desktop;\n",
+         "[Default Applications]\napplication/x-varnekon-base=o.desktop;\n"},
+        {"the type in another group only",
+         "[Added Associations]\napplication/x-varnekon-base=quizwright-test.desktop;\n",
+         "[Added Associations]\napplication/x-varnekon-base=quizwright-test.desktop;\n"
+         "[Default Applications]\n%1\n",
+         std::nullopt},
+        {"no line end at the end", "[Default Applications]\na/b=x.desktop;",
+         "[Default Applications]\n%1\na/b=x.desktop;\n", std::nullopt},
+    };
+    const auto text = [&](const char* t) { return QString::fromUtf8(t).arg(kOurs); };
+    for (const Case& c : cases) {
+        const QString before = text(c.before);
+        const std::optional<QString> ours = editor::withUserDefault(before, true);
+        const std::optional<QString> notOurs = editor::withUserDefault(before, false);
+        EXPECT_EQ(ours, c.ours ? std::optional<QString>(text(*c.ours)) : std::nullopt) << c.what;
+        EXPECT_EQ(notOurs, c.notOurs ? std::optional<QString>(text(*c.notOurs)) : std::nullopt)
+            << c.what;
+        // Once written, the same request changes nothing more.
+        if (ours) {
+            EXPECT_EQ(editor::withUserDefault(*ours, true), std::nullopt) << c.what;
+        }
+        if (notOurs) {
+            EXPECT_EQ(editor::withUserDefault(*notOurs, false), std::nullopt) << c.what;
+        }
+    }
+}
+
+// The runner an entry names, from its TryExec or, in an older entry, its Exec line.
+TEST(EntryRunner, TryExecFirstThenTheExecLine) {
+    const QString runners[] = {QStringLiteral("/opt/Quiz/test"),
+                               QStringLiteral("/home/u/My \"Quiz\" $x/test"),
+                               QStringLiteral("/home/u/100% a=b/test")};
+    for (const QString& runner : runners) {
+        const QString exec = QStringLiteral("Exec=") + editor::desktopExecLine(runner);
+        EXPECT_EQ(editor::entryRunner(QStringLiteral("[Desktop Entry]\n") + exec + "\n"), runner)
+            << exec.toStdString();
+    }
+    EXPECT_EQ(
+        editor::entryRunner(QStringLiteral("[Desktop Entry]\nTryExec=/a\\\\b/test\nExec=x\n")),
+        QStringLiteral("/a\\b/test"));
+    EXPECT_EQ(editor::entryRunner(QStringLiteral("[Desktop Entry]\nName=x\n")), QString());
 }
 
 } // namespace
