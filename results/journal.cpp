@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal.h"
 
+#include "journalRows.h"
+
 #include "base.h"
 #include "cp1251.h"
 #include "filelock.h"
@@ -18,7 +20,7 @@ namespace results {
 
 namespace {
 
-constexpr char kSeparator = ';';
+constexpr char kSeparator = detail::kJournalSeparator;
 
 bool startsFormula(std::string_view text) {
     if (text.empty())
@@ -85,67 +87,100 @@ std::optional<std::vector<int>> readNumberList(std::string_view text) {
     return out;
 }
 
-struct Row {
-    std::size_t line = 0; // where the row begins, from 1
-    std::vector<std::string> fields;
-    bool unended = false; // the input ended inside it, with no line end
-};
+} // namespace
+
+namespace detail {
+
+std::string unclosedProblem(std::size_t line) {
+    return "line " + std::to_string(line) + ": a quoted field is not closed";
+}
+
+RowEnd parseRow(std::string_view bytes, std::size_t& at, std::size_t& atLine, bool final,
+                Row& row) {
+    constexpr char separator = kJournalSeparator;
+    std::size_t i = at, line = atLine, count = 0;
+    row.line = line;
+    row.unended = false;
+    const auto next = [&]() -> std::string& {
+        if (count == row.fields.size())
+            row.fields.emplace_back();
+        std::string& field = row.fields[count++];
+        field.clear();
+        return field;
+    };
+    while (true) {
+        std::string& field = next();
+        if (i < bytes.size() && bytes[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < bytes.size()) {
+                const char c = bytes[i++];
+                if (c == '"') {
+                    if (i < bytes.size() && bytes[i] == '"') {
+                        field += '"';
+                        ++i;
+                        continue;
+                    }
+                    if (i == bytes.size() && !final)
+                        return RowEnd::More; // a doubled quote may be cut in two
+                    closed = true;
+                    break;
+                }
+                if (c == '\n')
+                    ++line;
+                field += c;
+            }
+            if (!closed)
+                return final ? RowEnd::Unclosed : RowEnd::More;
+        }
+        // Unquoted text, or what follows a closing quote, up to the separator.
+        const std::size_t from = i;
+        while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\n' &&
+               !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+            if (bytes[i] == '\r' && i + 1 == bytes.size() && !final)
+                return RowEnd::More; // a CR LF may be cut in two
+            ++i;
+        }
+        field.append(bytes.substr(from, i - from));
+        if (i >= bytes.size()) {
+            if (!final)
+                return RowEnd::More;
+            row.unended = true;
+            break;
+        }
+        if (bytes[i] == separator) {
+            ++i;
+        } else {
+            i += bytes[i] == '\r' ? 2 : 1;
+            ++line;
+            break;
+        }
+    }
+    row.fields.resize(count);
+    at = i;
+    atLine = line;
+    return RowEnd::Whole;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::Row;
+using detail::RowEnd;
 
 // RFC 4180 over bytes, CR LF or LF line ends. An unterminated quoted field
 // ends the input and is reported.
-std::vector<Row> parseCsv(std::string_view bytes, char separator,
-                          std::vector<std::string>& problems) {
+std::vector<Row> parseCsv(std::string_view bytes, std::vector<std::string>& problems) {
     std::vector<Row> rows;
     std::size_t i = 0, line = 1;
     while (i < bytes.size()) {
         Row row;
-        row.line = line;
-        std::string field;
-        bool endOfRow = false;
-        while (!endOfRow) {
-            if (i < bytes.size() && bytes[i] == '"') {
-                ++i;
-                bool closed = false;
-                while (i < bytes.size()) {
-                    const char c = bytes[i++];
-                    if (c == '"') {
-                        if (i < bytes.size() && bytes[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-                if (!closed) {
-                    problems.push_back("line " + std::to_string(row.line) +
-                                       ": a quoted field is not closed");
-                    return rows;
-                }
-            }
-            // Unquoted text, or what follows a closing quote, up to the separator.
-            while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\n' &&
-                   !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-                field += bytes[i++];
-            row.fields.push_back(std::move(field));
-            field.clear();
-            if (i >= bytes.size()) {
-                endOfRow = true;
-                row.unended = true;
-            } else if (bytes[i] == separator) {
-                ++i;
-            } else {
-                i += bytes[i] == '\r' ? 2 : 1;
-                ++line;
-                endOfRow = true;
-            }
+        if (detail::parseRow(bytes, i, line, true, row) == RowEnd::Unclosed) {
+            problems.push_back(detail::unclosedProblem(line));
+            return rows;
         }
-        const bool blank = row.fields.size() == 1 && row.fields[0].empty();
-        if (!blank)
+        if (!detail::blankRow(row))
             rows.push_back(std::move(row));
     }
     return rows;
@@ -173,7 +208,7 @@ std::optional<std::vector<std::string>> headerColumns(int fd) {
     if (end == std::string_view::npos)
         return std::nullopt;
     std::vector<std::string> unclosed;
-    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), kSeparator, unclosed);
+    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), unclosed);
     if (rows.empty() || rows.front().fields.front() != kJournalColumns[0])
         return std::nullopt;
     return std::move(rows.front().fields);
@@ -409,93 +444,109 @@ bool looksLikeJournal(std::string_view bytes) {
     return bytes.starts_with(std::string_view(header).substr(0, header.find(kSeparator) + 1));
 }
 
-namespace {
+namespace detail {
 
-// The records of the rows, the first of which is the header.
-void takeRows(const std::vector<Row>& rows, JournalRead& out) {
-    if (rows.empty())
-        return;
-    // Where each known column sits in this file's rows.
+std::optional<JournalLayout> journalLayout(const Row& header, std::vector<std::string>& problems) {
     constexpr std::size_t kColumns = std::size(kJournalColumns);
-    std::size_t at[kColumns];
-    const Row& header = rows.front();
+    JournalLayout layout;
+    layout.width = header.fields.size();
+    auto& at = layout.at;
     for (std::size_t c = 0; c < kColumns; ++c) {
         at[c] = header.fields.size();
         for (std::size_t f = 0; f < header.fields.size(); ++f)
             if (header.fields[f] == kJournalColumns[c])
                 at[c] = f;
         if (at[c] == header.fields.size() && c < kFirstJournalColumns) {
-            out.problems.push_back(
+            problems.push_back(
                 problemAt(header.line, "no column \"" + std::string(kJournalColumns[c]) + "\""));
-            return;
+            return std::nullopt;
         }
     }
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (row.fields.size() != header.fields.size()) {
-            out.problems.push_back(problemAt(row.line, std::to_string(row.fields.size()) +
-                                                           " fields where the header has " +
-                                                           std::to_string(header.fields.size())));
-            continue;
-        }
-        // A later column that the journal lacks reads as empty.
-        static const std::string absent;
-        const auto field = [&](std::size_t c) -> const std::string& {
-            return at[c] < row.fields.size() ? row.fields[at[c]] : absent;
-        };
-        JournalRecord rec;
-        rec.date = field(0);
-        rec.topic = unguarded(field(1));
-        rec.base = unguarded(field(2));
-        rec.learner = unguarded(field(3));
-        rec.time = field(7);
-        rec.host = unguarded(field(11));
-        rec.runId = field(15);
-        const auto questions = readNumber(field(4));
-        const auto right = readNumber(field(5));
-        const auto wrong = readNumber(field(6));
-        const auto answers = readNumberList(field(9));
-        const auto rightAnswers = readNumberList(field(10));
-        const auto continued = readNumber(field(12));
-        const auto focusLost = readNumber(field(13));
-        std::string wrongWhat;
-        if (!questions || !right || !wrong)
-            wrongWhat = "questions, right and wrong must be whole numbers";
-        else if (*right > *questions || *wrong != *questions - *right)
-            wrongWhat = "right and wrong do not add up to questions";
-        else if (!answers || !rightAnswers)
-            wrongWhat = "answers must be numbers separated by single spaces";
-        else if (answers->size() != static_cast<std::size_t>(*questions) ||
-                 (!rightAnswers->empty() &&
-                  rightAnswers->size() != static_cast<std::size_t>(*questions)))
-            // The right answers may be missing: a run taken over from the
-            // old result log has none.
-            wrongWhat = "answers do not list one number per question";
-        else if (!field(8).empty() && !endedFromName(field(8)))
-            wrongWhat = "ended is not finished, time, cancelled or interrupted";
-        else if ((!field(12).empty() && !continued) || (!field(13).empty() && !focusLost))
-            wrongWhat = "continued and focus_lost must be whole numbers";
-        else if (!field(14).empty() && !isDuration(field(14)))
-            wrongWhat = "away is not H:MM:SS";
-        else if (!field(15).empty() && !isRunId(field(15)))
-            wrongWhat = "run_id is not a whole run id: the record may be cut short";
-        else if (row.unended)
-            wrongWhat = "the last record has no line end: it may be cut short";
-        if (!wrongWhat.empty()) {
-            out.problems.push_back(problemAt(row.line, wrongWhat));
-            continue;
-        }
-        rec.questions = *questions;
-        rec.right = *right;
-        rec.wrong = *wrong;
-        rec.ended = endedFromName(field(8));
-        rec.answers = *answers;
-        rec.rightAnswers = *rightAnswers;
-        rec.continued = continued;
-        rec.focusLost = focusLost;
-        rec.away = field(14);
-        out.records.push_back(std::move(rec));
+    return layout;
+}
+
+std::optional<JournalRecord> journalRecordOf(const Row& row, const JournalLayout& layout,
+                                             std::vector<std::string>& problems) {
+    const auto& at = layout.at;
+    if (row.fields.size() != layout.width) {
+        problems.push_back(problemAt(row.line, std::to_string(row.fields.size()) +
+                                                   " fields where the header has " +
+                                                   std::to_string(layout.width)));
+        return std::nullopt;
     }
+    // A later column that the journal lacks reads as empty.
+    static const std::string absent;
+    const auto field = [&](std::size_t c) -> const std::string& {
+        return at[c] < row.fields.size() ? row.fields[at[c]] : absent;
+    };
+    JournalRecord rec;
+    rec.date = field(0);
+    rec.topic = unguarded(field(1));
+    rec.base = unguarded(field(2));
+    rec.learner = unguarded(field(3));
+    rec.time = field(7);
+    rec.host = unguarded(field(11));
+    rec.runId = field(15);
+    const auto questions = readNumber(field(4));
+    const auto right = readNumber(field(5));
+    const auto wrong = readNumber(field(6));
+    auto answers = readNumberList(field(9));
+    auto rightAnswers = readNumberList(field(10));
+    const auto continued = readNumber(field(12));
+    const auto focusLost = readNumber(field(13));
+    std::string wrongWhat;
+    if (!questions || !right || !wrong)
+        wrongWhat = "questions, right and wrong must be whole numbers";
+    else if (*right > *questions || *wrong != *questions - *right)
+        wrongWhat = "right and wrong do not add up to questions";
+    else if (!answers || !rightAnswers)
+        wrongWhat = "answers must be numbers separated by single spaces";
+    else if (answers->size() != static_cast<std::size_t>(*questions) ||
+             (!rightAnswers->empty() &&
+              rightAnswers->size() != static_cast<std::size_t>(*questions)))
+        // The right answers may be missing: a run taken over from the
+        // old result log has none.
+        wrongWhat = "answers do not list one number per question";
+    else if (!field(8).empty() && !endedFromName(field(8)))
+        wrongWhat = "ended is not finished, time, cancelled or interrupted";
+    else if ((!field(12).empty() && !continued) || (!field(13).empty() && !focusLost))
+        wrongWhat = "continued and focus_lost must be whole numbers";
+    else if (!field(14).empty() && !isDuration(field(14)))
+        wrongWhat = "away is not H:MM:SS";
+    else if (!field(15).empty() && !isRunId(field(15)))
+        wrongWhat = "run_id is not a whole run id: the record may be cut short";
+    else if (row.unended)
+        wrongWhat = "the last record has no line end: it may be cut short";
+    if (!wrongWhat.empty()) {
+        problems.push_back(problemAt(row.line, wrongWhat));
+        return std::nullopt;
+    }
+    rec.questions = *questions;
+    rec.right = *right;
+    rec.wrong = *wrong;
+    rec.ended = endedFromName(field(8));
+    rec.answers = std::move(*answers);
+    rec.rightAnswers = std::move(*rightAnswers);
+    rec.continued = continued;
+    rec.focusLost = focusLost;
+    rec.away = field(14);
+    return rec;
+}
+
+} // namespace detail
+
+namespace {
+
+// The records of the rows, the first of which is the header.
+void takeRows(const std::vector<Row>& rows, JournalRead& out) {
+    if (rows.empty())
+        return;
+    const auto layout = detail::journalLayout(rows.front(), out.problems);
+    if (!layout)
+        return;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (auto rec = detail::journalRecordOf(rows[r], *layout, out.problems))
+            out.records.push_back(std::move(*rec));
 }
 
 } // namespace
@@ -506,93 +557,73 @@ JournalRead readJournal(std::string_view bytes) {
         bytes.remove_prefix(kUtf8Bom.size());
     // An unclosed quote ends the rows; it is told after what came before it.
     std::vector<std::string> unclosed;
-    takeRows(parseCsv(bytes, kSeparator, unclosed), out);
+    takeRows(parseCsv(bytes, unclosed), out);
     out.problems.insert(out.problems.end(), unclosed.begin(), unclosed.end());
     return out;
 }
 
+namespace detail {
+
+std::optional<JournalRecord> resultLogRecordOf(std::string_view line, std::size_t n,
+                                               std::vector<std::string>& problems) {
+    if (line.empty())
+        return std::nullopt;
+    const auto bad = [&](const char* what) { problems.push_back(problemAt(n, what)); };
+    const std::size_t trueAt = line.rfind("  True= ");
+    const std::size_t falseAt = line.rfind("  False= ");
+    if (trueAt == std::string_view::npos || falseAt == std::string_view::npos || falseAt < trueAt) {
+        bad("not a result line");
+        return std::nullopt;
+    }
+    const auto right = readNumber(line.substr(trueAt + 8, falseAt - trueAt - 8));
+    const auto wrong = readNumber(line.substr(falseAt + 9));
+    if (!right || !wrong) {
+        bad("the counts are not whole numbers");
+        return std::nullopt;
+    }
+    // The answer list is a run of "  N" groups right before "  True= ",
+    // and the name ends with "= " right before that run; the name itself
+    // may hold '=' and spaces, so the list is taken from the right.
+    std::string_view head = line.substr(0, trueAt);
+    std::vector<int> answers;
+    while (true) {
+        std::size_t digits = head.size();
+        while (digits > 0 && head[digits - 1] >= '0' && head[digits - 1] <= '9')
+            --digits;
+        if (digits == head.size() || digits < 2 || head.substr(digits - 2, 2) != "  ")
+            break;
+        const auto a = readNumber(head.substr(digits));
+        if (!a)
+            break;
+        answers.insert(answers.begin(), *a);
+        head = head.substr(0, digits - 2);
+    }
+    if (!head.ends_with("= ")) {
+        bad("no \"= \" after the name");
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(*right) + static_cast<std::size_t>(*wrong) != answers.size()) {
+        bad("True and False do not add up to the answers listed");
+        return std::nullopt;
+    }
+    JournalRecord rec;
+    rec.learner = bse::utf8FromCp1251(head.substr(0, head.size() - 2));
+    rec.questions = static_cast<int>(answers.size());
+    rec.right = *right;
+    rec.wrong = *wrong;
+    rec.answers = std::move(answers);
+    return rec;
+}
+
+} // namespace detail
+
 JournalRead readResultLog(std::string_view bytes) {
     JournalRead out;
     const bse::Lines lines(bytes);
-    for (std::size_t n = 1; n <= lines.size(); ++n) {
-        std::string_view line = lines[n];
-        if (line.empty())
-            continue;
-        const auto bad = [&](const char* what) { out.problems.push_back(problemAt(n, what)); };
-        const std::size_t trueAt = line.rfind("  True= ");
-        const std::size_t falseAt = line.rfind("  False= ");
-        if (trueAt == std::string_view::npos || falseAt == std::string_view::npos ||
-            falseAt < trueAt) {
-            bad("not a result line");
-            continue;
-        }
-        const auto right = readNumber(line.substr(trueAt + 8, falseAt - trueAt - 8));
-        const auto wrong = readNumber(line.substr(falseAt + 9));
-        if (!right || !wrong) {
-            bad("the counts are not whole numbers");
-            continue;
-        }
-        // The answer list is a run of "  N" groups right before "  True= ",
-        // and the name ends with "= " right before that run; the name itself
-        // may hold '=' and spaces, so the list is taken from the right.
-        std::string_view head = line.substr(0, trueAt);
-        std::vector<int> answers;
-        while (true) {
-            std::size_t digits = head.size();
-            while (digits > 0 && head[digits - 1] >= '0' && head[digits - 1] <= '9')
-                --digits;
-            if (digits == head.size() || digits < 2 || head.substr(digits - 2, 2) != "  ")
-                break;
-            const auto a = readNumber(head.substr(digits));
-            if (!a)
-                break;
-            answers.insert(answers.begin(), *a);
-            head = head.substr(0, digits - 2);
-        }
-        if (!head.ends_with("= ")) {
-            bad("no \"= \" after the name");
-            continue;
-        }
-        if (static_cast<std::size_t>(*right) + static_cast<std::size_t>(*wrong) != answers.size()) {
-            bad("True and False do not add up to the answers listed");
-            continue;
-        }
-        JournalRecord rec;
-        rec.learner = bse::utf8FromCp1251(head.substr(0, head.size() - 2));
-        rec.questions = static_cast<int>(answers.size());
-        rec.right = *right;
-        rec.wrong = *wrong;
-        rec.answers = std::move(answers);
-        out.records.push_back(std::move(rec));
-    }
+    for (std::size_t n = 1; n <= lines.size(); ++n)
+        if (auto rec = detail::resultLogRecordOf(lines[n], n, out.problems))
+            out.records.push_back(std::move(*rec));
     return out;
-}
-
-JournalRead readResultsFile(const std::filesystem::path& path) {
-    // A FIFO or a device put in a journal's place must not hang the reader.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        JournalRead out;
-        out.problems.push_back("not a regular file");
-        return out;
-    }
-    const bse::Result<std::string> bytes = bse::readFile(path);
-    if (!bytes) {
-        JournalRead out;
-        out.problems.push_back(bytes.error().detail);
-        return out;
-    }
-    return looksLikeJournal(*bytes) ? readJournal(*bytes) : readResultLog(*bytes);
-}
-
-void forEachResultsRecord(const std::filesystem::path& path,
-                          const std::function<void(JournalRecord&&)>& take,
-                          const std::function<void(std::string&&)>& problem) {
-    JournalRead read = readResultsFile(path);
-    for (JournalRecord& r : read.records)
-        take(std::move(r));
-    for (std::string& p : read.problems)
-        problem(std::move(p));
 }
 
 } // namespace results

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results journal and the old result log read in one pass: a block of the
+// file at a time, row by row, each record handed on as it is read. Rows and
+// records are taken as the whole-file read takes them (journalRows.h).
+#include "journal.h"
+#include "journalRows.h"
+
+#include "internal.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace results {
+
+namespace {
+
+// The bytes of a source from the row being read on: what came before is let
+// go, so a read holds a block and the longest row, not the file.
+class Blocks {
+public:
+    Blocks(ByteSource& source, std::size_t block)
+        : source_(source), block_(std::max<std::size_t>(block, 1)) {}
+
+    std::string_view held() const { return std::string_view(bytes_).substr(start_); }
+    bool ended() const { return ended_; }
+    void drop(std::size_t n) { start_ += n; }
+
+    // Reads on: a block, or as much as is held when one row is longer, so
+    // that a long row costs its length, not its length times its blocks. The
+    // source's message when it failed (the read ends there).
+    std::optional<std::string> more() {
+        bytes_.erase(0, start_);
+        start_ = 0;
+        const std::size_t had = bytes_.size(), want = std::max(block_, had);
+        bytes_.resize(had + want);
+        const bse::Result<std::size_t> n = source_(bytes_.data() + had, want);
+        bytes_.resize(had + (n ? std::min(*n, want) : 0));
+        ended_ = !n || *n == 0;
+        if (!n)
+            return n.error().detail;
+        return std::nullopt;
+    }
+
+    // Reads until at least n bytes are held or the source has ended.
+    std::optional<std::string> hold(std::size_t n) {
+        while (held().size() < n && !ended_)
+            if (auto failed = more())
+                return failed;
+        return std::nullopt;
+    }
+
+private:
+    ByteSource& source_;
+    std::size_t block_;
+    std::string bytes_;
+    std::size_t start_ = 0;
+    bool ended_ = false;
+};
+
+using Take = std::function<void(JournalRecord&&)>;
+using Problem = std::function<void(std::string&&)>;
+
+void tell(std::vector<std::string>& problems, const Problem& problem) {
+    for (std::string& p : problems)
+        problem(std::move(p));
+    problems.clear();
+}
+
+// Enough of the start to tell a journal from a result log by.
+constexpr std::size_t kKindBytes = 256;
+
+} // namespace
+
+struct ResultsStream::State {
+    enum class Kind { Unknown, Journal, ResultLog, Done };
+    Kind kind = Kind::Unknown;
+    ByteSource source;
+    Blocks in;
+    detail::Row row;
+    std::size_t line = 1; // of the journal's next row, or the log's last line
+    bool header = true;
+    std::optional<detail::JournalLayout> layout;
+    std::vector<std::string> problems;
+    std::optional<std::string> opening; // why the file could not be opened
+    std::unique_ptr<bse::detail::FileReader> file;
+    std::filesystem::path path; // the file's errors name it
+
+    State(ByteSource from, std::size_t block) : source(std::move(from)), in(source, block) {}
+
+    std::optional<JournalRecord> journalRecord(const Problem& problem);
+    std::optional<JournalRecord> resultLogRecord(const Problem& problem);
+    void fail(std::string&& message, const Problem& problem) {
+        kind = Kind::Done;
+        problem(std::move(message));
+    }
+};
+
+std::optional<JournalRecord> ResultsStream::State::journalRecord(const Problem& problem) {
+    while (!(in.held().empty() && in.ended())) {
+        const std::string_view bytes = in.held();
+        std::size_t at = 0;
+        const detail::RowEnd end = bytes.empty()
+                                       ? detail::RowEnd::More
+                                       : detail::parseRow(bytes, at, line, in.ended(), row);
+        if (end == detail::RowEnd::More) {
+            if (auto failed = in.more()) {
+                fail(std::move(*failed), problem);
+                return std::nullopt;
+            }
+            continue;
+        }
+        // The quote runs to the end of the input: nothing after it is a row.
+        if (end == detail::RowEnd::Unclosed) {
+            fail(detail::unclosedProblem(line), problem);
+            return std::nullopt;
+        }
+        in.drop(at);
+        if (detail::blankRow(row))
+            continue;
+        std::optional<JournalRecord> record;
+        if (header) {
+            header = false;
+            layout = detail::journalLayout(row, problems);
+        } else if (layout) {
+            record = detail::journalRecordOf(row, *layout, problems);
+        }
+        // Without its columns the rest is only read for a quote left open.
+        tell(problems, problem);
+        if (record)
+            return record;
+    }
+    kind = Kind::Done;
+    return std::nullopt;
+}
+
+std::optional<JournalRecord> ResultsStream::State::resultLogRecord(const Problem& problem) {
+    while (true) {
+        const std::string_view bytes = in.held();
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos && !in.ended()) {
+            if (auto failed = in.more()) {
+                fail(std::move(*failed), problem);
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (bytes.empty()) {
+            kind = Kind::Done;
+            return std::nullopt;
+        }
+        std::string_view text = lf == std::string_view::npos ? bytes : bytes.substr(0, lf);
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        std::optional<JournalRecord> record = detail::resultLogRecordOf(text, line++, problems);
+        in.drop(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        tell(problems, problem);
+        if (record)
+            return record;
+    }
+}
+
+ResultsStream::ResultsStream(ByteSource source, std::size_t block)
+    : state_(std::make_unique<State>(std::move(source), block)) {}
+
+ResultsStream::ResultsStream(const std::filesystem::path& path) {
+    auto file = std::make_unique<bse::detail::FileReader>();
+    bse::detail::FileReader* reader = file.get();
+    state_ = std::make_unique<State>(
+        [reader](char* data, std::size_t size) { return reader->read(data, size); },
+        kStreamBlock);
+    state_->file = std::move(file);
+    state_->path = path;
+    // A FIFO or a device put in a journal's place must not hang the reader.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        state_->opening = "not a regular file";
+    else if (const bse::Result<void> opened = reader->open(state_->path); !opened)
+        state_->opening = opened.error().detail;
+}
+
+ResultsStream::~ResultsStream() = default;
+ResultsStream::ResultsStream(ResultsStream&&) noexcept = default;
+
+std::optional<JournalRecord> ResultsStream::next(const Problem& problem) {
+    State& s = *state_;
+    if (s.kind == State::Kind::Unknown) {
+        if (s.opening) {
+            s.fail(std::move(*s.opening), problem);
+            return std::nullopt;
+        }
+        if (auto failed = s.in.hold(kKindBytes)) {
+            s.fail(std::move(*failed), problem);
+            return std::nullopt;
+        }
+        s.kind = looksLikeJournal(s.in.held()) ? State::Kind::Journal : State::Kind::ResultLog;
+        if (s.kind == State::Kind::Journal && s.in.held().starts_with(kUtf8Bom))
+            s.in.drop(kUtf8Bom.size());
+    }
+    switch (s.kind) {
+    case State::Kind::Journal:
+        return s.journalRecord(problem);
+    case State::Kind::ResultLog:
+        return s.resultLogRecord(problem);
+    default:
+        return std::nullopt;
+    }
+}
+
+void forEachResultsRecord(const ByteSource& source, const Take& take, const Problem& problem,
+                          std::size_t block) {
+    ResultsStream stream(source, block);
+    while (auto record = stream.next(problem))
+        take(std::move(*record));
+}
+
+void forEachResultsRecord(const std::filesystem::path& path, const Take& take,
+                          const Problem& problem) {
+    ResultsStream stream(path);
+    while (auto record = stream.next(problem))
+        take(std::move(*record));
+}
+
+JournalRead readResultsFile(const std::filesystem::path& path) {
+    JournalRead out;
+    forEachResultsRecord(
+        path, [&](JournalRecord&& r) { out.records.push_back(std::move(r)); },
+        [&](std::string&& p) { out.problems.push_back(std::move(p)); });
+    return out;
+}
+
+} // namespace results
