@@ -151,7 +151,9 @@ TEST_F(Results, AWrongCommandLineIsAUsageError) {
         {"results", journal, "--bogus"},
         {"report", journal},
         {"report", journal, "-o"},
-        {"report", journal, "--learner", "x", "-o", "r.html"},
+        {"report", journal, "--csv", "-o", "r.html"},
+        {"report", journal, "--since", "2026-13-01", "-o", "r.html"},
+        {"report", journal, "--until", "-o", "r.html"},
     };
     for (const auto& args : wrong)
         EXPECT_EQ(bsetool(args).status, 2) << args.back();
