@@ -62,6 +62,14 @@ std::string numberList(const std::vector<int>& numbers) {
 }
 
 std::optional<int> readNumber(std::string_view text) {
+    // Most numbers are a digit or two: read without the general parse.
+    if (!text.empty() && text.size() <= 4 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int small = 0;
+        for (const char c : text)
+            small = small * 10 + (c - '0');
+        return small;
+    }
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -72,6 +80,7 @@ std::optional<int> readNumber(std::string_view text) {
 
 std::optional<std::vector<int>> readNumberList(std::string_view text) {
     std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
     while (!text.empty()) {
         const std::size_t space = text.find(' ');
         const auto n = readNumber(text.substr(0, space));

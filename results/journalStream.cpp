@@ -26,19 +26,28 @@ public:
     void drop(std::size_t n) { start_ += n; }
 
     // Reads on: a block, or as much as is held when one row is longer, so
-    // that a long row costs its length, not its length times its blocks. The
-    // source's message when it failed (the read ends there).
+    // that a long row costs its length, not its length times its blocks; a
+    // source that gives less at a time is asked again. The source's message
+    // when it failed (the read ends there).
     std::optional<std::string> more() {
         bytes_.erase(0, start_);
         start_ = 0;
         const std::size_t had = bytes_.size(), want = std::max(block_, had);
         bytes_.resize(had + want);
-        const bse::Result<std::size_t> n = source_(bytes_.data() + had, want);
-        bytes_.resize(had + (n ? std::min(*n, want) : 0));
-        ended_ = !n || *n == 0;
-        if (!n)
-            return n.error().detail;
-        return std::nullopt;
+        std::size_t got = 0;
+        std::optional<std::string> failed;
+        while (got < want) {
+            const bse::Result<std::size_t> n = source_(bytes_.data() + had + got, want - got);
+            if (!n)
+                failed = n.error().detail;
+            if (!n || *n == 0) {
+                ended_ = true;
+                break;
+            }
+            got += std::min(*n, want - got);
+        }
+        bytes_.resize(had + got);
+        return failed;
     }
 
     // Reads until at least n bytes are held or the source has ended.
@@ -166,8 +175,7 @@ ResultsStream::ResultsStream(const std::filesystem::path& path) {
     auto file = std::make_unique<bse::detail::FileReader>();
     bse::detail::FileReader* reader = file.get();
     state_ = std::make_unique<State>(
-        [reader](char* data, std::size_t size) { return reader->read(data, size); },
-        kStreamBlock);
+        [reader](char* data, std::size_t size) { return reader->read(data, size); }, kStreamBlock);
     state_->file = std::move(file);
     state_->path = path;
     // A FIFO or a device put in a journal's place must not hang the reader.

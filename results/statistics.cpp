@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 namespace results {
 
@@ -88,27 +89,32 @@ struct Cell {
     int right = 0; // answered as the run's own key says
 };
 
-// The item runs of one question count, by score.
+// The item runs of one question count, by score (0 to the count): a score
+// no run had holds nothing.
 struct ItemCounts {
     struct Score {
         long long runs = 0;
         std::vector<Cell> cells; // per question
     };
-    std::map<int, Score> byScore;
+    std::vector<Score> byScore;
 
     void add(const JournalRecord& r) {
         const auto k = static_cast<std::size_t>(r.questions);
         int total = 0;
         for (std::size_t i = 0; i < k; ++i)
             total += right(r, i);
-        Score& score = byScore[total];
+        if (byScore.empty())
+            byScore.resize(k + 1);
+        Score& score = byScore[static_cast<std::size_t>(total)];
         ++score.runs;
         score.cells.resize(k);
         for (std::size_t i = 0; i < k; ++i) {
             const int a = r.answers[i];
-            if (a >= 1 && a <= 4)
-                ++score.cells[i].chose[static_cast<std::size_t>(a - 1)];
-            score.cells[i].right += right(r, i);
+            if (a >= 1 && a <= 4) {
+                Cell& c = score.cells[i];
+                ++c.chose[static_cast<std::size_t>(a - 1)];
+                c.right += a == r.rightAnswers[i];
+            }
         }
     }
 
@@ -139,15 +145,20 @@ struct StatisticsAccumulator::State {
         std::string keyedBase;
         std::vector<int> keys;
         std::map<int, ItemCounts> items; // by question count
-        std::map<std::string, FocusOf, std::less<>> focus;
-        std::map<std::string, std::vector<Kept>, std::less<>> kept; // by learner
+        struct Learner {
+            std::optional<FocusOf> focus;
+            std::vector<Kept> kept; // the newest runs
+        };
+        std::unordered_map<std::string, Learner> learners;
     };
     std::size_t runsPerLearner;
     std::uint64_t arrived = 0;
     std::map<std::string, Topic, std::less<>> topics;
+    // The topic of the run before: runs of one topic often come together.
+    std::pair<const std::string, Topic>* last = nullptr;
 
     void add(JournalRecord&& r, Place place);
-    void keep(Topic& t, JournalRecord&& r, Place place) const;
+    void keep(std::vector<Kept>& kept, JournalRecord&& r, Place place) const;
     TopicStats figures(const std::string& name, const Topic& t) const;
 };
 
@@ -185,10 +196,11 @@ void itemStatistics(TopicStats& t, const ItemCounts& items, const std::vector<in
     const auto uk = keys.size();
     long long n = 0;
     long double sum = 0, squares = 0;
-    for (const auto& [total, score] : items.byScore) {
-        n += score.runs;
-        sum += static_cast<long double>(total) * score.runs;
-        squares += static_cast<long double>(total) * total * score.runs;
+    for (std::size_t total = 0; total < items.byScore.size(); ++total) {
+        const long long runs = items.byScore[total].runs;
+        n += runs;
+        sum += static_cast<long double>(total) * runs;
+        squares += static_cast<long double>(total) * total * runs;
     }
     t.itemRuns = static_cast<int>(n);
     if (n == 0)
@@ -198,12 +210,12 @@ void itemStatistics(TopicStats& t, const ItemCounts& items, const std::vector<in
     // equal scores would pick among them by chance.
     const auto bestCount = static_cast<long long>(std::ceil(0.27 * static_cast<double>(n)));
     const long long rank = std::max<long long>(bestCount, 1);
-    int bestEdge = 0;
+    std::size_t bestEdge = 0;
     long long above = 0;
-    for (auto s = items.byScore.rbegin(); s != items.byScore.rend(); ++s) {
-        above += s->second.runs;
+    for (std::size_t total = items.byScore.size(); total-- > 0;) {
+        above += items.byScore[total].runs;
         if (above >= rank) {
-            bestEdge = s->first;
+            bestEdge = total;
             break;
         }
     }
@@ -218,7 +230,10 @@ void itemStatistics(TopicStats& t, const ItemCounts& items, const std::vector<in
         std::array<int, 4> bestChose{};
         long long right = 0;
         long double rightScores = 0; // the sum of the scores of the runs that got it right
-        for (const auto& [total, score] : items.byScore) {
+        for (std::size_t total = 0; total < items.byScore.size(); ++total) {
+            const ItemCounts::Score& score = items.byScore[total];
+            if (score.cells.empty())
+                continue;
             const Cell& c = score.cells[i];
             right += c.right;
             rightScores += static_cast<long double>(total) * c.right;
@@ -379,10 +394,13 @@ std::vector<TopicStats> StatisticsAccumulator::topics() const {
 }
 
 void StatisticsAccumulator::State::add(JournalRecord&& r, Place place) {
-    auto at = topics.find(r.topic);
-    if (at == topics.end())
-        at = topics.emplace(r.topic, Topic{}).first;
-    Topic& t = at->second;
+    if (!last || last->first != r.topic) {
+        auto at = topics.find(r.topic);
+        if (at == topics.end())
+            at = topics.emplace(r.topic, Topic{}).first;
+        last = &*at;
+    }
+    Topic& t = last->second;
     if (t.runCount++ == 0 || t.newest < place) {
         t.newest = place;
         t.newestBase = r.base;
@@ -391,14 +409,15 @@ void StatisticsAccumulator::State::add(JournalRecord&& r, Place place) {
         ++t.cancelled;
     if (r.ended == Ended::Interrupted)
         ++t.interrupted;
+    Topic::Learner& learner = t.learners[r.learner];
     if (r.focusLost.value_or(0) > 0) {
-        auto f = t.focus.find(r.learner);
-        if (f == t.focus.end())
-            f = t.focus.emplace(r.learner, FocusOf{place, FocusLost{r.learner}}).first;
-        f->second.first = std::min(f->second.first, place);
-        ++f->second.figures.runs;
-        f->second.figures.times += *r.focusLost;
-        f->second.figures.away += durationSeconds(r.away);
+        if (!learner.focus)
+            learner.focus = FocusOf{place, FocusLost{r.learner}};
+        FocusOf& f = *learner.focus;
+        f.first = std::min(f.first, place);
+        ++f.figures.runs;
+        f.figures.times += *r.focusLost;
+        f.figures.away += durationSeconds(r.away);
     }
     if (counts(r)) {
         const double share = shareOf(r);
@@ -418,23 +437,22 @@ void StatisticsAccumulator::State::add(JournalRecord&& r, Place place) {
                 t.items[r.questions].add(r);
         }
     }
-    keep(t, std::move(r), place);
+    keep(learner.kept, std::move(r), place);
 }
 
 // The run for the table: every run, or the newest few of its learner.
-void StatisticsAccumulator::State::keep(Topic& t, JournalRecord&& r, Place place) const {
-    auto at = t.kept.find(r.learner);
-    if (at == t.kept.end())
-        at = t.kept.emplace(r.learner, std::vector<Kept>{}).first;
-    std::vector<Kept>& kept = at->second;
+void StatisticsAccumulator::State::keep(std::vector<Kept>& kept, JournalRecord&& r,
+                                        Place place) const {
     if (runsPerLearner == 0 || kept.size() < runsPerLearner) {
         kept.push_back({place, std::move(r)});
         return;
     }
     const auto oldest = std::min_element(
         kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.place < b.place; });
-    if (oldest->place < place)
-        *oldest = {place, std::move(r)};
+    if (oldest->place < place) {
+        oldest->place = place;
+        oldest->record = std::move(r);
+    }
 }
 
 TopicStats StatisticsAccumulator::State::figures(const std::string& name, const Topic& t) const {
@@ -452,18 +470,19 @@ TopicStats StatisticsAccumulator::State::figures(const std::string& name, const 
     }
 
     std::vector<const Kept*> runs;
-    for (const auto& [learner, kept] : t.kept)
-        for (const Kept& k : kept)
+    std::vector<const FocusOf*> focus;
+    for (const auto& [name, learner] : t.learners) {
+        for (const Kept& k : learner.kept)
             runs.push_back(&k);
+        if (learner.focus)
+            focus.push_back(&*learner.focus);
+    }
     std::sort(runs.begin(), runs.end(),
               [](const Kept* a, const Kept* b) { return a->place < b->place; });
     out.runs.reserve(runs.size());
     for (const Kept* k : runs)
         out.runs.push_back(k->record);
 
-    std::vector<const FocusOf*> focus;
-    for (const auto& [learner, f] : t.focus)
-        focus.push_back(&f);
     std::sort(focus.begin(), focus.end(),
               [](const FocusOf* a, const FocusOf* b) { return a->first < b->first; });
     for (const FocusOf* f : focus)
