@@ -83,20 +83,21 @@ section.topic { margin-bottom: 2em; }
 table { border-collapse: collapse; margin: 0.4em 0 1em; max-width: 100%; }
 th, td { border: 1px solid #667; padding: 0.25em 0.5em; vertical-align: top; text-align: left;
   overflow-wrap: anywhere; }
-th { background: #e4e4f4; }
+th { background: #e4e4f4; overflow-wrap: normal; }
 thead { display: table-header-group; }
 td.num { text-align: right; white-space: nowrap; }
 table.summary th { width: 16em; }
 table.runs, table.questions { width: 100%; table-layout: fixed; }
-table.questions col.number { width: 2.4em; }
-table.questions col.share { width: 6.5em; }
-table.questions col.discrimination { width: 8.5em; }
-table.questions col.variants { width: 25%; }
-table.questions col.check { width: 9.5em; }
+table.questions th { font-size: 0.85em; }
+table.questions col.number { width: 2.6em; }
+table.questions col.share { width: 7.2em; }
+table.questions col.discrimination { width: 9.4em; }
+table.questions col.variants { width: 23%; }
+table.questions col.check { width: 10em; }
 tr.flagged td { background: #fff0e0; }
 tr.flagged td:first-child { border-left: 4px double #222; }
-.flag { color: #b00; font-weight: bold; }
-.flag::before { content: "\26A0\00A0"; }
+.flag { color: #b00; font-weight: bold; font-size: 0.85em; }
+.flag::before { content: "\26A0 "; }
 .note { color: #555; font-size: 0.9em; }
 .question { white-space: pre-wrap; }
 ul.variant-texts { list-style: none; padding-left: 1em; margin: 0.3em 0 0; }
@@ -154,7 +155,7 @@ void histogramSvg(std::string& out, const TopicStats& t) {
 }
 
 void variantSvg(std::string& out, const QuestionStats& q) {
-    constexpr int kWidth = 230, kRow = 18;
+    constexpr int kWidth = 280, kRow = 18;
     const int most = std::max(1, *std::max_element(q.variants.begin(), q.variants.end()));
     out += "<svg class=\"variants\" role=\"img\" width=\"" + std::to_string(kWidth) +
            "\" height=\"" + std::to_string(4 * kRow + 4) + "\" viewBox=\"0 0 " +

@@ -303,8 +303,8 @@ TEST(StatisticsAccumulator, GivesThePlainFiguresForRunsInAnyOrder) {
         int runs;
     };
     // From too few runs for the item figures to enough for every score to tie.
-    for (const Case c : {Case{1, 1}, Case{2, 4}, Case{3, 5}, Case{4, 12}, Case{5, 40},
-                         Case{6, 200}, Case{7, 1500}}) {
+    for (const Case c : {Case{1, 1}, Case{2, 4}, Case{3, 5}, Case{4, 12}, Case{5, 40}, Case{6, 200},
+                         Case{7, 1500}}) {
         const std::vector<JournalRecord> runs = variedRuns(c.seed, c.runs);
         const std::vector<TopicStats> want = plainStatistics(runs);
         // In the order written, newest first, and shuffled.
