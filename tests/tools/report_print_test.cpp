@@ -28,10 +28,10 @@ protected:
         d.testLimit = {"00", "20", "00"};
         for (int i = 1; i <= questions; ++i) {
             bse::BaseData::Record r;
-            r.question = bse::cp1251FromUtf8(
-                "Вопрос " + std::to_string(i) +
-                ": какое из утверждений о превращениях веществ верно? "
-                "Длинноесловобезпробеловкотороенепереноситсявобычномтексте");
+            r.question =
+                bse::cp1251FromUtf8("Вопрос " + std::to_string(i) +
+                                    ": какое из утверждений о превращениях веществ верно? "
+                                    "Длинноесловобезпробеловкотороенепереноситсявобычномтексте");
             for (int k = 0; k < 4; ++k)
                 r.answers[static_cast<std::size_t>(k)] = bse::cp1251FromUtf8(
                     "вариант ответа с пояснением номер " + std::to_string(k + 1));
@@ -44,8 +44,8 @@ protected:
     void writeJournal(int questions, int runs) {
         for (int j = 0; j < runs; ++j) {
             results::JournalRecord r;
-            r.date = "2026-12-" + std::to_string(10 + j % 18) + "T10:" +
-                     std::to_string(10 + j % 50) + ":00+03:00";
+            r.date = "2026-12-" + std::to_string(10 + j % 18) +
+                     "T10:" + std::to_string(10 + j % 50) + ":00+03:00";
             r.topic = "Печать";
             r.base = "print.bse";
             r.learner = "Тестируемый с очень длинной фамилией номер " + std::to_string(j);
@@ -72,12 +72,12 @@ protected:
 
     std::string printed(const std::string& html) {
         const std::string pdf = html + ".pdf";
-        const auto r = toolrun::run("chromium",
-                                    {"--headless", "--no-sandbox", "--disable-gpu",
-                                     "--no-first-run", "--user-data-dir=" + path("profile"),
-                                     "--no-pdf-header-footer", "--print-to-pdf=" + path(pdf),
-                                     "file://" + path(html)},
-                                    true);
+        const auto r =
+            toolrun::run("chromium",
+                         {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                          "--user-data-dir=" + path("profile"), "--no-pdf-header-footer",
+                          "--print-to-pdf=" + path(pdf), "file://" + path(html)},
+                         true);
         EXPECT_EQ(r.status, 0) << r.out;
         return pdf;
     }
@@ -102,7 +102,8 @@ TEST_F(ReportPrint, PrintsOnA4WithEveryColumnAndItsHeadOnEveryPage) {
     constexpr int kQuestions = 40;
     writeBase(kQuestions);
     writeJournal(kQuestions, 12);
-    const auto r = toolrun::run(BSETOOL_PATH, {"report", path("Results.csv"), "-o", path("r.html")});
+    const auto r =
+        toolrun::run(BSETOOL_PATH, {"report", path("Results.csv"), "-o", path("r.html")});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string page = testfs::readBytes(dir / "r.html");
     EXPECT_NE(page.find("@page { size: A4"), std::string::npos);
@@ -125,8 +126,8 @@ TEST_F(ReportPrint, PrintsOnA4WithEveryColumnAndItsHeadOnEveryPage) {
 
     // From the page the questions table begins on, every page shows its
     // head whole: the last column is not cut off, the head is repeated.
-    const char* const heads[] = {"№", "Вопрос", "Решаемость", "Дискриминация", "Выбор вариантов",
-                                 "Проверить"};
+    const char* const heads[] = {
+        "№", "Вопрос", "Решаемость", "Дискриминация", "Выбор вариантов", "Проверить"};
     int first = 0;
     for (int p = 1; p <= pages && !first; ++p)
         if (pageText(pdf, p).find("Решаемость") != std::string::npos)
