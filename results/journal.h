@@ -139,6 +139,18 @@ void forEachResultsRecord(const std::filesystem::path& path,
 // count put there, 0 at the end.
 using ByteSource = std::function<bse::Result<std::size_t>(char* data, std::size_t size)>;
 
+// A journal file read in parts on as many threads: part p's records go to
+// take(p, record) on part p's thread, in file order within the part; clear(p)
+// says that what part p took is void (it is read again, or comes after a
+// row that ends the read); the problems come after, in file order, as the
+// one-pass read tells them. False, having taken nothing, where the file is
+// not a journal whose header reads (the one-pass read then says why).
+using PartTake = std::function<void(std::size_t part, JournalRecord&&)>;
+bool forEachJournalRecordInParts(const std::filesystem::path& path, std::size_t parts,
+                                 const PartTake& take,
+                                 const std::function<void(std::size_t part)>& clear,
+                                 const std::function<void(std::string&&)>& problem);
+
 // How much the streaming read asks of a file at once.
 inline constexpr std::size_t kStreamBlock = std::size_t{1} << 16;
 

@@ -8,7 +8,9 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
+#include <thread>
 
 namespace results {
 
@@ -226,6 +228,215 @@ void forEachResultsRecord(const std::filesystem::path& path, const Take& take,
     ResultsStream stream(path);
     while (auto record = stream.next(problem))
         take(std::move(*record));
+}
+
+namespace {
+
+// One part of a journal read on its own thread: the rows that begin in
+// [from, end), the first at `line`.
+struct Part {
+    std::uint64_t from = 0, end = 0;
+    std::size_t line = 1;
+    // What the read found: where it stopped (past the last row it took) and
+    // the line there, the problems in order, and whether the read must stop
+    // there (a quote left open, the file failing).
+    std::uint64_t stopped = 0;
+    std::size_t stoppedLine = 1;
+    std::vector<std::string> problems;
+    bool last = false;
+};
+
+void readPart(bse::detail::FileReader& file, const detail::JournalLayout& layout, Part& part,
+              std::size_t index, const PartTake& take) {
+    std::uint64_t at = part.from;
+    ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
+        const bse::Result<std::size_t> n = file.readAt(data, size, at);
+        if (n)
+            at += *n;
+        return n;
+    };
+    Blocks in(source, kStreamBlock);
+    std::uint64_t pos = part.from;
+    std::size_t line = part.line;
+    detail::Row row;
+    part.problems.clear();
+    part.last = false;
+    while (pos < part.end && !(in.held().empty() && in.ended())) {
+        const std::string_view bytes = in.held();
+        std::size_t taken = 0;
+        const detail::RowEnd end = bytes.empty()
+                                       ? detail::RowEnd::More
+                                       : detail::parseRow(bytes, taken, line, in.ended(), row);
+        if (end == detail::RowEnd::More) {
+            if (auto failed = in.more()) {
+                part.problems.push_back(std::move(*failed));
+                part.last = true;
+                break;
+            }
+            continue;
+        }
+        if (end == detail::RowEnd::Unclosed) {
+            part.problems.push_back(detail::unclosedProblem(line));
+            part.last = true;
+            break;
+        }
+        in.drop(taken);
+        pos += taken;
+        if (detail::blankRow(row))
+            continue;
+        if (auto record = detail::journalRecordOf(row, layout, part.problems))
+            take(index, std::move(*record));
+    }
+    part.stopped = pos;
+    part.stoppedLine = line;
+}
+
+// The journal's layout from its header row, where its rows begin and their
+// first line; nothing where the file is not a journal or its header does not
+// read (the one-pass read tells why).
+struct Head {
+    detail::JournalLayout layout;
+    std::uint64_t rows = 0;
+    std::size_t line = 1;
+};
+
+std::optional<Head> readHead(bse::detail::FileReader& file) {
+    std::uint64_t at = 0;
+    ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
+        const bse::Result<std::size_t> n = file.readAt(data, size, at);
+        if (n)
+            at += *n;
+        return n;
+    };
+    Blocks in(source, kStreamBlock);
+    if (in.hold(kKindBytes) || !looksLikeJournal(in.held()))
+        return std::nullopt;
+    Head head;
+    if (in.held().starts_with(kUtf8Bom)) {
+        in.drop(kUtf8Bom.size());
+        head.rows = kUtf8Bom.size();
+    }
+    detail::Row row;
+    while (true) {
+        const std::string_view bytes = in.held();
+        std::size_t taken = 0;
+        const detail::RowEnd end = bytes.empty()
+                                       ? detail::RowEnd::More
+                                       : detail::parseRow(bytes, taken, head.line, in.ended(), row);
+        if (end == detail::RowEnd::More) {
+            if (in.ended() || in.more())
+                return std::nullopt;
+            continue;
+        }
+        if (end == detail::RowEnd::Unclosed)
+            return std::nullopt;
+        in.drop(taken);
+        head.rows += taken;
+        if (detail::blankRow(row))
+            continue;
+        std::vector<std::string> problems;
+        const auto layout = detail::journalLayout(row, problems);
+        if (!layout)
+            return std::nullopt;
+        head.layout = *layout;
+        return head;
+    }
+}
+
+// Where the first row at or after `at` begins, guessing that `at` is not
+// inside a quoted field (the guess is checked against the part before).
+std::uint64_t rowStartAfter(bse::detail::FileReader& file, std::uint64_t at, std::uint64_t size) {
+    char block[4096];
+    while (at < size) {
+        const bse::Result<std::size_t> n = file.readAt(block, sizeof block, at - 1);
+        if (!n || *n == 0)
+            return size;
+        if (const void* lf = std::memchr(block, '\n', *n))
+            return at - 1 + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block) + 1;
+        at += *n;
+    }
+    return size;
+}
+
+std::size_t lineEndsIn(bse::detail::FileReader& file, std::uint64_t from, std::uint64_t end) {
+    std::vector<char> block(std::size_t{1} << 20);
+    std::size_t count = 0;
+    while (from < end) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - from));
+        const bse::Result<std::size_t> n = file.readAt(block.data(), want, from);
+        if (!n || *n == 0)
+            break;
+        count += static_cast<std::size_t>(std::count(block.data(), block.data() + *n, '\n'));
+        from += *n;
+    }
+    return count;
+}
+
+} // namespace
+
+bool forEachJournalRecordInParts(const std::filesystem::path& path, std::size_t parts,
+                                 const PartTake& take,
+                                 const std::function<void(std::size_t)>& clear,
+                                 const Problem& problem) {
+    struct stat st {};
+    if (parts < 2 || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    bse::detail::FileReader file;
+    const std::filesystem::path name = path;
+    if (!file.open(name))
+        return false;
+    const std::optional<Head> head = readHead(file);
+    if (!head)
+        return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::vector<Part> part(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        const std::uint64_t nominal = head->rows + (size - head->rows) * p / parts;
+        part[p].from =
+            p == 0 ? head->rows : std::max(part[p - 1].from, rowStartAfter(file, nominal, size));
+    }
+    for (std::size_t p = 0; p < parts; ++p)
+        part[p].end = p + 1 < parts ? part[p + 1].from : size;
+    // The line each part begins on: the line ends before it, counted in parallel.
+    std::vector<std::size_t> ends(parts);
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] { ends[p] = lineEndsIn(file, part[p].from, part[p].end); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    part[0].line = head->line;
+    for (std::size_t p = 1; p < parts; ++p)
+        part[p].line = part[p - 1].line + ends[p - 1];
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] { readPart(file, head->layout, part[p], p, take); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    // Each part was read from a guessed row start: where the part before
+    // stopped elsewhere (a quoted field ran over the guess), it is read again
+    // from there; after a part that had to stop, nothing is taken.
+    std::size_t p = 0;
+    for (; p < parts; ++p) {
+        if (p > 0 && part[p].from != part[p - 1].stopped) {
+            clear(p);
+            part[p].from = part[p - 1].stopped;
+            part[p].line = part[p - 1].stoppedLine;
+            part[p].end = std::max(part[p].end, part[p].from);
+            readPart(file, head->layout, part[p], p, take);
+        }
+        for (std::string& message : part[p].problems)
+            problem(std::move(message));
+        if (part[p].last)
+            break;
+    }
+    for (++p; p < parts; ++p)
+        clear(p);
+    return true;
 }
 
 JournalRead readResultsFile(const std::filesystem::path& path) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace results {
 
@@ -375,20 +377,53 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
     return out;
 }
 
+namespace {
+
+// The parts a journal is read in: one per core up to 8, none smaller than
+// 4 MB (below that, threads cost more than they save).
+std::size_t partsFor(const std::filesystem::path& file) {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(file, failed);
+    if (failed)
+        return 1;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({cores, 8, static_cast<std::size_t>(size >> 22)});
+}
+
+} // namespace
+
 std::vector<TopicStats> journalStatistics(const JournalReportRequest& request,
                                           const std::function<void(std::string&&)>& problem) {
     // One pass over each file, counting as it goes: no run is held but the
-    // newest few of each learner.
+    // newest few of each learner. A large journal is counted in parts on
+    // several threads, the parts' counts joined in file order.
     StatisticsAccumulator figures(request.runsPerLearner);
-    for (const std::filesystem::path& file : request.journals)
+    const auto count = [&](StatisticsAccumulator& into, JournalRecord&& r) {
+        const std::optional<long long> instant = journalInstant(r.date);
+        if (request.filter.matches(r, instant.has_value()))
+            into.add(std::move(r), instant);
+    };
+    for (const std::filesystem::path& file : request.journals) {
+        const auto tell = [&](std::string&& p) { problem(file.string() + ": " + p); };
+        const std::size_t parts = partsFor(file);
+        std::vector<std::unique_ptr<StatisticsAccumulator>> part(parts);
+        const auto clear = [&](std::size_t p) {
+            part[p] = std::make_unique<StatisticsAccumulator>(request.runsPerLearner);
+        };
+        for (std::size_t p = 0; p < parts; ++p)
+            clear(p);
+        if (parts > 1 &&
+            forEachJournalRecordInParts(
+                file, parts,
+                [&](std::size_t p, JournalRecord&& r) { count(*part[p], std::move(r)); }, clear,
+                tell)) {
+            for (auto& counted : part)
+                figures.merge(std::move(*counted));
+            continue;
+        }
         forEachResultsRecord(
-            file,
-            [&](JournalRecord&& r) {
-                const std::optional<long long> instant = journalInstant(r.date);
-                if (request.filter.matches(r, instant.has_value()))
-                    figures.add(std::move(r), instant);
-            },
-            [&](std::string&& p) { problem(file.string() + ": " + p); });
+            file, [&](JournalRecord&& r) { count(figures, std::move(r)); }, tell);
+    }
     return figures.topics();
 }
 

@@ -118,6 +118,8 @@ struct ItemCounts {
         }
     }
 
+    void merge(const ItemCounts& later);
+
     static int right(const JournalRecord& r, std::size_t i) {
         const int a = r.answers[i];
         return a >= 1 && a <= 4 && a == r.rightAnswers[i] ? 1 : 0;
@@ -158,6 +160,7 @@ struct StatisticsAccumulator::State {
     std::pair<const std::string, Topic>* last = nullptr;
 
     void add(JournalRecord&& r, Place place);
+    void merge(State&& later);
     void keep(std::vector<Kept>& kept, JournalRecord&& r, Place place) const;
     TopicStats figures(const std::string& name, const Topic& t) const;
 };
@@ -438,6 +441,85 @@ void StatisticsAccumulator::State::add(JournalRecord&& r, Place place) {
         }
     }
     keep(learner.kept, std::move(r), place);
+}
+
+void StatisticsAccumulator::merge(StatisticsAccumulator&& later) {
+    state_->merge(std::move(*later.state_));
+    later.state_ = std::make_unique<State>();
+    later.state_->runsPerLearner = state_->runsPerLearner;
+}
+
+void ItemCounts::merge(const ItemCounts& later) {
+    if (byScore.empty()) {
+        byScore = later.byScore;
+        return;
+    }
+    for (std::size_t total = 0; total < later.byScore.size() && total < byScore.size(); ++total) {
+        const Score& from = later.byScore[total];
+        Score& into = byScore[total];
+        into.runs += from.runs;
+        if (from.cells.empty())
+            continue;
+        into.cells.resize(from.cells.size());
+        for (std::size_t i = 0; i < from.cells.size(); ++i) {
+            for (std::size_t v = 0; v < 4; ++v)
+                into.cells[i].chose[v] += from.cells[i].chose[v];
+            into.cells[i].right += from.cells[i].right;
+        }
+    }
+}
+
+void StatisticsAccumulator::State::merge(State&& later) {
+    const std::uint64_t offset = arrived;
+    const auto shifted = [&](Place p) {
+        p.arrived += offset;
+        return p;
+    };
+    arrived += later.arrived;
+    last = nullptr;
+    for (auto& [name, from] : later.topics) {
+        auto found = topics.find(name);
+        if (found == topics.end())
+            found = topics.emplace(name, Topic{}).first;
+        Topic& t = found->second;
+        if (t.runCount == 0 || t.newest < shifted(from.newest)) {
+            t.newest = shifted(from.newest);
+            t.newestBase = from.newestBase;
+        }
+        t.runCount += from.runCount;
+        t.cancelled += from.cancelled;
+        t.interrupted += from.interrupted;
+        t.scored += from.scored;
+        t.shareSum += from.shareSum;
+        for (const auto& [share, count] : from.shares)
+            t.shares[share] += count;
+        for (std::size_t b = 0; b < t.histogram.size(); ++b)
+            t.histogram[b] += from.histogram[b];
+        if (from.keyed && (!t.keyed || *t.keyed < shifted(*from.keyed))) {
+            t.keyed = shifted(*from.keyed);
+            t.keyedQuestions = from.keyedQuestions;
+            t.keyedBase = std::move(from.keyedBase);
+            t.keys = std::move(from.keys);
+        }
+        for (const auto& [k, items] : from.items)
+            t.items[k].merge(items);
+        for (auto& [learnerName, learner] : from.learners) {
+            Topic::Learner& into = t.learners[learnerName];
+            if (learner.focus) {
+                learner.focus->first = shifted(learner.focus->first);
+                if (!into.focus) {
+                    into.focus = std::move(learner.focus);
+                } else {
+                    into.focus->first = std::min(into.focus->first, learner.focus->first);
+                    into.focus->figures.runs += learner.focus->figures.runs;
+                    into.focus->figures.times += learner.focus->figures.times;
+                    into.focus->figures.away += learner.focus->figures.away;
+                }
+            }
+            for (Kept& k : learner.kept)
+                keep(into.kept, std::move(k.record), shifted(k.place));
+        }
+    }
 }
 
 // The run for the table: every run, or the newest few of its learner.

@@ -108,6 +108,11 @@ public:
     void add(JournalRecord&& record, std::optional<long long> instant);
     void add(JournalRecord&& record);
 
+    // Adds the runs later took, as if they came after these (at equal dates
+    // they come after), leaving later empty: runs counted in parts, one
+    // part per thread, then joined in the parts' order.
+    void merge(StatisticsAccumulator&& later);
+
     // The figures of each topic, topics in name order, as topicStatistics
     // gives them for the same runs.
     std::vector<TopicStats> topics() const;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -322,6 +323,15 @@ TEST(StatisticsAccumulator, GivesThePlainFiguresForRunsInAnyOrder) {
             for (JournalRecord r : records)
                 one.add(std::move(r));
             expectSame(one.topics(), plainStatistics(records), what + ", one by one");
+            // Counted in parts (as threads count a large journal), then joined.
+            std::vector<std::unique_ptr<results::StatisticsAccumulator>> parts;
+            for (int p = 0; p < 3; ++p)
+                parts.push_back(std::make_unique<results::StatisticsAccumulator>());
+            for (std::size_t i = 0; i < records.size(); ++i)
+                parts[i * 3 / records.size()]->add(JournalRecord(records[i]));
+            for (int p = 1; p < 3; ++p)
+                parts[0]->merge(std::move(*parts[static_cast<std::size_t>(p)]));
+            expectSame(parts[0]->topics(), plainStatistics(records), what + ", in parts");
         }
         expectSame(results::topicStatistics(runs), want, std::to_string(c.runs) + " runs");
     }
@@ -331,11 +341,12 @@ TEST(StatisticsAccumulator, GivesThePlainFiguresForRunsInAnyOrder) {
 TEST(StatisticsAccumulator, KeepsTheNewestRunsOfEachLearnerAndCountsThemAll) {
     const std::vector<JournalRecord> runs = variedRuns(9, 300);
     for (const std::size_t keep : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
-        results::StatisticsAccumulator some(keep);
+        results::StatisticsAccumulator some(keep), later(keep);
         std::vector<JournalRecord> shuffled = runs;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(9));
-        for (JournalRecord r : shuffled)
-            some.add(std::move(r));
+        for (std::size_t i = 0; i < shuffled.size(); ++i)
+            (i < shuffled.size() / 2 ? some : later).add(JournalRecord(shuffled[i]));
+        some.merge(std::move(later));
         const std::vector<TopicStats> all = plainStatistics(shuffled);
         const std::vector<TopicStats> got = some.topics();
         ASSERT_EQ(got.size(), all.size());

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using results::Ended;
 using results::JournalRecord;
 
@@ -509,6 +511,55 @@ TEST(JournalStream, ASourceThatFailsEndsTheReadWithItsReason) {
         [&](std::string&& p) { out.problems.push_back(std::move(p)); }, 64);
     EXPECT_EQ(out.records, std::vector<JournalRecord>{sample()});
     EXPECT_EQ(out.problems, std::vector<std::string>{"Input/output error"});
+}
+
+TEST(JournalParts, ReadInPartsTheJournalGivesWhatOnePassGives) {
+    testfs::TempDir dir;
+    std::string rows;
+    for (int i = 0; i < 300; ++i) {
+        JournalRecord r = sample();
+        r.learner = "Ученик " + std::to_string(i);
+        if (i % 37 == 5) // a quoted field of many lines: a part may be guessed to begin inside it
+            r.learner = "\"" + std::string(200, '\n') + "\"; \n" + std::to_string(i);
+        rows += results::formatJournalRecord(r);
+        if (i % 53 == 7)
+            rows += "\r\nbroken;row\r\n";
+    }
+    const std::string start = std::string(results::kUtf8Bom) + results::journalHeader() + rows;
+    const std::string row = results::formatJournalRecord(sample());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"whole rows", start},
+        {"a torn last row", start + row.substr(0, 30)},
+        {"a quote left open", start + "\"open;" + rows},
+        {"a header without a column", "date;topic\r\n" + rows},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const fs::path path = dir / "Results.csv";
+        testfs::writeBytes(path, bytes);
+        const results::JournalRead whole = results::readResultsFile(path);
+        for (const std::size_t parts : {2, 3, 5, 16, 64}) {
+            std::vector<std::vector<JournalRecord>> taken(parts);
+            results::JournalRead read;
+            std::mutex lock;
+            const bool inParts = results::forEachJournalRecordInParts(
+                path, parts,
+                [&](std::size_t p, JournalRecord&& r) {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    taken[p].push_back(std::move(r));
+                },
+                [&](std::size_t p) { taken[p].clear(); },
+                [&](std::string&& p) { read.problems.push_back(std::move(p)); });
+            if (what == "a header without a column") {
+                EXPECT_FALSE(inParts); // the one-pass read tells why
+                continue;
+            }
+            ASSERT_TRUE(inParts) << what;
+            for (auto& part : taken)
+                read.records.insert(read.records.end(), part.begin(), part.end());
+            EXPECT_EQ(read.records, whole.records) << what << ", " << parts << " parts";
+            EXPECT_EQ(read.problems, whole.problems) << what << ", " << parts << " parts";
+        }
+    }
 }
 
 } // namespace
