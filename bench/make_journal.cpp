@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         r.wrong = r.questions - r.right;
         r.time = "0:" + two(5 + next(50)) + ":" + two(next(60));
         const unsigned end = next(100);
-        r.ended = end < 90 ? results::Ended::Finished
+        r.ended = end < 90   ? results::Ended::Finished
                   : end < 95 ? results::Ended::Time
                   : end < 98 ? results::Ended::Cancelled
                              : results::Ended::Interrupted;

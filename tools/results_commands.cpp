@@ -99,23 +99,47 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
 constexpr std::size_t kMergeWindow = 16384;
 constexpr std::size_t kLeastFileWindow = 64;
 
-// One file's records, the next few held in date order.
+// One file's records, the next few held in date order: the records in
+// slots, a heap of their places (small to move) with the oldest on top.
 struct FileRecords {
     struct Held {
         bool dated;
         long long instant;
         std::uint64_t arrived; // in the file
-        results::JournalRecord record;
+        std::size_t slot;
         bool operator>(const Held& o) const {
             return std::tie(dated, instant, arrived) > std::tie(o.dated, o.instant, o.arrived);
         }
     };
     results::ResultsStream stream;
-    std::vector<Held> held; // a heap, the oldest on top
+    std::vector<Held> held;
+    std::vector<results::JournalRecord> slots;
+    std::vector<std::size_t> freeSlots;
     std::uint64_t arrived = 0;
     bool ended = false;
 
     const Held& next() const { return held.front(); }
+
+    void hold(results::JournalRecord&& r, std::optional<long long> instant) {
+        std::size_t slot = slots.size();
+        if (freeSlots.empty()) {
+            slots.push_back(std::move(r));
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+            slots[slot] = std::move(r);
+        }
+        held.push_back({instant.has_value(), instant.value_or(0), arrived++, slot});
+        std::push_heap(held.begin(), held.end(), std::greater<>());
+    }
+
+    // The oldest record held, let go once the caller has it.
+    const results::JournalRecord& oldest() const { return slots[held.front().slot]; }
+    void dropOldest() {
+        freeSlots.push_back(held.front().slot);
+        std::pop_heap(held.begin(), held.end(), std::greater<>());
+        held.pop_back();
+    }
 };
 
 // The records of the files that pass the filter, merged by date, records
@@ -131,7 +155,7 @@ bool forEachFileRecord(const Options& o,
     std::vector<FileRecords> files;
     files.reserve(o.files.size());
     for (const std::string& file : o.files)
-        files.push_back({results::ResultsStream(fs::path(file)), {}});
+        files.push_back({results::ResultsStream(fs::path(file)), {}, {}, {}});
     const auto fill = [&](std::size_t f) {
         FileRecords& in = files[f];
         const auto problem = [&](std::string&& p) {
@@ -148,9 +172,7 @@ bool forEachFileRecord(const Options& o,
             const std::optional<long long> instant = results::journalInstant(r->date);
             if (!o.filter.matches(*r, instant.has_value()))
                 continue;
-            in.held.push_back(
-                {instant.has_value(), instant.value_or(0), in.arrived++, std::move(*r)});
-            std::push_heap(in.held.begin(), in.held.end(), std::greater<>());
+            in.hold(std::move(*r), instant);
         }
     };
     for (std::size_t f = 0; f < files.size(); ++f)
@@ -168,17 +190,22 @@ bool forEachFileRecord(const Options& o,
         if (!first)
             return clean;
         FileRecords& in = files[*first];
-        std::pop_heap(in.held.begin(), in.held.end(), std::greater<>());
-        take(in.held.back().record);
-        in.held.pop_back();
+        take(in.oldest());
+        in.dropOldest();
         fill(*first);
     }
 }
 
 std::string numbers(const std::vector<int>& list) {
     std::string out;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        out += (i ? " " : "") + std::to_string(list[i]);
+    out.reserve(list.size() * 2);
+    char digits[16];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            out += ' ';
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, list[i]);
+        out.append(digits, ec == std::errc() ? end : digits);
+    }
     return out;
 }
 
@@ -301,10 +328,13 @@ void printCsvHead(Out& out) {
 void printCsvRow(Out& out, const results::JournalRecord& r) {
     std::string line;
     const auto cols = columns(r);
-    for (std::size_t c = 0; c < cols.size(); ++c)
-        line += (c ? "," : "") + results::csvField(cols[c], ',');
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+        if (c)
+            line += ',';
+        line += results::csvField(cols[c], ',');
+    }
+    line += '\n';
     out += line;
-    out += "\n";
 }
 
 // The runs of a results server, as the server orders them.
