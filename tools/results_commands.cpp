@@ -305,7 +305,9 @@ void printRow(Out& out, const std::vector<std::size_t>& width,
     for (std::size_t c = 0; c < row.size(); ++c) {
         if (c)
             line += "  ";
-        const std::size_t pad = width[c] - shownWidth(row[c]);
+        // A row written to the journal between the two passes may be wider.
+        const std::size_t shown = shownWidth(row[c]);
+        const std::size_t pad = width[c] > shown ? width[c] - shown : 0;
         if (c == 3) // the score lines up on the right
             line += std::string(pad, ' ') + row[c];
         else
