@@ -379,7 +379,7 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
 
 namespace {
 
-// The parts a journal is read in: one per core up to 8, none smaller than
+// The parts a journal is read in: one per core up to 12, none smaller than
 // 16 MB. Each part counts in an accumulator of its own, which holds the
 // newest runs of every learner it meets: below that size, the parts would
 // hold more than they save in time.
@@ -389,7 +389,7 @@ std::size_t partsFor(const std::filesystem::path& file) {
     if (failed)
         return 1;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({cores, 8, static_cast<std::size_t>(size >> 24)});
+    return std::min<std::size_t>({cores, 12, static_cast<std::size_t>(size >> 24)});
 }
 
 } // namespace
