@@ -90,15 +90,20 @@ thead { display: table-header-group; }
 td.num { text-align: right; white-space: nowrap; }
 table.summary th { width: 16em; }
 table.runs, table.questions { width: 100%; table-layout: fixed; }
+table.runs col.date { width: 11em; }
+table.runs col.score { width: 9.5em; }
+table.runs col.time { width: 5.5em; }
+table.runs col.ended { width: 8.5em; }
+table.runs col.count { width: 8.5em; }
 table.questions th { font-size: 0.85em; }
 table.questions col.number { width: 2.6em; }
-table.questions col.share { width: 7.2em; }
-table.questions col.discrimination { width: 9.4em; }
-table.questions col.variants { width: 23%; }
+table.questions col.share { width: 6.4em; }
+table.questions col.discrimination { width: 8.2em; }
+table.questions col.variants { width: 18%; }
 table.questions col.check { width: 10em; }
 tr.flagged td { background: #fff0e0; }
 tr.flagged td:first-child { border-left: 4px double #222; }
-.flag { color: #b00; font-weight: bold; font-size: 0.85em; }
+.flag { color: #b00; font-weight: bold; font-size: 0.8em; }
 .flag::before { content: "\26A0 "; }
 .note { color: #555; font-size: 0.9em; }
 .question { white-space: pre-wrap; }
@@ -116,12 +121,12 @@ svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 }
 )";
 
-// The bars' fill: diagonal lines, which print in black and white and
-// still tell the key's bar from the others' white.
+// Diagonal lines laid over the key's bar: they print in black and white,
+// where its colour alone would not tell it from the others.
 const std::string kPatterns =
     "<defs><pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\""
-    " patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fff\"/>"
-    "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#000\" stroke-width=\"2.5\"/>"
+    " patternTransform=\"rotate(45)\">"
+    "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#000\" stroke-width=\"1.5\"/>"
     "</pattern></defs>";
 
 void histogramSvg(std::string& out, const TopicStats& t) {
@@ -130,8 +135,7 @@ void histogramSvg(std::string& out, const TopicStats& t) {
     out += "<svg class=\"histogram\" role=\"img\" width=\"" + std::to_string(kWidth) +
            "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
            " " + std::to_string(kHeight) +
-           "\" xmlns=\"http://www.w3.org/2000/svg\"><title>Распределение результатов</title>" +
-           kPatterns;
+           "\" xmlns=\"http://www.w3.org/2000/svg\"><title>Распределение результатов</title>";
     out += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kBottom) +
            "\" x2=\"" + std::to_string(kLeft + 10 * (kBar + 4)) + "\" y2=\"" +
            std::to_string(kBottom) + "\" stroke=\"#333\"/>";
@@ -141,7 +145,7 @@ void histogramSvg(std::string& out, const TopicStats& t) {
         const int x = kLeft + b * (kBar + 4);
         out += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + number(kBottom - h) +
                "\" width=\"" + std::to_string(kBar) + "\" height=\"" + number(h) +
-               "\" fill=\"url(#hatch)\" stroke=\"#000\"><title>" + std::to_string(count) +
+               "\" fill=\"#6a6ad0\" stroke=\"#000\"><title>" + std::to_string(count) +
                "</title></rect>";
         if (count)
             out += "<text x=\"" + std::to_string(x + kBar / 2) + "\" y=\"" +
@@ -170,9 +174,13 @@ void variantSvg(std::string& out, const QuestionStats& q) {
         const int y = v * kRow + 2;
         out += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-size=\"12\">" +
                kVariantLabels[v] + "</text>";
-        out += "<rect class=\"bar\" x=\"24\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
-               number(w) + "\" height=\"" + std::to_string(kRow - 5) + "\" fill=\"" +
-               (key ? "url(#hatch)" : "#fff") + "\" stroke=\"#000\"/>";
+        const std::string bar = "x=\"24\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
+                                number(w) + "\" height=\"" + std::to_string(kRow - 5) + "\"";
+        out += "<rect class=\"bar\" " + bar + " fill=\"" + (key ? "#3a9a3a" : "#9a9aaa") +
+               "\" stroke=\"#000\"/>";
+        // The key's bar hatched over its colour: it stands out in black and white too.
+        if (key)
+            out += "<rect " + bar + " fill=\"url(#hatch)\"/>";
         out += "<text x=\"" + number(28 + w) + "\" y=\"" + std::to_string(y + 13) +
                "\" font-size=\"12\">" + std::to_string(count) + (key ? " ✔ верный" : "") +
                "</text>";
@@ -215,7 +223,9 @@ void runsTable(std::string& out, const TopicStats& t) {
                    " из " + std::to_string(t.runCount) + "; не показано прохождений: " + left +
                    ".</p>\n";
     }
-    out += "<table class=\"runs\"><thead><tr><th>Дата</th><th>Тестируемый</th>"
+    out += "<table class=\"runs\"><colgroup><col class=\"date\"><col><col class=\"score\">"
+           "<col class=\"time\"><col class=\"ended\"></colgroup>"
+           "<thead><tr><th>Дата</th><th>Тестируемый</th>"
            "<th>Результат</th><th>Время</th><th>Завершение</th></tr></thead><tbody>\n";
     for (const JournalRecord& r : t.runs) {
         out += "<tr><td class=\"num\">" + htmlEscape(shownDate(r.date)) + "</td><td>" +
@@ -238,7 +248,9 @@ void focusTable(std::string& out, const TopicStats& t) {
     if (t.focusLost.empty())
         return;
     out += "<h3>Уход из окна теста</h3>\n";
-    out += "<table class=\"runs\"><thead><tr><th>Тестируемый</th><th>Прохождений</th>"
+    out += "<table class=\"runs\"><colgroup><col><col class=\"count\"><col class=\"count\">"
+           "<col class=\"count\"></colgroup>"
+           "<thead><tr><th>Тестируемый</th><th>Прохождений</th>"
            "<th>Раз</th><th>Вне окна</th></tr></thead><tbody>\n";
     for (const FocusLost& f : t.focusLost)
         out += "<tr><td>" + htmlEscape(f.learner) + "</td><td class=\"num\">" +

@@ -92,7 +92,18 @@ protected:
         const auto r = toolrun::run(
             "pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), path(pdf), "-"});
         EXPECT_EQ(r.status, 0);
-        return r.out;
+        // Lines as the page broke them, joined: a head may take two lines.
+        std::string text;
+        bool space = false;
+        for (const char c : r.out) {
+            const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\r';
+            if (blank && !space && !text.empty())
+                text += ' ';
+            else if (!blank)
+                text += c;
+            space = blank;
+        }
+        return text;
     }
 
     testfs::TempDir dir;
