@@ -2,9 +2,10 @@
 // Fuzzes the results journal's reader and the old result log's: whatever a
 // read takes, written again and read again, must come back the same; the
 // streaming read, in blocks of any size, must take and tell what the
-// whole-file read does; the statistics over it must stay finite and within
+// whole-file read does, and so must the read in parts; the statistics over it must stay finite and within
 // their ranges, and taken run by run in reverse must be those of the runs.
 #include "journal.h"
+#include "memory_file.h"
 #include "statistics.h"
 
 #include <algorithm>
@@ -80,6 +81,28 @@ void checkStream(std::string_view bytes, const results::JournalRead& whole) {
     }
 }
 
+// The journal read in parts on threads, from guessed row starts, must give
+// the records and problems of the one-pass read.
+void checkParts(std::string_view bytes) {
+    const fuzzing::MemoryFile file(bytes);
+    if (!file.complete())
+        return;
+    const results::JournalRead whole = results::readResultsFile(file.path());
+    const std::size_t parts = 2 + (bytes.size() < 3 ? 0 : static_cast<unsigned char>(bytes[2]) % 9);
+    std::vector<std::vector<results::JournalRecord>> taken(parts);
+    results::JournalRead read;
+    if (!results::forEachJournalRecordInParts(
+            file.path(), parts,
+            [&](std::size_t p, results::JournalRecord&& r) { taken[p].push_back(std::move(r)); },
+            [&](std::size_t p) { taken[p].clear(); },
+            [&](std::string&& p) { read.problems.push_back(std::move(p)); }))
+        return;
+    for (auto& part : taken)
+        read.records.insert(read.records.end(), part.begin(), part.end());
+    require(read.records == whole.records, "the read in parts takes other records");
+    require(read.problems == whole.problems, "the read in parts tells other problems");
+}
+
 void checkAccumulator(const results::JournalRead& read) {
     const auto plain = results::topicStatistics(read.records);
     results::StatisticsAccumulator reversed;
@@ -108,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkStream(bytes, results::looksLikeJournal(bytes) ? results::readJournal(bytes)
                                                         : results::readResultLog(bytes));
+    checkParts(bytes);
     (void)results::looksLikeJournal(bytes);
     return 0;
 }

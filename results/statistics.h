@@ -63,9 +63,12 @@ struct FocusLost {
 struct TopicStats {
     std::string topic;
     std::string base;                // the newest run's base file name
-    std::vector<JournalRecord> runs; // every run of the topic, newest last, cancelled ones too
+    // The runs for the table, newest last, cancelled ones too: every run, or
+    // the newest as runsPerLearner says (a report over journals), or the
+    // topic's newest (a report from the results server).
+    std::vector<JournalRecord> runs;
     // How many runs the topic has; more than runs.size() when runs holds only
-    // the newest (a report from the results server).
+    // the newest.
     std::size_t runCount = 0;
     // Where not 0, runs holds the newest this many runs of each learner (a
     // report over journals), all the topic's runs otherwise.
