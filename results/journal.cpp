@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal.h"
 
+#include "journalRows.h"
+
 #include "base.h"
 #include "cp1251.h"
 #include "filelock.h"
@@ -20,7 +22,7 @@ namespace results {
 
 namespace {
 
-constexpr char kSeparator = ';';
+constexpr char kSeparator = detail::kJournalSeparator;
 
 bool startsFormula(std::string_view text) {
     if (text.empty())
@@ -62,6 +64,14 @@ std::string numberList(const std::vector<int>& numbers) {
 }
 
 std::optional<int> readNumber(std::string_view text) {
+    // Most numbers are a digit or two: read without the general parse.
+    if (!text.empty() && text.size() <= 4 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int small = 0;
+        for (const char c : text)
+            small = small * 10 + (c - '0');
+        return small;
+    }
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -72,6 +82,7 @@ std::optional<int> readNumber(std::string_view text) {
 
 std::optional<std::vector<int>> readNumberList(std::string_view text) {
     std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
     while (!text.empty()) {
         const std::size_t space = text.find(' ');
         const auto n = readNumber(text.substr(0, space));
@@ -87,67 +98,100 @@ std::optional<std::vector<int>> readNumberList(std::string_view text) {
     return out;
 }
 
-struct Row {
-    std::size_t line = 0; // where the row begins, from 1
-    std::vector<std::string> fields;
-    bool unended = false; // the input ended inside it, with no line end
-};
+} // namespace
+
+namespace detail {
+
+std::string unclosedProblem(std::size_t line) {
+    return "line " + std::to_string(line) + ": a quoted field is not closed";
+}
+
+RowEnd parseRow(std::string_view bytes, std::size_t& at, std::size_t& atLine, bool final,
+                Row& row) {
+    constexpr char separator = kJournalSeparator;
+    std::size_t i = at, line = atLine, count = 0;
+    row.line = line;
+    row.unended = false;
+    const auto next = [&]() -> std::string& {
+        if (count == row.fields.size())
+            row.fields.emplace_back();
+        std::string& field = row.fields[count++];
+        field.clear();
+        return field;
+    };
+    while (true) {
+        std::string& field = next();
+        if (i < bytes.size() && bytes[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < bytes.size()) {
+                const char c = bytes[i++];
+                if (c == '"') {
+                    if (i < bytes.size() && bytes[i] == '"') {
+                        field += '"';
+                        ++i;
+                        continue;
+                    }
+                    if (i == bytes.size() && !final)
+                        return RowEnd::More; // a doubled quote may be cut in two
+                    closed = true;
+                    break;
+                }
+                if (c == '\n')
+                    ++line;
+                field += c;
+            }
+            if (!closed)
+                return final ? RowEnd::Unclosed : RowEnd::More;
+        }
+        // Unquoted text, or what follows a closing quote, up to the separator.
+        const std::size_t from = i;
+        while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\n' &&
+               !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+            if (bytes[i] == '\r' && i + 1 == bytes.size() && !final)
+                return RowEnd::More; // a CR LF may be cut in two
+            ++i;
+        }
+        field.append(bytes.substr(from, i - from));
+        if (i >= bytes.size()) {
+            if (!final)
+                return RowEnd::More;
+            row.unended = true;
+            break;
+        }
+        if (bytes[i] == separator) {
+            ++i;
+        } else {
+            i += bytes[i] == '\r' ? 2 : 1;
+            ++line;
+            break;
+        }
+    }
+    row.fields.resize(count);
+    at = i;
+    atLine = line;
+    return RowEnd::Whole;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::Row;
+using detail::RowEnd;
 
 // RFC 4180 over bytes, CR LF or LF line ends. An unterminated quoted field
 // ends the input and is reported.
-std::vector<Row> parseCsv(std::string_view bytes, char separator,
-                          std::vector<std::string>& problems) {
+std::vector<Row> parseCsv(std::string_view bytes, std::vector<std::string>& problems) {
     std::vector<Row> rows;
     std::size_t i = 0, line = 1;
     while (i < bytes.size()) {
         Row row;
-        row.line = line;
-        std::string field;
-        bool endOfRow = false;
-        while (!endOfRow) {
-            if (i < bytes.size() && bytes[i] == '"') {
-                ++i;
-                bool closed = false;
-                while (i < bytes.size()) {
-                    const char c = bytes[i++];
-                    if (c == '"') {
-                        if (i < bytes.size() && bytes[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-                if (!closed) {
-                    problems.push_back("line " + std::to_string(row.line) +
-                                       ": a quoted field is not closed");
-                    return rows;
-                }
-            }
-            // Unquoted text, or what follows a closing quote, up to the separator.
-            while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\n' &&
-                   !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-                field += bytes[i++];
-            row.fields.push_back(std::move(field));
-            field.clear();
-            if (i >= bytes.size()) {
-                endOfRow = true;
-                row.unended = true;
-            } else if (bytes[i] == separator) {
-                ++i;
-            } else {
-                i += bytes[i] == '\r' ? 2 : 1;
-                ++line;
-                endOfRow = true;
-            }
+        if (detail::parseRow(bytes, i, line, true, row) == RowEnd::Unclosed) {
+            problems.push_back(detail::unclosedProblem(line));
+            return rows;
         }
-        const bool blank = row.fields.size() == 1 && row.fields[0].empty();
-        if (!blank)
+        if (!detail::blankRow(row))
             rows.push_back(std::move(row));
     }
     return rows;
@@ -280,7 +324,7 @@ std::optional<std::vector<std::string>> headerColumns(int fd) {
     if (end == std::string_view::npos)
         return std::nullopt;
     std::vector<std::string> unclosed;
-    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), kSeparator, unclosed);
+    std::vector<Row> rows = parseCsv(line.substr(0, end + 1), unclosed);
     if (rows.empty() || columnNamed(rows.front().fields.front()) != Date)
         return std::nullopt;
     return std::move(rows.front().fields);
@@ -551,11 +595,8 @@ bool looksLikeJournal(std::string_view bytes) {
 
 namespace {
 
-// Where each column sits in the rows of a journal, as its header row says.
-struct Layout {
-    std::size_t width = 0;                      // the header's fields
-    std::array<std::size_t, kColumnCount> at{}; // width for a column the journal lacks
-};
+using Layout = detail::JournalLayout;
+static_assert(std::tuple_size_v<decltype(Layout::at)> == kColumnCount);
 
 // The layout the header row gives, or a problem naming the first column
 // every journal has that it lacks, by the title of the header's language.
@@ -645,6 +686,27 @@ std::variant<JournalRecord, std::string> readRecord(const Layout& layout, const 
     return rec;
 }
 
+} // namespace
+
+namespace detail {
+
+std::optional<JournalLayout> journalLayout(const Row& header, std::vector<std::string>& problems) {
+    return readLayout(header, problems);
+}
+
+std::optional<JournalRecord> journalRecordOf(const Row& row, const JournalLayout& layout,
+                                             std::vector<std::string>& problems) {
+    std::variant<JournalRecord, std::string> read = readRecord(layout, row);
+    if (auto* record = std::get_if<JournalRecord>(&read))
+        return std::move(*record);
+    problems.push_back(problemAt(row.line, std::get<std::string>(read)));
+    return std::nullopt;
+}
+
+} // namespace detail
+
+namespace {
+
 // The records of the rows, the first of which is the header.
 void takeRows(const std::vector<Row>& rows, JournalRead& out) {
     if (rows.empty())
@@ -669,93 +731,73 @@ JournalRead readJournal(std::string_view bytes) {
         bytes.remove_prefix(kUtf8Bom.size());
     // An unclosed quote ends the rows; it is told after what came before it.
     std::vector<std::string> unclosed;
-    takeRows(parseCsv(bytes, kSeparator, unclosed), out);
+    takeRows(parseCsv(bytes, unclosed), out);
     out.problems.insert(out.problems.end(), unclosed.begin(), unclosed.end());
     return out;
 }
 
+namespace detail {
+
+std::optional<JournalRecord> resultLogRecordOf(std::string_view line, std::size_t n,
+                                               std::vector<std::string>& problems) {
+    if (line.empty())
+        return std::nullopt;
+    const auto bad = [&](const char* what) { problems.push_back(problemAt(n, what)); };
+    const std::size_t trueAt = line.rfind("  True= ");
+    const std::size_t falseAt = line.rfind("  False= ");
+    if (trueAt == std::string_view::npos || falseAt == std::string_view::npos || falseAt < trueAt) {
+        bad("not a result line");
+        return std::nullopt;
+    }
+    const auto right = readNumber(line.substr(trueAt + 8, falseAt - trueAt - 8));
+    const auto wrong = readNumber(line.substr(falseAt + 9));
+    if (!right || !wrong) {
+        bad("the counts are not whole numbers");
+        return std::nullopt;
+    }
+    // The answer list is a run of "  N" groups right before "  True= ",
+    // and the name ends with "= " right before that run; the name itself
+    // may hold '=' and spaces, so the list is taken from the right.
+    std::string_view head = line.substr(0, trueAt);
+    std::vector<int> answers;
+    while (true) {
+        std::size_t digits = head.size();
+        while (digits > 0 && head[digits - 1] >= '0' && head[digits - 1] <= '9')
+            --digits;
+        if (digits == head.size() || digits < 2 || head.substr(digits - 2, 2) != "  ")
+            break;
+        const auto a = readNumber(head.substr(digits));
+        if (!a)
+            break;
+        answers.insert(answers.begin(), *a);
+        head = head.substr(0, digits - 2);
+    }
+    if (!head.ends_with("= ")) {
+        bad("no \"= \" after the name");
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(*right) + static_cast<std::size_t>(*wrong) != answers.size()) {
+        bad("True and False do not add up to the answers listed");
+        return std::nullopt;
+    }
+    JournalRecord rec;
+    rec.learner = bse::utf8FromCp1251(head.substr(0, head.size() - 2));
+    rec.questions = static_cast<int>(answers.size());
+    rec.right = *right;
+    rec.wrong = *wrong;
+    rec.answers = std::move(answers);
+    return rec;
+}
+
+} // namespace detail
+
 JournalRead readResultLog(std::string_view bytes) {
     JournalRead out;
     const bse::Lines lines(bytes);
-    for (std::size_t n = 1; n <= lines.size(); ++n) {
-        std::string_view line = lines[n];
-        if (line.empty())
-            continue;
-        const auto bad = [&](const char* what) { out.problems.push_back(problemAt(n, what)); };
-        const std::size_t trueAt = line.rfind("  True= ");
-        const std::size_t falseAt = line.rfind("  False= ");
-        if (trueAt == std::string_view::npos || falseAt == std::string_view::npos ||
-            falseAt < trueAt) {
-            bad("not a result line");
-            continue;
-        }
-        const auto right = readNumber(line.substr(trueAt + 8, falseAt - trueAt - 8));
-        const auto wrong = readNumber(line.substr(falseAt + 9));
-        if (!right || !wrong) {
-            bad("the counts are not whole numbers");
-            continue;
-        }
-        // The answer list is a run of "  N" groups right before "  True= ",
-        // and the name ends with "= " right before that run; the name itself
-        // may hold '=' and spaces, so the list is taken from the right.
-        std::string_view head = line.substr(0, trueAt);
-        std::vector<int> answers;
-        while (true) {
-            std::size_t digits = head.size();
-            while (digits > 0 && head[digits - 1] >= '0' && head[digits - 1] <= '9')
-                --digits;
-            if (digits == head.size() || digits < 2 || head.substr(digits - 2, 2) != "  ")
-                break;
-            const auto a = readNumber(head.substr(digits));
-            if (!a)
-                break;
-            answers.insert(answers.begin(), *a);
-            head = head.substr(0, digits - 2);
-        }
-        if (!head.ends_with("= ")) {
-            bad("no \"= \" after the name");
-            continue;
-        }
-        if (static_cast<std::size_t>(*right) + static_cast<std::size_t>(*wrong) != answers.size()) {
-            bad("True and False do not add up to the answers listed");
-            continue;
-        }
-        JournalRecord rec;
-        rec.learner = bse::utf8FromCp1251(head.substr(0, head.size() - 2));
-        rec.questions = static_cast<int>(answers.size());
-        rec.right = *right;
-        rec.wrong = *wrong;
-        rec.answers = std::move(answers);
-        out.records.push_back(std::move(rec));
-    }
+    for (std::size_t n = 1; n <= lines.size(); ++n)
+        if (auto rec = detail::resultLogRecordOf(lines[n], n, out.problems))
+            out.records.push_back(std::move(*rec));
     return out;
-}
-
-JournalRead readResultsFile(const std::filesystem::path& path) {
-    // A FIFO or a device put in a journal's place must not hang the reader.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        JournalRead out;
-        out.problems.push_back("not a regular file");
-        return out;
-    }
-    const bse::Result<std::string> bytes = bse::readFile(path);
-    if (!bytes) {
-        JournalRead out;
-        out.problems.push_back(bytes.error().detail);
-        return out;
-    }
-    return looksLikeJournal(*bytes) ? readJournal(*bytes) : readResultLog(*bytes);
-}
-
-void forEachResultsRecord(const std::filesystem::path& path,
-                          const std::function<void(JournalRecord&&)>& take,
-                          const std::function<void(std::string&&)>& problem) {
-    JournalRead read = readResultsFile(path);
-    for (JournalRecord& r : read.records)
-        take(std::move(r));
-    for (std::string& p : read.problems)
-        problem(std::move(p));
 }
 
 } // namespace results

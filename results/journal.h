@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,10 +152,57 @@ bool looksLikeJournal(std::string_view bytes);
 // Reads a file of either kind; a file that cannot be read gives one problem.
 JournalRead readResultsFile(const std::filesystem::path& path);
 
-// The same read, record by record in file order: take gets each record,
-// problem each message readResultsFile would list.
+// The same read in one pass, record by record in file order, holding a block
+// of the file and the row being read, never the whole file: take gets each
+// record, problem each message readResultsFile would list, as they come.
 void forEachResultsRecord(const std::filesystem::path& path,
                           const std::function<void(JournalRecord&&)>& take,
                           const std::function<void(std::string&&)>& problem);
+
+// Where the streaming read gets its bytes: up to size of them into data, the
+// count put there, 0 at the end.
+using ByteSource = std::function<bse::Result<std::size_t>(char* data, std::size_t size)>;
+
+// A journal file read in parts on as many threads: part p's records go to
+// take(p, record) on part p's thread, in file order within the part; clear(p)
+// says that what part p took is void (it is read again, or comes after a
+// row that ends the read); the problems come after, in file order, as the
+// one-pass read tells them. False, having taken nothing, where the file is
+// not a journal whose header reads (the one-pass read then says why).
+using PartTake = std::function<void(std::size_t part, JournalRecord&&)>;
+bool forEachJournalRecordInParts(const std::filesystem::path& path, std::size_t parts,
+                                 const PartTake& take,
+                                 const std::function<void(std::size_t part)>& clear,
+                                 const std::function<void(std::string&&)>& problem);
+
+// How much the streaming read asks of a file at once.
+inline constexpr std::size_t kStreamBlock = std::size_t{1} << 16;
+
+// The streaming read as a source of records, one at a time, for a reader
+// that takes from several files in turn (a merge by date).
+class ResultsStream {
+public:
+    explicit ResultsStream(const std::filesystem::path& path);
+    explicit ResultsStream(ByteSource source, std::size_t block = kStreamBlock);
+    ~ResultsStream();
+    ResultsStream(ResultsStream&&) noexcept;
+    ResultsStream& operator=(ResultsStream&&) = delete;
+
+    // The next record, nothing at the end; the problems met on the way to it
+    // go to problem.
+    std::optional<JournalRecord> next(const std::function<void(std::string&&)>& problem);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// The streaming read over source, in reads of block bytes (more while one
+// row is longer); a source that fails ends the read with its message.
+void forEachResultsRecord(const ByteSource& source,
+                          const std::function<void(JournalRecord&&)>& take,
+                          const std::function<void(std::string&&)>& problem,
+                          std::size_t block = kStreamBlock);
 
 } // namespace results

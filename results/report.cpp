@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace results {
 
@@ -69,31 +71,63 @@ bool offered(const std::string& variant) {
     return lower != bse::kNoAnswer;
 }
 
+// The page prints on A4: every table as wide as the page and no wider, its
+// columns shared out in advance, its header row again on every page, and
+// the charts readable in black and white (outlines, a hatch for the key,
+// every bar labelled).
 const char* const kStyle = R"(
+@page { size: A4; margin: 1.5cm 1.2cm; }
 body { font-family: "DejaVu Sans", Arial, sans-serif; margin: 2em; color: #222; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.3em; border-bottom: 2px solid #558; padding-bottom: 0.2em; margin-top: 1.5em; }
 h3 { font-size: 1.05em; margin: 1.2em 0 0.4em; }
 section.topic { margin-bottom: 2em; }
-table { border-collapse: collapse; margin: 0.4em 0 1em; }
-th, td { border: 1px solid #aab; padding: 0.25em 0.5em; vertical-align: top; text-align: left; }
-th { background: #e4e4f4; }
+table { border-collapse: collapse; margin: 0.4em 0 1em; max-width: 100%; }
+th, td { border: 1px solid #667; padding: 0.25em 0.5em; vertical-align: top; text-align: left;
+  overflow-wrap: anywhere; }
+th { background: #e4e4f4; overflow-wrap: normal; }
+thead { display: table-header-group; }
 td.num { text-align: right; white-space: nowrap; }
 table.summary th { width: 16em; }
+table.runs, table.questions { width: 100%; table-layout: fixed; }
+table.runs col.date { width: 11em; }
+table.runs col.score { width: 9.5em; }
+table.runs col.time { width: 5.5em; }
+table.runs col.ended { width: 8.5em; }
+table.runs col.count { width: 8.5em; }
+table.questions th { font-size: 0.85em; }
+table.questions col.number { width: 2.6em; }
+table.questions col.share { width: 6.4em; }
+table.questions col.discrimination { width: 8.2em; }
+table.questions col.variants { width: 18%; }
+table.questions col.check { width: 10em; }
 tr.flagged td { background: #fff0e0; }
-.flag { color: #b00; font-weight: bold; }
+tr.flagged td:first-child { border-left: 4px double #222; }
+.flag { color: #b00; font-weight: bold; font-size: 0.8em; }
+.flag::before { content: "\26A0 "; }
 .note { color: #555; font-size: 0.9em; }
 .question { white-space: pre-wrap; }
-td.text { min-width: 14em; }
 ul.variant-texts { list-style: none; padding-left: 1em; margin: 0.3em 0 0; }
+svg { max-width: 100%; height: auto; }
 svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 @media print {
-  body { margin: 0.5cm; }
+  body { margin: 0; font-size: 10pt; }
   section.topic { break-before: page; }
   section.topic:first-of-type { break-before: auto; }
   tr { break-inside: avoid; }
+  th { background: none; }
+  tr.flagged td { background: none; }
+  .flag { color: #000; }
 }
 )";
+
+// Diagonal lines laid over the key's bar: they print in black and white,
+// where its colour alone would not tell it from the others.
+const std::string kPatterns =
+    "<defs><pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\""
+    " patternTransform=\"rotate(45)\">"
+    "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#000\" stroke-width=\"1.5\"/>"
+    "</pattern></defs>";
 
 void histogramSvg(std::string& out, const TopicStats& t) {
     constexpr int kWidth = 560, kHeight = 190, kLeft = 30, kBottom = 150, kBar = 48;
@@ -111,7 +145,8 @@ void histogramSvg(std::string& out, const TopicStats& t) {
         const int x = kLeft + b * (kBar + 4);
         out += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + number(kBottom - h) +
                "\" width=\"" + std::to_string(kBar) + "\" height=\"" + number(h) +
-               "\" fill=\"#6a6ad0\"><title>" + std::to_string(count) + "</title></rect>";
+               "\" fill=\"#6a6ad0\" stroke=\"#000\"><title>" + std::to_string(count) +
+               "</title></rect>";
         if (count)
             out += "<text x=\"" + std::to_string(x + kBar / 2) + "\" y=\"" +
                    number(kBottom - h - 4) + "\" font-size=\"12\" text-anchor=\"middle\">" +
@@ -126,12 +161,12 @@ void histogramSvg(std::string& out, const TopicStats& t) {
 }
 
 void variantSvg(std::string& out, const QuestionStats& q) {
-    constexpr int kWidth = 230, kRow = 18;
+    constexpr int kWidth = 280, kRow = 18;
     const int most = std::max(1, *std::max_element(q.variants.begin(), q.variants.end()));
     out += "<svg class=\"variants\" role=\"img\" width=\"" + std::to_string(kWidth) +
            "\" height=\"" + std::to_string(4 * kRow + 4) + "\" viewBox=\"0 0 " +
            std::to_string(kWidth) + " " + std::to_string(4 * kRow + 4) +
-           "\" xmlns=\"http://www.w3.org/2000/svg\"><title>Выбор вариантов</title>";
+           "\" xmlns=\"http://www.w3.org/2000/svg\"><title>Выбор вариантов</title>" + kPatterns;
     for (int v = 0; v < 4; ++v) {
         const int count = q.variants[static_cast<std::size_t>(v)];
         const bool key = v + 1 == q.rightAnswer;
@@ -139,11 +174,16 @@ void variantSvg(std::string& out, const QuestionStats& q) {
         const int y = v * kRow + 2;
         out += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-size=\"12\">" +
                kVariantLabels[v] + "</text>";
-        out += "<rect class=\"bar\" x=\"24\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
-               number(w) + "\" height=\"" + std::to_string(kRow - 5) + "\" fill=\"" +
-               (key ? "#3a9a3a" : "#9a9aaa") + "\"/>";
+        const std::string bar = "x=\"24\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
+                                number(w) + "\" height=\"" + std::to_string(kRow - 5) + "\"";
+        out += "<rect class=\"bar\" " + bar + " fill=\"" + (key ? "#3a9a3a" : "#9a9aaa") +
+               "\" stroke=\"#000\"/>";
+        // The key's bar hatched over its colour: it stands out in black and white too.
+        if (key)
+            out += "<rect " + bar + " fill=\"url(#hatch)\"/>";
         out += "<text x=\"" + number(28 + w) + "\" y=\"" + std::to_string(y + 13) +
-               "\" font-size=\"12\">" + std::to_string(count) + (key ? " ✔" : "") + "</text>";
+               "\" font-size=\"12\">" + std::to_string(count) + (key ? " ✔ верный" : "") +
+               "</text>";
     }
     out += "</svg>";
 }
@@ -170,11 +210,23 @@ void summary(std::string& out, const TopicStats& t) {
 
 void runsTable(std::string& out, const TopicStats& t) {
     out += "<h3>Прохождения</h3>\n";
-    if (t.runs.size() < t.runCount)
-        out += "<p class=\"note\">Показаны последние " + std::to_string(t.runs.size()) + " из " +
-               std::to_string(t.runCount) + ".</p>\n";
-    out += "<table class=\"runs\"><tr><th>Дата</th><th>Тестируемый</th>"
-           "<th>Результат</th><th>Время</th><th>Завершение</th></tr>\n";
+    if (t.runs.size() < t.runCount) {
+        const std::string left = std::to_string(t.runCount - t.runs.size());
+        if (t.runsPerLearner)
+            out += "<p class=\"note\">Показаны последние прохождения каждого тестируемого (не "
+                   "более " +
+                   std::to_string(t.runsPerLearner) + "): " + std::to_string(t.runs.size()) +
+                   " из " + std::to_string(t.runCount) + "; не показано прохождений: " + left +
+                   ".</p>\n";
+        else
+            out += "<p class=\"note\">Показаны последние " + std::to_string(t.runs.size()) +
+                   " из " + std::to_string(t.runCount) + "; не показано прохождений: " + left +
+                   ".</p>\n";
+    }
+    out += "<table class=\"runs\"><colgroup><col class=\"date\"><col><col class=\"score\">"
+           "<col class=\"time\"><col class=\"ended\"></colgroup>"
+           "<thead><tr><th>Дата</th><th>Тестируемый</th>"
+           "<th>Результат</th><th>Время</th><th>Завершение</th></tr></thead><tbody>\n";
     for (const JournalRecord& r : t.runs) {
         out += "<tr><td class=\"num\">" + htmlEscape(shownDate(r.date)) + "</td><td>" +
                htmlEscape(r.learner) + "</td><td class=\"num\">" + std::to_string(r.right) +
@@ -184,7 +236,7 @@ void runsTable(std::string& out, const TopicStats& t) {
         out += "</td><td class=\"num\">" + (r.time.empty() ? "—" : htmlEscape(r.time)) +
                "</td><td>" + endedText(r.ended) + "</td></tr>\n";
     }
-    out += "</table>\n";
+    out += "</tbody></table>\n";
 }
 
 std::string hms(long long seconds) {
@@ -196,13 +248,15 @@ void focusTable(std::string& out, const TopicStats& t) {
     if (t.focusLost.empty())
         return;
     out += "<h3>Уход из окна теста</h3>\n";
-    out += "<table class=\"runs\"><tr><th>Тестируемый</th><th>Прохождений</th>"
-           "<th>Раз</th><th>Вне окна</th></tr>\n";
+    out += "<table class=\"runs\"><colgroup><col><col class=\"count\"><col class=\"count\">"
+           "<col class=\"count\"></colgroup>"
+           "<thead><tr><th>Тестируемый</th><th>Прохождений</th>"
+           "<th>Раз</th><th>Вне окна</th></tr></thead><tbody>\n";
     for (const FocusLost& f : t.focusLost)
         out += "<tr><td>" + htmlEscape(f.learner) + "</td><td class=\"num\">" +
                std::to_string(f.runs) + "</td><td class=\"num\">" + std::to_string(f.times) +
                "</td><td class=\"num\">" + hms(f.away) + "</td></tr>\n";
-    out += "</table>\n";
+    out += "</tbody></table>\n";
 }
 
 void questionsTable(std::string& out, const TopicStats& t, const std::optional<BaseTexts>& texts) {
@@ -211,13 +265,16 @@ void questionsTable(std::string& out, const TopicStats& t, const std::optional<B
     out += "<h3>Вопросы</h3>\n";
     if (!texts)
         out += "<p class=\"note\">База не найдена: вопросы показаны номерами.</p>\n";
-    out += "<p class=\"note\">Трудность — доля правильных ответов; дискриминация — корреляция "
+    out += "<p class=\"note\">Решаемость — доля правильных ответов; дискриминация — корреляция "
            "оценки за вопрос с оценкой за остальные вопросы (ниже 0 — вопрос хуже решают "
            "сильные); по " +
            std::to_string(t.itemRuns) + " прохождениям из " + std::to_string(t.questionCount) +
            " вопросов.</p>\n";
-    out += "<table class=\"questions\"><tr><th>№</th><th>Вопрос</th><th>Трудность</th>"
-           "<th>Дискриминация</th><th>Выбор вариантов</th><th>Проверить</th></tr>\n";
+    out += "<table class=\"questions\"><colgroup><col class=\"number\"><col class=\"text\">"
+           "<col class=\"share\"><col class=\"discrimination\"><col class=\"variants\">"
+           "<col class=\"check\"></colgroup><thead><tr><th>№</th><th>Вопрос</th>"
+           "<th>Решаемость</th><th>Дискриминация</th><th>Выбор вариантов</th><th>Проверить</th>"
+           "</tr></thead><tbody>\n";
     for (const QuestionStats& q : t.questions) {
         const auto i = static_cast<std::size_t>(q.number - 1);
         out += q.flagged() ? "<tr class=\"flagged\">" : "<tr>";
@@ -246,7 +303,7 @@ void questionsTable(std::string& out, const TopicStats& t, const std::optional<B
             out += "<div class=\"flag\">Лучшие 27 % чаще выбирают неверный вариант</div>";
         out += "</td></tr>\n";
     }
-    out += "</table>\n";
+    out += "</tbody></table>\n";
 }
 
 } // namespace
@@ -332,19 +389,56 @@ std::string reportHtml(const std::vector<TopicStats>& topics,
     return out;
 }
 
+namespace {
+
+// The parts a journal is read in: one per core up to 12, none smaller than
+// 16 MB. Each part counts in an accumulator of its own, which holds the
+// newest runs of every learner it meets: below that size, the parts would
+// hold more than they save in time.
+std::size_t partsFor(const std::filesystem::path& file) {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(file, failed);
+    if (failed)
+        return 1;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({cores, 12, static_cast<std::size_t>(size >> 24)});
+}
+
+} // namespace
+
 std::vector<TopicStats> journalStatistics(const JournalReportRequest& request,
                                           const std::function<void(std::string&&)>& problem) {
-    std::vector<JournalRecord> records;
-    for (const std::filesystem::path& file : request.journals)
+    // One pass over each file, counting as it goes: no run is held but the
+    // newest few of each learner. A large journal is counted in parts on
+    // several threads, the parts' counts joined in file order.
+    StatisticsAccumulator figures(request.runsPerLearner);
+    const auto count = [&](StatisticsAccumulator& into, JournalRecord&& r) {
+        const std::optional<long long> instant = journalInstant(r.date);
+        if (request.filter.matches(r, instant.has_value()))
+            into.add(std::move(r), instant);
+    };
+    for (const std::filesystem::path& file : request.journals) {
+        const auto tell = [&](std::string&& p) { problem(file.string() + ": " + p); };
+        const std::size_t parts = partsFor(file);
+        std::vector<std::unique_ptr<StatisticsAccumulator>> part(parts);
+        const auto clear = [&](std::size_t p) {
+            part[p] = std::make_unique<StatisticsAccumulator>(request.runsPerLearner);
+        };
+        for (std::size_t p = 0; p < parts; ++p)
+            clear(p);
+        if (parts > 1 &&
+            forEachJournalRecordInParts(
+                file, parts,
+                [&](std::size_t p, JournalRecord&& r) { count(*part[p], std::move(r)); }, clear,
+                tell)) {
+            for (auto& counted : part)
+                figures.merge(std::move(*counted));
+            continue;
+        }
         forEachResultsRecord(
-            file,
-            [&](JournalRecord&& r) {
-                if (request.filter.matches(r))
-                    records.push_back(std::move(r));
-            },
-            [&](std::string&& p) { problem(file.string() + ": " + p); });
-    sortByDate(records);
-    return topicStatistics(std::move(records));
+            file, [&](JournalRecord&& r) { count(figures, std::move(r)); }, tell);
+    }
+    return figures.topics();
 }
 
 std::vector<std::filesystem::path> reportBaseFolders(const JournalReportRequest& request) {

@@ -39,6 +39,10 @@ std::string figureText(double value);
 std::string reportHtml(const std::vector<TopicStats>& topics,
                        const std::vector<std::optional<BaseTexts>>& texts);
 
+// A topic's table of runs lists this many of each learner's newest: the
+// page grows with the learners, not with their runs.
+inline constexpr std::size_t kReportRunsPerLearner = 3;
+
 // A report over results journals (or result logs): which runs, and where
 // the bases' texts are looked for first (empty: only in Tests/ beside each
 // journal, where the runner keeps them).
@@ -46,10 +50,14 @@ struct JournalReportRequest {
     std::vector<std::filesystem::path> journals;
     JournalFilter filter;
     std::filesystem::path bases;
+    // How many of each learner's newest runs a topic's table lists (0: all);
+    // the figures are over every run all the same.
+    std::size_t runsPerLearner = kReportRunsPerLearner;
 };
 
-// The figures of the runs in the request's journals that pass its filter;
-// each problem a file had goes to problem as "FILE: MESSAGE".
+// The figures of the runs in the request's journals that pass its filter,
+// read in one pass holding counts, not runs; each problem a file had goes
+// to problem as "FILE: MESSAGE".
 std::vector<TopicStats> journalStatistics(const JournalReportRequest& request,
                                           const std::function<void(std::string&&)>& problem);
 

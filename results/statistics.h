@@ -6,6 +6,7 @@
 #include "journal.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ std::string foldCase(std::string_view utf8);
 struct JournalFilter {
     std::string topic, learner, since, until;
     bool matches(const JournalRecord& r) const;
+    // The same where the record's date is already known to read (dated) or not.
+    bool matches(const JournalRecord& r, bool dated) const;
 };
 
 // True when text is a date YYYY-MM-DD.
@@ -60,10 +63,16 @@ struct FocusLost {
 struct TopicStats {
     std::string topic;
     std::string base;                // the newest run's base file name
-    std::vector<JournalRecord> runs; // every run of the topic, newest last, cancelled ones too
+    // The runs for the table, newest last, cancelled ones too: every run, or
+    // the newest as runsPerLearner says (a report over journals), or the
+    // topic's newest (a report from the results server).
+    std::vector<JournalRecord> runs;
     // How many runs the topic has; more than runs.size() when runs holds only
-    // the newest (a report from the results server).
+    // the newest.
     std::size_t runCount = 0;
+    // Where not 0, runs holds the newest this many runs of each learner (a
+    // report over journals), all the topic's runs otherwise.
+    std::size_t runsPerLearner = 0;
     int scored = 0; // runs that count: finished or ended by the time
     int cancelled = 0;
     int interrupted = 0; // the runner stopped during the run, which was not taken up again
@@ -82,5 +91,39 @@ inline constexpr int kMinRunsForReliability = 5;
 
 // The figures of each topic, topics in name order; records as read.
 std::vector<TopicStats> topicStatistics(std::vector<JournalRecord> records);
+
+// The same figures taken run by run, in any order, holding counts, not runs:
+// per topic the scores' distribution, per question count and score the
+// choices of each question (what the best 27 %, the correlations and KR-20
+// need), per learner the lost focus and the newest runs for the table.
+// Memory grows with topics, learners, question counts and distinct scores,
+// never with the runs.
+class StatisticsAccumulator {
+public:
+    // runsPerLearner: how many of each learner's newest runs a topic keeps
+    // for its table; 0 keeps them all.
+    explicit StatisticsAccumulator(std::size_t runsPerLearner = 0);
+    ~StatisticsAccumulator();
+    StatisticsAccumulator(const StatisticsAccumulator&) = delete;
+    StatisticsAccumulator& operator=(const StatisticsAccumulator&) = delete;
+
+    // A run; instant is journalInstant(record.date), read once by the caller.
+    void add(JournalRecord&& record, std::optional<long long> instant);
+    void add(JournalRecord&& record);
+
+    // Adds the runs later took, as if they came after these (at equal dates
+    // they come after), leaving later empty: runs counted in parts, one
+    // part per thread, then joined in the parts' order.
+    void merge(StatisticsAccumulator&& later);
+
+    // The figures of each topic, topics in name order, as topicStatistics
+    // gives them for the same runs.
+    std::vector<TopicStats> topics() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 } // namespace results

@@ -8,11 +8,16 @@
 #include "report.h"
 #include "statistics.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace tools {
@@ -45,9 +50,9 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
         bool ok = true;
         if (a == "--topic")
             ok = value(o.filter.topic);
-        else if (!forReport && a == "--learner")
+        else if (a == "--learner")
             ok = value(o.filter.learner);
-        else if (!forReport && (a == "--since" || a == "--until")) {
+        else if (a == "--since" || a == "--until") {
             std::string& day = a == "--since" ? o.filter.since : o.filter.until;
             ok = value(day);
             if (ok && !results::isJournalDay(day)) {
@@ -87,30 +92,120 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
     return true;
 }
 
-// Every record of the files (or the server) that passes the filter, newest
-// last; the problems of each file go to standard error. False when any file
-// had one.
-bool readAll(const Options& o, std::vector<results::JournalRecord>& out) {
-    if (!o.db.empty())
-        return serverRuns(o.db, o.filter, out);
-    bool clean = true;
-    for (const std::string& file : o.files) {
-        results::JournalRead read = results::readResultsFile(file);
-        for (const std::string& p : read.problems)
-            std::cerr << file << ": " << p << '\n';
-        clean = clean && read.problems.empty();
-        for (results::JournalRecord& r : read.records)
-            if (o.filter.matches(r))
-                out.push_back(std::move(r));
+// How many records the merge by date holds back, over all files: a file's
+// record out of date order by fewer places than its share is put in its
+// place (clocks of classroom computers differ, a run taken up again ends
+// late); one further out comes where the file has it.
+constexpr std::size_t kMergeWindow = 16384;
+constexpr std::size_t kLeastFileWindow = 64;
+
+// One file's records, the next few held in date order: the records in
+// slots, a heap of their places (small to move) with the oldest on top.
+struct FileRecords {
+    struct Held {
+        bool dated;
+        long long instant;
+        std::uint64_t arrived; // in the file
+        std::size_t slot;
+        bool operator>(const Held& o) const {
+            return std::tie(dated, instant, arrived) > std::tie(o.dated, o.instant, o.arrived);
+        }
+    };
+    results::ResultsStream stream;
+    std::vector<Held> held;
+    std::vector<results::JournalRecord> slots;
+    std::vector<std::size_t> freeSlots;
+    std::uint64_t arrived = 0;
+    bool ended = false;
+
+    const Held& next() const { return held.front(); }
+
+    void hold(results::JournalRecord&& r, std::optional<long long> instant) {
+        std::size_t slot = slots.size();
+        if (freeSlots.empty()) {
+            slots.push_back(std::move(r));
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+            slots[slot] = std::move(r);
+        }
+        held.push_back({instant.has_value(), instant.value_or(0), arrived++, slot});
+        std::push_heap(held.begin(), held.end(), std::greater<>());
     }
-    results::sortByDate(out);
-    return clean;
+
+    // The oldest record held, let go once the caller has it.
+    const results::JournalRecord& oldest() const { return slots[held.front().slot]; }
+    void dropOldest() {
+        freeSlots.push_back(held.front().slot);
+        std::pop_heap(held.begin(), held.end(), std::greater<>());
+        held.pop_back();
+    }
+};
+
+// The records of the files that pass the filter, merged by date, records
+// without a date first and a tie to the file named first, each file read in
+// one pass. The problems of each file go to standard error; false when any
+// file had one.
+bool forEachFileRecord(const Options& o,
+                       const std::function<void(const results::JournalRecord&)>& take,
+                       bool tellProblems = true) {
+    bool clean = true;
+    const std::size_t window =
+        std::max(kLeastFileWindow, kMergeWindow / std::max<std::size_t>(o.files.size(), 1));
+    std::vector<FileRecords> files;
+    files.reserve(o.files.size());
+    for (const std::string& file : o.files)
+        files.push_back({results::ResultsStream(fs::path(file)), {}, {}, {}});
+    const auto fill = [&](std::size_t f) {
+        FileRecords& in = files[f];
+        const auto problem = [&](std::string&& p) {
+            if (tellProblems)
+                std::cerr << o.files[f] << ": " << p << '\n';
+            clean = false;
+        };
+        while (!in.ended && in.held.size() < window) {
+            std::optional<results::JournalRecord> r = in.stream.next(problem);
+            if (!r) {
+                in.ended = true;
+                break;
+            }
+            const std::optional<long long> instant = results::journalInstant(r->date);
+            if (!o.filter.matches(*r, instant.has_value()))
+                continue;
+            in.hold(std::move(*r), instant);
+        }
+    };
+    for (std::size_t f = 0; f < files.size(); ++f)
+        fill(f);
+    while (true) {
+        std::optional<std::size_t> first;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            if (files[f].held.empty())
+                continue;
+            const auto& h = files[f].next();
+            const auto& best = first ? files[*first].next() : h;
+            if (!first || std::pair(h.dated, h.instant) < std::pair(best.dated, best.instant))
+                first = f;
+        }
+        if (!first)
+            return clean;
+        FileRecords& in = files[*first];
+        take(in.oldest());
+        in.dropOldest();
+        fill(*first);
+    }
 }
 
 std::string numbers(const std::vector<int>& list) {
     std::string out;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        out += (i ? " " : "") + std::to_string(list[i]);
+    out.reserve(list.size() * 2);
+    char digits[16];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            out += ' ';
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, list[i]);
+        out.append(digits, ec == std::errc() ? end : digits);
+    }
     return out;
 }
 
@@ -169,65 +264,124 @@ std::size_t shownWidth(std::string_view utf8) {
     return n;
 }
 
-void printTable(const std::vector<results::JournalRecord>& records) {
-    const std::vector<std::string> head = {"date", "topic", "learner", "right", "time", "ended"};
-    std::vector<std::vector<std::string>> rows = {head};
-    for (const auto& r : records) {
-        std::string date = r.date.size() >= 19 ? r.date.substr(0, 19) : r.date;
-        if (date.size() > 10 && date[10] == 'T')
-            date[10] = ' ';
-        rows.push_back({terminalText(date), terminalText(r.topic), terminalText(r.learner),
-                        std::to_string(r.right) + "/" + std::to_string(r.questions),
-                        terminalText(r.time),
-                        r.ended ? std::string(results::endedName(*r.ended)) : "-"});
+// Output in large writes, not one per row.
+class Out {
+public:
+    ~Out() { flush(); }
+    void operator+=(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= kFlushAt)
+            flush();
     }
-    std::vector<std::size_t> width(head.size());
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], shownWidth(row[c]));
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c)
-                line += "  ";
-            const std::size_t pad = width[c] - shownWidth(row[c]);
-            if (c == 3) // the score lines up on the right
-                line += std::string(pad, ' ') + row[c];
-            else
-                line += row[c] + (c + 1 < row.size() ? std::string(pad, ' ') : "");
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + '\n';
+    void flush() {
+        std::cout.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
     }
-    std::cout << out;
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+    std::string buffer_;
+};
+
+const std::vector<std::string> kTableHead = {"date", "topic", "learner", "right", "time", "ended"};
+
+std::vector<std::string> tableRow(const results::JournalRecord& r) {
+    std::string date = r.date.size() >= 19 ? r.date.substr(0, 19) : r.date;
+    if (date.size() > 10 && date[10] == 'T')
+        date[10] = ' ';
+    return {terminalText(date),      terminalText(r.topic),
+            terminalText(r.learner), std::to_string(r.right) + "/" + std::to_string(r.questions),
+            terminalText(r.time),    r.ended ? std::string(results::endedName(*r.ended)) : "-"};
 }
 
-void printCsv(const std::vector<results::JournalRecord>& records) {
-    std::string out;
-    for (std::size_t c = 0; c < std::size(results::kJournalColumns); ++c)
-        out += (c ? "," : "") + std::string(results::kJournalColumns[c]);
-    out += '\n';
-    for (const auto& r : records) {
-        const auto cols = columns(r);
-        for (std::size_t c = 0; c < cols.size(); ++c)
-            out += (c ? "," : "") + results::csvField(cols[c], ',');
-        out += '\n';
+void widen(std::vector<std::size_t>& width, const std::vector<std::string>& row) {
+    for (std::size_t c = 0; c < row.size(); ++c)
+        width[c] = std::max(width[c], shownWidth(row[c]));
+}
+
+void printRow(Out& out, const std::vector<std::size_t>& width,
+              const std::vector<std::string>& row) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c)
+            line += "  ";
+        // A row written to the journal between the two passes may be wider.
+        const std::size_t shown = shownWidth(row[c]);
+        const std::size_t pad = width[c] > shown ? width[c] - shown : 0;
+        if (c == 3) // the score lines up on the right
+            line += std::string(pad, ' ') + row[c];
+        else
+            line += row[c] + (c + 1 < row.size() ? std::string(pad, ' ') : "");
     }
-    std::cout << out;
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    out += line;
+    out += "\n";
+}
+
+void printCsvHead(Out& out) {
+    std::string line;
+    for (std::size_t c = 0; c < std::size(results::kJournalColumns); ++c)
+        line += (c ? "," : "") + std::string(results::kJournalColumns[c]);
+    out += line;
+    out += "\n";
+}
+
+void printCsvRow(Out& out, const results::JournalRecord& r) {
+    std::string line;
+    const auto cols = columns(r);
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+        if (c)
+            line += ',';
+        line += results::csvField(cols[c], ',');
+    }
+    line += '\n';
+    out += line;
+}
+
+// The runs of a results server, as the server orders them.
+int serverResults(const Options& o) {
+    std::vector<results::JournalRecord> records;
+    const bool clean = serverRuns(o.db, o.filter, records);
+    Out out;
+    if (o.csv) {
+        printCsvHead(out);
+        for (const auto& r : records)
+            printCsvRow(out, r);
+    } else {
+        std::vector<std::size_t> width(kTableHead.size());
+        widen(width, kTableHead);
+        for (const auto& r : records)
+            widen(width, tableRow(r));
+        printRow(out, width, kTableHead);
+        for (const auto& r : records)
+            printRow(out, width, tableRow(r));
+    }
+    return clean ? 0 : 1;
 }
 
 int results(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, false, o))
         return usageError();
-    std::vector<results::JournalRecord> records;
-    const bool clean = readAll(o, records);
-    if (o.csv)
-        printCsv(records);
-    else
-        printTable(records);
+    if (!o.db.empty())
+        return serverResults(o);
+    Out out;
+    bool clean = true;
+    if (o.csv) {
+        printCsvHead(out);
+        clean = forEachFileRecord(o, [&](const results::JournalRecord& r) { printCsvRow(out, r); });
+    } else {
+        // The columns' widths in a first pass over the files, the rows in a
+        // second: the table lines up without holding its rows.
+        std::vector<std::size_t> width(kTableHead.size());
+        widen(width, kTableHead);
+        clean = forEachFileRecord(
+            o, [&](const results::JournalRecord& r) { widen(width, tableRow(r)); });
+        printRow(out, width, kTableHead);
+        forEachFileRecord(
+            o, [&](const results::JournalRecord& r) { printRow(out, width, tableRow(r)); }, false);
+    }
     return clean ? 0 : 1;
 }
 
@@ -327,16 +481,24 @@ std::span<const Command> resultsCommands() {
          "  results JOURNAL... [--csv] [--topic TEXT] [--learner TEXT] [--since DATE] [--until "
          "DATE]\n"
          "                  the runs of results journals (Results.csv) or result logs\n"
-         "                  (Result.res), newest last, as a table or as CSV (UTF-8, comma);\n"
+         "                  (Result.res), newest last, as a table or as CSV (UTF-8, comma):\n"
+         "                  the files' runs merged by date in one pass over each file (a\n"
+         "                  journal is appended as runs end; a run further than 16384\n"
+         "                  runs, shared among the files, from its place in its file\n"
+         "                  stays where the file has it),\n"
+         "                  runs without a date first, at equal dates the file named first;\n"
          "                  topic and learner match case-insensitive parts, dates are YYYY-MM-DD;\n"
          "                  a postgresql:// URI or --db CONNINFO in place of the journals reads\n"
          "                  the school's results server\n",
          results},
         {"report",
-         "  report JOURNAL... -o FILE [--topic TEXT] [--bases DIR] [--json]\n"
+         "  report JOURNAL... -o FILE [--topic TEXT] [--learner TEXT] [--since DATE]\n"
+         "                  [--until DATE] [--bases DIR] [--json]\n"
          "                  the teacher's report as one HTML page (or its figures as JSON,\n"
          "                  to FILE or standard output); question texts from the bases in\n"
-         "                  DIR or in Tests/ beside the journal; from a results server (a\n"
+         "                  DIR or in Tests/ beside the journal; the filters as for results;\n"
+         "                  the figures count every run, each topic's table lists the\n"
+         "                  newest 3 runs of each learner; from a results server (a\n"
          "                  postgresql:// URI or --db CONNINFO) with the figures computed there\n",
          report},
     };

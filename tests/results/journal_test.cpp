@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using results::Ended;
 using results::JournalRecord;
 
@@ -620,6 +624,137 @@ TEST(ResultsFile, EitherKindIsReadAndASpecialFileDoesNotBlock) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(results::readResultsFile(dir / "fifo").problems.size(), 1u);
     EXPECT_EQ(results::readResultsFile(dir / "missing").problems.size(), 1u);
+}
+
+// The streaming read of bytes handed over in reads of `block` bytes, the
+// source giving no more than `chunk` at a time (a pipe gives less than asked).
+results::JournalRead streamed(std::string_view bytes, std::size_t block, std::size_t chunk) {
+    results::JournalRead out;
+    std::size_t at = 0;
+    results::forEachResultsRecord(
+        [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
+            const std::size_t n = std::min({size, chunk, bytes.size() - at});
+            std::copy_n(bytes.data() + at, n, data);
+            at += n;
+            return n;
+        },
+        [&](JournalRecord&& r) { out.records.push_back(std::move(r)); },
+        [&](std::string&& p) { out.problems.push_back(std::move(p)); }, block);
+    return out;
+}
+
+TEST(JournalStream, ReadsAsTheWholeFileReadWhereverTheBlocksEnd) {
+    const std::string header = std::string(results::kUtf8Bom) + results::journalHeader();
+    const std::string row = results::formatJournalRecord(sample());
+    JournalRecord quoted = sample();
+    quoted.learner = "\"Кто\"\r\nдругой;\"\"";
+    const std::string quotedRow = results::formatJournalRecord(quoted);
+    const std::string log = testfs::cp1251Lines(
+        {"Аня=   1  True= 1  False= 0", "garbage", "", "Боря=   2  True= 0  False= 1"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"only the mark", std::string(results::kUtf8Bom)},
+        {"header only", header},
+        {"rows", header + row + quotedRow + row},
+        {"LF line ends and a blank line", "date;topic;base;learner;questions;right;wrong;time;"
+                                          "ended;answers;right_answers;host\n\n"
+                                          "2026-01-02T03:04:05Z;T;b;L;1;1;0;0:00:01;;1;1;h\n"},
+        {"a torn last row", header + row + row.substr(0, row.size() / 2)},
+        {"a last row without its CR LF", header + row + row.substr(0, row.size() - 2)},
+        {"a last row with its CR only", header + row + row.substr(0, row.size() - 1)},
+        {"a quote left open", header + row + "\"open;" + row},
+        {"a row of the wrong width", header + "a;b\r\n" + row},
+        {"a header without a column", "date;topic\r\n\"x\r\n"},
+        {"a long row", header + std::string(100000, 'x') + "\r\n" + row},
+        {"a result log", log},
+        {"a result log without its last line end", log.substr(0, log.size() - 1)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const results::JournalRead whole = results::looksLikeJournal(bytes)
+                                               ? results::readJournal(bytes)
+                                               : results::readResultLog(bytes);
+        for (const std::size_t block : {1, 2, 3, 7, 64, 1 << 16})
+            for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, bytes.size() + 1}) {
+                const results::JournalRead read = streamed(bytes, block, chunk);
+                EXPECT_EQ(read.records, whole.records)
+                    << what << ", block " << block << ", chunk " << chunk;
+                EXPECT_EQ(read.problems, whole.problems)
+                    << what << ", block " << block << ", chunk " << chunk;
+            }
+    }
+}
+
+TEST(JournalStream, ASourceThatFailsEndsTheReadWithItsReason) {
+    const std::string bytes = std::string(results::kUtf8Bom) + results::journalHeader() +
+                              results::formatJournalRecord(sample()) +
+                              results::formatJournalRecord(sample());
+    std::size_t at = 0;
+    results::JournalRead out;
+    results::forEachResultsRecord(
+        [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
+            // The first record and a part of the second, then a fault.
+            const std::size_t end = bytes.size() - 10;
+            if (at >= end)
+                return bse::Error{bse::Failure::CannotRead, 0, "Results.csv", "Input/output error",
+                                  5};
+            const std::size_t n = std::min(size, end - at);
+            std::copy_n(bytes.data() + at, n, data);
+            at += n;
+            return n;
+        },
+        [&](JournalRecord&& r) { out.records.push_back(std::move(r)); },
+        [&](std::string&& p) { out.problems.push_back(std::move(p)); }, 64);
+    EXPECT_EQ(out.records, std::vector<JournalRecord>{sample()});
+    EXPECT_EQ(out.problems, std::vector<std::string>{"Input/output error"});
+}
+
+TEST(JournalParts, ReadInPartsTheJournalGivesWhatOnePassGives) {
+    testfs::TempDir dir;
+    std::string rows;
+    for (int i = 0; i < 300; ++i) {
+        JournalRecord r = sample();
+        r.learner = "Ученик " + std::to_string(i);
+        if (i % 37 == 5) // a quoted field of many lines: a part may be guessed to begin inside it
+            r.learner = "\"" + std::string(200, '\n') + "\"; \n" + std::to_string(i);
+        rows += results::formatJournalRecord(r);
+        if (i % 53 == 7)
+            rows += "\r\nbroken;row\r\n";
+    }
+    const std::string start = std::string(results::kUtf8Bom) + results::journalHeader() + rows;
+    const std::string row = results::formatJournalRecord(sample());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"whole rows", start},
+        {"a torn last row", start + row.substr(0, 30)},
+        {"a quote left open", start + "\"open;" + rows},
+        {"a header without a column", "date;topic\r\n" + rows},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const fs::path path = dir / "Results.csv";
+        testfs::writeBytes(path, bytes);
+        const results::JournalRead whole = results::readResultsFile(path);
+        for (const std::size_t parts : {2, 3, 5, 16, 64}) {
+            std::vector<std::vector<JournalRecord>> taken(parts);
+            results::JournalRead read;
+            std::mutex lock;
+            const bool inParts = results::forEachJournalRecordInParts(
+                path, parts,
+                [&](std::size_t p, JournalRecord&& r) {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    taken[p].push_back(std::move(r));
+                },
+                [&](std::size_t p) { taken[p].clear(); },
+                [&](std::string&& p) { read.problems.push_back(std::move(p)); });
+            if (what == "a header without a column") {
+                EXPECT_FALSE(inParts); // the one-pass read tells why
+                continue;
+            }
+            ASSERT_TRUE(inParts) << what;
+            for (auto& part : taken)
+                read.records.insert(read.records.end(), part.begin(), part.end());
+            EXPECT_EQ(read.records, whole.records) << what << ", " << parts << " parts";
+            EXPECT_EQ(read.problems, whole.problems) << what << ", " << parts << " parts";
+        }
+    }
 }
 
 } // namespace

@@ -142,6 +142,77 @@ TEST_F(Results, FiltersPickByTopicLearnerAndDay) {
     }
 }
 
+TEST_F(Results, TheReportTakesTheSameFilters) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string learners; // of the runs table, in the page's order
+        std::string topics;   // the page's sections, in the order of their bytes
+    } cases[] = {
+        {{}, "=1+1 Петров Ёлкина Ким\x1b[2J ", "Алгебра Физика, 8 алгебра "},
+        {{"--topic", "АЛГЕБ"}, "=1+1 Петров Ким\x1b[2J ", "Алгебра алгебра "},
+        {{"--learner", "ёлк"}, "Ёлкина ", "Физика, 8 "},
+        {{"--topic", "алгебра", "--learner", "пет"}, "Петров ", "Алгебра "},
+        {{"--since", "2026-12-21"}, "Петров Ёлкина Ким\x1b[2J ", "Алгебра Физика, 8 алгебра "},
+        {{"--until", "2026-12-20"}, "=1+1 ", "Алгебра "},
+        {{"--since", "2026-12-21", "--until", "2026-12-21", "--topic", "физ"},
+         "Ёлкина ",
+         "Физика, 8 "},
+        {{"--topic", "химия"}, "", ""},
+    };
+    const auto between = [](const std::string& text, const std::string& open,
+                            const std::string& close) {
+        std::string found;
+        for (std::size_t at = text.find(open); at != std::string::npos;
+             at = text.find(open, at + 1)) {
+            const std::size_t from = at + open.size();
+            found += text.substr(from, text.find(close, from) - from) + " ";
+        }
+        return found;
+    };
+    for (const Case& c : cases) {
+        const std::string page = (dir / "filtered.html").string();
+        std::vector<std::string> args = {"report", journal, other, "-o", page};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(bsetool(args).status, 0);
+        const std::string html = testfs::readBytes(page);
+        // The runs table's rows: a date cell, then the learner's.
+        std::string learners;
+        const std::string row = "<tr><td class=\"num\">";
+        for (std::size_t at = html.find(row); at != std::string::npos;
+             at = html.find(row, at + 1)) {
+            const std::size_t date = html.find("</td>", at);
+            if (html.compare(date, 9, "</td><td>") == 0)
+                learners += html.substr(date + 9, html.find("</td>", date + 9) - date - 9) + " ";
+        }
+        const std::string what = c.options.empty() ? "no filter" : c.options.front();
+        EXPECT_EQ(between(html, "<h2>", "</h2>"), c.topics) << what;
+        EXPECT_EQ(learners, c.learners) << what;
+    }
+}
+
+TEST_F(Results, TheReportListsTheNewestRunsOfEachLearnerAndSaysHowManyItLeftOut) {
+    const std::vector<int> k = {1, 2};
+    for (int day = 10; day < 16; ++day)
+        ASSERT_TRUE(results::appendJournalRecord(
+            journal, record("2026-12-" + std::to_string(day) + "T10:00:00+03:00", "Алгебра",
+                            "Петров", {1, day % 2 ? 1 : 2}, k)));
+    const std::string page = (dir / "newest.html").string();
+    ASSERT_EQ(bsetool({"report", journal, "-o", page}).status, 0);
+    const std::string html = testfs::readBytes(page);
+    // Петров: seven runs, the newest three listed; "=1+1": its one.
+    EXPECT_NE(html.find("Показаны последние прохождения каждого тестируемого (не более 3): 4 из "
+                        "8; не показано прохождений: 4."),
+              std::string::npos)
+        << html;
+    for (const char* date : {"14.12.2026", "15.12.2026", "21.12.2026", "20.12.2026"})
+        EXPECT_NE(html.find(date), std::string::npos) << date;
+    for (const char* date : {"10.12.2026", "13.12.2026"})
+        EXPECT_EQ(html.find(date), std::string::npos) << date;
+    // The figures count every run all the same.
+    const auto json = bsetool({"report", journal, "--json", "--topic", "Алгебра"});
+    EXPECT_NE(json.out.find("\"runs\": 8,"), std::string::npos) << json.out;
+}
+
 TEST_F(Results, AWrongCommandLineIsAUsageError) {
     const std::vector<std::vector<std::string>> wrong = {
         {"results"},
@@ -151,7 +222,9 @@ TEST_F(Results, AWrongCommandLineIsAUsageError) {
         {"results", journal, "--bogus"},
         {"report", journal},
         {"report", journal, "-o"},
-        {"report", journal, "--learner", "x", "-o", "r.html"},
+        {"report", journal, "--csv", "-o", "r.html"},
+        {"report", journal, "--since", "2026-13-01", "-o", "r.html"},
+        {"report", journal, "--until", "-o", "r.html"},
     };
     for (const auto& args : wrong)
         EXPECT_EQ(bsetool(args).status, 2) << args.back();
