@@ -33,8 +33,9 @@ std::string dateOf(long long minutes) {
 }
 
 std::string runId(unsigned long long n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08llx-0000-4000-8000-%012llx", n & 0xffffffffULL, n);
+    char text[48];
+    std::snprintf(text, sizeof text, "%08llx-0000-4000-8000-%012llx", n & 0xffffffffULL,
+                  n & 0xffffffffffffULL);
     return text;
 }
 
