@@ -9,9 +9,13 @@
 #include "testfs.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -339,6 +343,53 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
         courier.send(run(4));
     }
     EXPECT_FALSE(std::filesystem::exists(store::outboxPath(quiet.path())));
+}
+
+// A classroom ending at once on a server with few connections to give: the
+// server refuses most connects ("too many connections"), and every courier
+// keeps trying within its limit until its run is stored, once, and none
+// waits in an outbox.
+TEST_F(RunsTest, ManyCouriersOnAFewConnectionsAllLandOnce) {
+    constexpr int kSenders = 40;
+    const std::string role = "few_" + std::to_string(::getpid());
+    must(db().command("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 2"));
+    must(store::grantLearners(db(), role));
+    store::ServerSetting setting;
+    setting.conninfo = conninfo() + " user=" + role;
+    std::vector<testfs::TempDir> folders(kSenders);
+    std::vector<std::string> troubles;
+    std::mutex m;
+    {
+        std::vector<std::unique_ptr<store::Courier>> couriers;
+        for (testfs::TempDir& folder : folders)
+            couriers.push_back(std::make_unique<store::Courier>(
+                folder.path(), setting, [&](store::Courier::Note note, const std::string& s) {
+                    std::lock_guard guard(m);
+                    if (note == store::Courier::Note::Trouble)
+                        troubles.push_back(s);
+                }));
+        {
+            // Every courier's first connects meet a role with no connection
+            // left: the two it may have are held here for a while.
+            std::vector<store::Session> held;
+            for (int i = 0; i < 2; ++i)
+                held.push_back(must(store::Session::connect(setting.conninfo, 10)));
+            const bse::Result<store::Session> third = store::Session::connect(setting.conninfo, 10);
+            ASSERT_FALSE(third);
+            EXPECT_NE(third.error().detail.find("too many connections"), std::string::npos)
+                << third.error().detail;
+            for (int i = 0; i < kSenders; ++i)
+                couriers[static_cast<std::size_t>(i)]->send(run(i, "Ученик " + std::to_string(i)));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (auto& courier : couriers)
+            courier->wait();
+    }
+    EXPECT_EQ(troubles, std::vector<std::string>{});
+    EXPECT_EQ(count(), kSenders);
+    EXPECT_EQ(must(db().run("SELECT count(DISTINCT learner) FROM runs")).integer(0, 0), kSenders);
+    for (const testfs::TempDir& folder : folders)
+        EXPECT_FALSE(store::outboxWaiting(folder.path()));
 }
 
 } // namespace
