@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <span>
 
 namespace store {
 namespace {
@@ -129,21 +130,28 @@ std::string whereClause(const results::JournalFilter& filter,
 namespace {
 
 void readRuns(Session& db, const results::JournalFilter& filter,
-              const std::function<void(results::JournalRecord&&)>& take) {
+              std::span<const std::function<void(results::JournalRecord&&)>> passes) {
     std::vector<std::optional<std::string>> params;
     const std::string where = whereClause(filter, params);
     orThrow(db.command("BEGIN READ ONLY"));
     try {
-        orThrow(db.run(std::string("DECLARE quiz_runs NO SCROLL CURSOR FOR SELECT ") + kRunColumns +
-                           " FROM runs WHERE " + where + " ORDER BY date, run_id",
+        // A second pass reads the cursor again from its start: the same
+        // runs of the same snapshot, which the server keeps, not this side.
+        orThrow(db.run(std::string("DECLARE quiz_runs ") +
+                           (passes.size() > 1 ? "SCROLL" : "NO SCROLL") + " CURSOR FOR SELECT " +
+                           kRunColumns + " FROM runs WHERE " + where + " ORDER BY date, run_id",
                        params));
-        while (true) {
-            const Rows rows =
-                orThrow(db.run("FETCH " + std::to_string(kFetchRows) + " FROM quiz_runs"));
-            for (int i = 0; i < rows.size(); ++i)
-                take(decodeRun(rows, i));
-            if (rows.size() < kFetchRows)
-                break;
+        for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+            if (pass > 0)
+                orThrow(db.command("MOVE ABSOLUTE 0 IN quiz_runs"));
+            while (true) {
+                const Rows rows =
+                    orThrow(db.run("FETCH " + std::to_string(kFetchRows) + " FROM quiz_runs"));
+                for (int i = 0; i < rows.size(); ++i)
+                    passes[pass](decodeRun(rows, i));
+                if (rows.size() < kFetchRows)
+                    break;
+            }
         }
         orThrow(db.command("COMMIT"));
     } catch (...) {
@@ -319,7 +327,14 @@ std::vector<results::TopicStats> statistics(Session& db, const results::JournalF
 
 bse::Result<void> forEachRun(Session& db, const results::JournalFilter& filter,
                              const std::function<void(results::JournalRecord&&)>& take) {
-    return detail::guarded([&] { readRuns(db, filter, take); });
+    return detail::guarded([&] { readRuns(db, filter, std::span(&take, 1)); });
+}
+
+bse::Result<void> forEachRunTwice(Session& db, const results::JournalFilter& filter,
+                                  const std::function<void(results::JournalRecord&&)>& first,
+                                  const std::function<void(results::JournalRecord&&)>& second) {
+    const std::function<void(results::JournalRecord &&)> passes[] = {first, second};
+    return detail::guarded([&] { readRuns(db, filter, passes); });
 }
 
 bse::Result<std::vector<results::TopicStats>>

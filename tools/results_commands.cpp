@@ -8,11 +8,13 @@
 #include "report.h"
 #include "statistics.h"
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -87,12 +89,9 @@ bool parseOptions(int argc, char** argv, bool forReport, Options& o) {
     return true;
 }
 
-// Every record of the files (or the server) that passes the filter, newest
-// last; the problems of each file go to standard error. False when any file
-// had one.
+// Every record of the files that passes the filter, newest last; the
+// problems of each file go to standard error. False when any file had one.
 bool readAll(const Options& o, std::vector<results::JournalRecord>& out) {
-    if (!o.db.empty())
-        return serverRuns(o.db, o.filter, out);
     bool clean = true;
     for (const std::string& file : o.files) {
         results::JournalRead read = results::readResultsFile(file);
@@ -169,29 +168,56 @@ std::size_t shownWidth(std::string_view utf8) {
     return n;
 }
 
-void printTable(const std::vector<results::JournalRecord>& records) {
-    const std::vector<std::string> head = {"date", "topic", "learner", "right", "time", "ended"};
-    std::vector<std::vector<std::string>> rows = {head};
-    for (const auto& r : records) {
+// Standard output a piece at a time, so that no listing is held whole.
+class Output {
+public:
+    ~Output() { flush(); }
+    void add(const std::string& text) {
+        buffer_ += text;
+        if (buffer_.size() >= 1 << 16)
+            flush();
+    }
+    void flush() {
+        std::cout << buffer_;
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+// The table of runs: its columns as wide as their widest cell, measured over
+// every run before the first line is printed.
+class Table {
+public:
+    Table() { measure(head()); }
+    void measure(const results::JournalRecord& r) { measure(cells(r)); }
+    std::string headLine() const { return line(head()); }
+    std::string line(const results::JournalRecord& r) const { return line(cells(r)); }
+
+private:
+    static std::vector<std::string> head() {
+        return {"date", "topic", "learner", "right", "time", "ended"};
+    }
+    static std::vector<std::string> cells(const results::JournalRecord& r) {
         std::string date = r.date.size() >= 19 ? r.date.substr(0, 19) : r.date;
         if (date.size() > 10 && date[10] == 'T')
             date[10] = ' ';
-        rows.push_back({terminalText(date), terminalText(r.topic), terminalText(r.learner),
-                        std::to_string(r.right) + "/" + std::to_string(r.questions),
-                        terminalText(r.time),
-                        r.ended ? std::string(results::endedName(*r.ended)) : "-"});
+        return {
+            terminalText(date),      terminalText(r.topic),
+            terminalText(r.learner), std::to_string(r.right) + "/" + std::to_string(r.questions),
+            terminalText(r.time),    r.ended ? std::string(results::endedName(*r.ended)) : "-"};
     }
-    std::vector<std::size_t> width(head.size());
-    for (const auto& row : rows)
+    void measure(const std::vector<std::string>& row) {
         for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], shownWidth(row[c]));
-    std::string out;
-    for (const auto& row : rows) {
+            width_[c] = std::max(width_[c], shownWidth(row[c]));
+    }
+    std::string line(const std::vector<std::string>& row) const {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c)
                 line += "  ";
-            const std::size_t pad = width[c] - shownWidth(row[c]);
+            const std::size_t pad = width_[c] - std::min(width_[c], shownWidth(row[c]));
             if (c == 3) // the score lines up on the right
                 line += std::string(pad, ' ') + row[c];
             else
@@ -199,35 +225,72 @@ void printTable(const std::vector<results::JournalRecord>& records) {
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        out += line + '\n';
+        return line + '\n';
     }
-    std::cout << out;
-}
+    std::array<std::size_t, 6> width_{};
+};
 
-void printCsv(const std::vector<results::JournalRecord>& records) {
+std::string csvHead() {
     std::string out;
     for (std::size_t c = 0; c < std::size(results::kJournalColumns); ++c)
         out += (c ? "," : "") + std::string(results::kJournalColumns[c]);
-    out += '\n';
-    for (const auto& r : records) {
-        const auto cols = columns(r);
-        for (std::size_t c = 0; c < cols.size(); ++c)
-            out += (c ? "," : "") + results::csvField(cols[c], ',');
-        out += '\n';
+    return out + '\n';
+}
+
+std::string csvLine(const results::JournalRecord& r) {
+    std::string out;
+    const auto cols = columns(r);
+    for (std::size_t c = 0; c < cols.size(); ++c)
+        out += (c ? "," : "") + results::csvField(cols[c], ',');
+    return out + '\n';
+}
+
+// The runs on the server, printed as they come: CSV at once, a table after
+// a first pass over them has measured its columns.
+bool printServerRuns(const Options& o) {
+    Output out;
+    if (o.csv) {
+        out.add(csvHead());
+        return serverRuns(o.db, o.filter, [&](results::JournalRecord&& r) { out.add(csvLine(r)); });
     }
-    std::cout << out;
+    Table table;
+    bool headed = false;
+    const auto head = [&] {
+        if (!std::exchange(headed, true))
+            out.add(table.headLine());
+    };
+    const bool read = serverRunsTwice(
+        o.db, o.filter, [&](results::JournalRecord&& r) { table.measure(r); },
+        [&](results::JournalRecord&& r) {
+            head();
+            out.add(table.line(r));
+        });
+    if (read)
+        head();
+    return read;
 }
 
 int results(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, false, o))
         return usageError();
+    if (!o.db.empty())
+        return printServerRuns(o) ? 0 : 1;
     std::vector<results::JournalRecord> records;
     const bool clean = readAll(o, records);
-    if (o.csv)
-        printCsv(records);
-    else
-        printTable(records);
+    Output out;
+    if (o.csv) {
+        out.add(csvHead());
+        for (const auto& r : records)
+            out.add(csvLine(r));
+    } else {
+        Table table;
+        for (const auto& r : records)
+            table.measure(r);
+        out.add(table.headLine());
+        for (const auto& r : records)
+            out.add(table.line(r));
+    }
     return clean ? 0 : 1;
 }
 
