@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const fs::path root = fs::temp_directory_path() / ("bench-courier-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("bench-courier-" + std::to_string(::getpid()));
     store::ServerSetting setting;
     setting.conninfo = sending;
     for (int round = 0; round < rounds; ++round) {
@@ -97,14 +98,14 @@ int main(int argc, char** argv) {
             const fs::path folder = root / std::to_string(s);
             fs::create_directories(folder);
             threads.emplace_back([&, s, folder] {
-                store::Courier courier(folder, setting, [&](store::Courier::Note note,
-                                                            const std::string& what) {
-                    if (note == store::Courier::Note::Trouble &&
-                        what.find("goes to the outbox") != std::string::npos) {
-                        ++outboxed;
-                        std::fprintf(stderr, "%s\n", what.c_str());
-                    }
-                });
+                store::Courier courier(
+                    folder, setting, [&](store::Courier::Note note, const std::string& what) {
+                        if (note == store::Courier::Note::Trouble &&
+                            what.find("goes to the outbox") != std::string::npos) {
+                            ++outboxed;
+                            std::fprintf(stderr, "%s\n", what.c_str());
+                        }
+                    });
                 ready.arrive_and_wait();
                 courier.send(benchRun(round * senders + s));
                 courier.wait();

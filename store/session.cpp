@@ -55,8 +55,19 @@ bse::Result<Session> Session::connect(const std::string& conninfo, int connectTi
     return detail::guarded([&] {
         Session db;
         db.open(conninfo, connectTimeout);
+        db.conninfo_ = conninfo;
+        db.connectTimeout_ = connectTimeout;
         return db;
     });
+}
+
+bse::Result<Session> Session::another() const {
+    bse::Result<Session> db = connect(conninfo_, connectTimeout_);
+    if (db) {
+        db->deadline_ = deadline_;
+        db->eachLimit_ = eachLimit_;
+    }
+    return db;
 }
 
 void Session::open(const std::string& conninfo, int connectTimeout) {
@@ -96,7 +107,8 @@ Session::~Session() {
 }
 
 Session::Session(Session&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), deadline_(other.deadline_),
+    : conn_(std::exchange(other.conn_, nullptr)), conninfo_(std::move(other.conninfo_)),
+      connectTimeout_(other.connectTimeout_), deadline_(other.deadline_),
       eachLimit_(other.eachLimit_) {}
 
 Session& Session::operator=(Session&& other) noexcept {
@@ -104,6 +116,8 @@ Session& Session::operator=(Session&& other) noexcept {
         if (conn_)
             libpq().PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
+        conninfo_ = std::move(other.conninfo_);
+        connectTimeout_ = other.connectTimeout_;
         deadline_ = other.deadline_;
         eachLimit_ = other.eachLimit_;
     }

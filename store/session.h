@@ -62,6 +62,10 @@ public:
     // Runs statements without parameters, e.g. BEGIN.
     bse::Result<void> command(const std::string& sql);
 
+    // A second connection to the same server with the same limits, for work
+    // done beside this one's.
+    bse::Result<Session> another() const;
+
     pg_conn* handle() const { return conn_; }
 
 private:
@@ -76,6 +80,8 @@ private:
     [[noreturn]] void failClosing(const std::string& reason);
 
     pg_conn* conn_ = nullptr;
+    std::string conninfo_;
+    int connectTimeout_ = 0;
     std::optional<Clock::time_point> deadline_;
     std::optional<std::chrono::milliseconds> eachLimit_;
 };
