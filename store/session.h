@@ -44,6 +44,10 @@ public:
     // the setting's own. TCP keepalives and a TCP user timeout are on unless
     // the setting says otherwise, so a connection that goes dead is noticed.
     static bse::Result<Session> connect(const std::string& conninfo, int connectTimeout);
+    // The same bounded by a moment instead, to the millisecond, however many
+    // addresses the setting names: libpq's connect_timeout counts whole
+    // seconds for each address in turn.
+    static bse::Result<Session> connectBy(const std::string& conninfo, Clock::time_point deadline);
     ~Session();
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
@@ -71,7 +75,10 @@ public:
 private:
     Session() = default;
     // Connects, or throws the failure (internal.h), as do the two below.
-    void open(const std::string& conninfo, int connectTimeout);
+    void open(const std::string& conninfo, int connectTimeout,
+              std::optional<Clock::time_point> deadline = std::nullopt);
+    // Drives a connect started without waiting to its end, by deadline.
+    void finishConnect(Clock::time_point deadline);
     // Sends a statement (with params, or as a simple query that may hold
     // several) and waits, within the limits, for its result.
     pg_result* exchange(const std::string& sql,
