@@ -4,8 +4,9 @@
 default settings (max_connections 100), started the way the store's tests
 start theirs (tests/support/pgserver.py).
 
-    bench/server.py senders [BIN_DIR] [SENDERS] [ROUNDS]
-        SENDERS couriers sending one run each at the same moment (200 x 3)
+    bench/server.py senders [BIN_DIR] [SENDERS] [ROUNDS] [LIMIT_MS]
+        SENDERS couriers sending one run each at the same moment (200 x 3),
+        each within LIMIT_MS (the runner's 15000)
     bench/server.py reads [BIN_DIR] [SIZES]
         for each size (10000,100000,1000000) the table loaded by COPY, then
         hyperfine of `psql -c "COPY runs TO STDOUT"`, `bsetool results --csv`,
@@ -134,8 +135,9 @@ def main(argv):
             learner = learner_over_tcp(pg)
             subprocess.run([bsetool, "db", "init", pg.conninfo, "--learners", "learner"],
                            check=True, capture_output=True)
+            limit = argv[5:6] or ["15000"]
             subprocess.run([os.path.join(bin_dir, "server_senders"), learner, pg.conninfo,
-                            senders, rounds], check=True)
+                            senders, rounds] + limit, check=True)
         elif mode == "reads":
             sizes = [int(s) for s in (argv[3] if len(argv) > 3 else "10000,100000,1000000").split(",")]
             reads(pg, bin_dir, sizes)

@@ -5,11 +5,12 @@
 // percentile of the time from the start to the run being stored (or put in
 // the outbox), and how many went to the outbox.
 //
-//   server_senders SENDING READING [SENDERS] [ROUNDS]
+//   server_senders SENDING READING [SENDERS] [ROUNDS] [LIMIT_MS]
 //
 // SENDING is the runners' setting (an insert-only role, as a classroom's);
 // READING a role that may read runs, which gets the schema made and counts
-// what arrived. Each round adds SENDERS runs.
+// what arrived. Each round adds SENDERS runs; LIMIT_MS is the send limit
+// (the runner's 15 s unless given).
 #include "courier.h"
 #include "runs.h"
 #include "schema.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     const std::string sending = argv[1], conninfo = argv[2];
     const int senders = argc > 3 ? std::atoi(argv[3]) : 200;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 1;
+    const std::chrono::milliseconds limit =
+        argc > 5 ? std::chrono::milliseconds(std::atoi(argv[5])) : store::Courier::kSendLimit;
     {
         bse::Result<store::Session> db = store::Session::connect(conninfo, 10);
         const bse::Result<store::InitOutcome> init =
@@ -99,13 +102,15 @@ int main(int argc, char** argv) {
             fs::create_directories(folder);
             threads.emplace_back([&, s, folder] {
                 store::Courier courier(
-                    folder, setting, [&](store::Courier::Note note, const std::string& what) {
+                    folder, setting,
+                    [&](store::Courier::Note note, const std::string& what) {
                         if (note == store::Courier::Note::Trouble &&
                             what.find("goes to the outbox") != std::string::npos) {
                             ++outboxed;
                             std::fprintf(stderr, "%s\n", what.c_str());
                         }
-                    });
+                    },
+                    limit);
                 ready.arrive_and_wait();
                 courier.send(benchRun(round * senders + s));
                 courier.wait();
