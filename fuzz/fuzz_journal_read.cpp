@@ -2,8 +2,8 @@
 // Fuzzes the results journal's reader and the old result log's: whatever a
 // read takes, written again and read again, must come back the same; the
 // streaming read, in blocks of any size, must take and tell what the
-// whole-file read does, and so must the read in parts; the statistics over it must stay finite and within
-// their ranges, and taken run by run in reverse must be those of the runs.
+// whole-file read does, and so must the read in parts; the statistics over it must stay finite and
+// within their ranges, and taken run by run in reverse must be those of the runs.
 #include "journal.h"
 #include "memory_file.h"
 #include "statistics.h"

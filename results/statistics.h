@@ -62,7 +62,7 @@ struct FocusLost {
 
 struct TopicStats {
     std::string topic;
-    std::string base;                // the newest run's base file name
+    std::string base; // the newest run's base file name
     // The runs for the table, newest last, cancelled ones too: every run, or
     // the newest as runsPerLearner says (a report over journals), or the
     // topic's newest (a report from the results server).

@@ -16,11 +16,12 @@ namespace {
 // Bounds a server that accepts the connection and then stalls.
 constexpr const char* kStatementTimeout = "SET statement_timeout = 10000";
 
-// libpq's shortest connect timeout, in seconds.
-constexpr int kLeastConnectSeconds = 2;
 // A connect is given at most this long: a server that is only slow to accept
-// (many classrooms ending at once) gets another try instead.
-constexpr int kMostConnectSeconds = 5;
+// (many classrooms ending at once) gets another try instead, and so does an
+// address that swallows the connect.
+constexpr std::chrono::seconds kMostConnect{5};
+// Another try is made only while it would have this long at least.
+constexpr std::chrono::milliseconds kLeastConnect{1000};
 
 // The pause before try number attempt (from 1): doubling from 100 ms, at most
 // 2 s, each a random part of it, so that runners that failed together do not
@@ -31,10 +32,12 @@ std::chrono::milliseconds pauseBefore(int attempt) {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(most / 2, most)(random));
 }
 
-// One connect, bounded by deadline, with the statement timeout set.
-bse::Result<Session> connectOnce(const std::string& conninfo, int seconds,
+// One connect, bounded by attemptEnd, then statements bounded by deadline,
+// with the statement timeout set.
+bse::Result<Session> connectOnce(const std::string& conninfo,
+                                 std::chrono::steady_clock::time_point attemptEnd,
                                  std::chrono::steady_clock::time_point deadline) {
-    bse::Result<Session> db = Session::connect(conninfo, seconds);
+    bse::Result<Session> db = Session::connectBy(conninfo, attemptEnd);
     if (!db)
         return db;
     db->limitTo(deadline);
@@ -86,15 +89,13 @@ void Courier::send(results::JournalRecord record) {
 
 bse::Result<Session> Courier::connectBy(Clock::time_point deadline) {
     for (int attempt = 1;; ++attempt) {
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
-        const int seconds = std::min<int>(kMostConnectSeconds, static_cast<int>(left.count()));
-        bse::Result<Session> db =
-            connectOnce(setting_.conninfo, std::max(kLeastConnectSeconds, seconds), deadline);
+        const Clock::time_point attemptEnd = std::min(deadline, Clock::now() + kMostConnect);
+        bse::Result<Session> db = connectOnce(setting_.conninfo, attemptEnd, deadline);
         if (db)
             return db;
         const auto pause = pauseBefore(attempt);
         // Another try only when it can still connect before the deadline.
-        if (Clock::now() + pause + std::chrono::seconds(kLeastConnectSeconds) > deadline)
+        if (Clock::now() + pause + kLeastConnect > deadline)
             return db;
         std::this_thread::sleep_for(pause);
     }
@@ -136,7 +137,7 @@ void Courier::deliver(const Run& run) {
                 return;
             }
             reason = inserted.error().detail;
-            if (Clock::now() + std::chrono::seconds(kLeastConnectSeconds) > deadline)
+            if (Clock::now() + kLeastConnect > deadline)
                 break;
             std::this_thread::sleep_for(pauseBefore(1));
         }

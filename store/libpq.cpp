@@ -39,6 +39,8 @@ Loaded load() {
     std::string& f = l.failure;
     const bool all =
         bind(library, "PQconnectdbParams", a.PQconnectdbParams, f) &&
+        bind(library, "PQconnectStartParams", a.PQconnectStartParams, f) &&
+        bind(library, "PQconnectPoll", a.PQconnectPoll, f) &&
         bind(library, "PQstatus", a.PQstatus, f) &&
         bind(library, "PQerrorMessage", a.PQerrorMessage, f) &&
         bind(library, "PQfinish", a.PQfinish, f) &&

@@ -13,6 +13,8 @@ namespace store {
 // The libpq functions this suite calls, under their own names.
 struct LibPq {
     decltype(&::PQconnectdbParams) PQconnectdbParams;
+    decltype(&::PQconnectStartParams) PQconnectStartParams;
+    decltype(&::PQconnectPoll) PQconnectPoll;
     decltype(&::PQstatus) PQstatus;
     decltype(&::PQerrorMessage) PQerrorMessage;
     decltype(&::PQfinish) PQfinish;

@@ -17,6 +17,13 @@ namespace store {
 bse::Result<void> forEachRun(Session& db, const results::JournalFilter& filter,
                              const std::function<void(results::JournalRecord&&)>& take);
 
+// The same twice over one snapshot of the runs: first with each run, then
+// second with each again, in the same order (a table measures its columns,
+// then prints). The runs wait on the server between the passes.
+bse::Result<void> forEachRunTwice(Session& db, const results::JournalFilter& filter,
+                                  const std::function<void(results::JournalRecord&&)>& first,
+                                  const std::function<void(results::JournalRecord&&)>& second);
+
 // The WHERE clause for filter over the runs table, its values appended to
 // params (numbered after those already there).
 std::string whereClause(const results::JournalFilter& filter,

@@ -55,11 +55,32 @@ bse::Result<Session> Session::connect(const std::string& conninfo, int connectTi
     return detail::guarded([&] {
         Session db;
         db.open(conninfo, connectTimeout);
+        db.conninfo_ = conninfo;
+        db.connectTimeout_ = connectTimeout;
         return db;
     });
 }
 
-void Session::open(const std::string& conninfo, int connectTimeout) {
+bse::Result<Session> Session::connectBy(const std::string& conninfo, Clock::time_point deadline) {
+    return detail::guarded([&] {
+        Session db;
+        db.open(conninfo, 0, deadline);
+        db.conninfo_ = conninfo;
+        return db;
+    });
+}
+
+bse::Result<Session> Session::another() const {
+    bse::Result<Session> db = connect(conninfo_, connectTimeout_);
+    if (db) {
+        db->deadline_ = deadline_;
+        db->eachLimit_ = eachLimit_;
+    }
+    return db;
+}
+
+void Session::open(const std::string& conninfo, int connectTimeout,
+                   std::optional<Clock::time_point> deadline) {
     const std::string timeout = std::to_string(connectTimeout);
     // Keywords are taken in order and a later one wins: what stands before
     // dbname are defaults the setting may change, what follows it is ours.
@@ -78,9 +99,12 @@ void Session::open(const std::string& conninfo, int connectTimeout) {
     values.push_back(nullptr);
     // Throws, as a failed connection does, where libpq cannot be loaded.
     const LibPq& pq = libpq();
-    conn_ = pq.PQconnectdbParams(keys.data(), values.data(), 1);
+    conn_ = deadline ? pq.PQconnectStartParams(keys.data(), values.data(), 1)
+                     : pq.PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn_)
         detail::fail("out of memory connecting to the results server");
+    if (deadline && pq.PQstatus(conn_) != CONNECTION_BAD)
+        finishConnect(*deadline);
     if (pq.PQstatus(conn_) != CONNECTION_OK) {
         const std::string reason = trimmedMessage(pq.PQerrorMessage(conn_));
         pq.PQfinish(conn_);
@@ -90,13 +114,33 @@ void Session::open(const std::string& conninfo, int connectTimeout) {
     pq.PQsetnonblocking(conn_, 1);
 }
 
+void Session::finishConnect(Clock::time_point deadline) {
+    const LibPq& pq = libpq();
+    // A connect started reports that it waits to write first.
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            failClosing("the results server did not answer the connect in time");
+        pollfd fd{pq.PQsocket(conn_),
+                  static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int n = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (n < 0 && errno != EINTR)
+            failClosing("waiting for the results server failed");
+        if (n > 0)
+            state = pq.PQconnectPoll(conn_);
+    }
+}
+
 Session::~Session() {
     if (conn_)
         libpq().PQfinish(conn_);
 }
 
 Session::Session(Session&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), deadline_(other.deadline_),
+    : conn_(std::exchange(other.conn_, nullptr)), conninfo_(std::move(other.conninfo_)),
+      connectTimeout_(other.connectTimeout_), deadline_(other.deadline_),
       eachLimit_(other.eachLimit_) {}
 
 Session& Session::operator=(Session&& other) noexcept {
@@ -104,6 +148,8 @@ Session& Session::operator=(Session&& other) noexcept {
         if (conn_)
             libpq().PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
+        conninfo_ = std::move(other.conninfo_);
+        connectTimeout_ = other.connectTimeout_;
         deadline_ = other.deadline_;
         eachLimit_ = other.eachLimit_;
     }

@@ -44,6 +44,10 @@ public:
     // the setting's own. TCP keepalives and a TCP user timeout are on unless
     // the setting says otherwise, so a connection that goes dead is noticed.
     static bse::Result<Session> connect(const std::string& conninfo, int connectTimeout);
+    // The same bounded by a moment instead, to the millisecond, however many
+    // addresses the setting names: libpq's connect_timeout counts whole
+    // seconds for each address in turn.
+    static bse::Result<Session> connectBy(const std::string& conninfo, Clock::time_point deadline);
     ~Session();
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
@@ -62,12 +66,19 @@ public:
     // Runs statements without parameters, e.g. BEGIN.
     bse::Result<void> command(const std::string& sql);
 
+    // A second connection to the same server with the same limits, for work
+    // done beside this one's.
+    bse::Result<Session> another() const;
+
     pg_conn* handle() const { return conn_; }
 
 private:
     Session() = default;
     // Connects, or throws the failure (internal.h), as do the two below.
-    void open(const std::string& conninfo, int connectTimeout);
+    void open(const std::string& conninfo, int connectTimeout,
+              std::optional<Clock::time_point> deadline = std::nullopt);
+    // Drives a connect started without waiting to its end, by deadline.
+    void finishConnect(Clock::time_point deadline);
     // Sends a statement (with params, or as a simple query that may hold
     // several) and waits, within the limits, for its result.
     pg_result* exchange(const std::string& sql,
@@ -76,6 +87,8 @@ private:
     [[noreturn]] void failClosing(const std::string& reason);
 
     pg_conn* conn_ = nullptr;
+    std::string conninfo_;
+    int connectTimeout_ = 0;
     std::optional<Clock::time_point> deadline_;
     std::optional<std::chrono::milliseconds> eachLimit_;
 };

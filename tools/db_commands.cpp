@@ -197,14 +197,25 @@ int db(int argc, char** argv) {
 } // namespace
 
 bool serverRuns(const std::string& conninfo, const results::JournalFilter& filter,
-                std::vector<results::JournalRecord>& out) {
+                const RunSink& take) {
+    if (!usableConninfo(conninfo))
+        return false;
+    bse::Result<store::Session> db = connect(conninfo);
+    const bse::Result<void> read = db ? store::forEachRun(*db, filter, take) : db.error();
+    if (!read) {
+        failed(read.error());
+        return false;
+    }
+    return true;
+}
+
+bool serverRunsTwice(const std::string& conninfo, const results::JournalFilter& filter,
+                     const RunSink& first, const RunSink& second) {
     if (!usableConninfo(conninfo))
         return false;
     bse::Result<store::Session> db = connect(conninfo);
     const bse::Result<void> read =
-        db ? store::forEachRun(*db, filter,
-                               [&](results::JournalRecord&& r) { out.push_back(std::move(r)); })
-           : db.error();
+        db ? store::forEachRunTwice(*db, filter, first, second) : db.error();
     if (!read) {
         failed(read.error());
         return false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -339,25 +340,33 @@ void printCsvRow(Out& out, const results::JournalRecord& r) {
     out += line;
 }
 
-// The runs of a results server, as the server orders them.
+// The runs of a results server, as the server orders them, printed as they
+// come: CSV at once, a table after a first pass over them has measured its
+// columns.
 int serverResults(const Options& o) {
-    std::vector<results::JournalRecord> records;
-    const bool clean = serverRuns(o.db, o.filter, records);
     Out out;
     if (o.csv) {
         printCsvHead(out);
-        for (const auto& r : records)
-            printCsvRow(out, r);
-    } else {
-        std::vector<std::size_t> width(kTableHead.size());
-        widen(width, kTableHead);
-        for (const auto& r : records)
-            widen(width, tableRow(r));
-        printRow(out, width, kTableHead);
-        for (const auto& r : records)
-            printRow(out, width, tableRow(r));
+        return serverRuns(o.db, o.filter, [&](results::JournalRecord&& r) { printCsvRow(out, r); })
+                   ? 0
+                   : 1;
     }
-    return clean ? 0 : 1;
+    std::vector<std::size_t> width(kTableHead.size());
+    widen(width, kTableHead);
+    bool headed = false;
+    const auto head = [&] {
+        if (!std::exchange(headed, true))
+            printRow(out, width, kTableHead);
+    };
+    const bool read = serverRunsTwice(
+        o.db, o.filter, [&](results::JournalRecord&& r) { widen(width, tableRow(r)); },
+        [&](results::JournalRecord&& r) {
+            head();
+            printRow(out, width, tableRow(r));
+        });
+    if (read)
+        head();
+    return read ? 0 : 1;
 }
 
 int results(int argc, char** argv) {

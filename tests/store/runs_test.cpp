@@ -9,9 +9,13 @@
 #include "testfs.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -396,6 +400,180 @@ TEST_F(RunsTest, CourierFallsBackToTheOutboxWhileTheServerIsDown) {
         courier.send(run(4));
     }
     EXPECT_FALSE(std::filesystem::exists(store::outboxPath(quiet.path())));
+}
+
+// A classroom ending at once on a server with few connections to give: the
+// server refuses most connects ("too many connections"), and every courier
+// keeps trying within its limit until its run is stored, once, and none
+// waits in an outbox.
+TEST_F(RunsTest, ManyCouriersOnAFewConnectionsAllLandOnce) {
+    constexpr int kSenders = 40;
+    const std::string role = "few_" + std::to_string(::getpid());
+    must(db().command("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 2"));
+    must(store::grantLearners(db(), role));
+    store::ServerSetting setting;
+    setting.conninfo = conninfo() + " user=" + role;
+    std::vector<testfs::TempDir> folders(kSenders);
+    std::vector<std::string> troubles;
+    std::mutex m;
+    {
+        std::vector<std::unique_ptr<store::Courier>> couriers;
+        for (testfs::TempDir& folder : folders)
+            couriers.push_back(std::make_unique<store::Courier>(
+                folder.path(), setting, [&](store::Courier::Note note, const std::string& s) {
+                    std::lock_guard guard(m);
+                    if (note == store::Courier::Note::Trouble)
+                        troubles.push_back(s);
+                }));
+        {
+            // Every courier's first connects meet a role with no connection
+            // left: the two it may have are held here for a while.
+            std::vector<store::Session> held;
+            for (int i = 0; i < 2; ++i)
+                held.push_back(must(store::Session::connect(setting.conninfo, 10)));
+            const bse::Result<store::Session> third = store::Session::connect(setting.conninfo, 10);
+            ASSERT_FALSE(third);
+            EXPECT_NE(third.error().detail.find("too many connections"), std::string::npos)
+                << third.error().detail;
+            for (int i = 0; i < kSenders; ++i)
+                couriers[static_cast<std::size_t>(i)]->send(run(i, "Ученик " + std::to_string(i)));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (auto& courier : couriers)
+            courier->wait();
+    }
+    EXPECT_EQ(troubles, std::vector<std::string>{});
+    EXPECT_EQ(count(), kSenders);
+    EXPECT_EQ(must(db().run("SELECT count(DISTINCT learner) FROM runs")).integer(0, 0), kSenders);
+    for (const testfs::TempDir& folder : folders)
+        EXPECT_FALSE(store::outboxWaiting(folder.path()));
+}
+
+// Runs of a few days in two time zones: three topics, one of which changed
+// its question count, every kind of end, focus lost now and then, and some
+// answers left out, a question keyed wrong. No two share a moment, so that both sides order alike.
+std::vector<results::JournalRecord> varied() {
+    std::vector<results::JournalRecord> out;
+    const char* learners[] = {"Иванов", "иванова", "ПЕТРОВ", "Smith"};
+    const char* topics[] = {"Дроби", "География", "Журнал; \"проверка\""};
+    for (int i = 0; i < 120; ++i) {
+        results::JournalRecord r;
+        const int topic = i % 3;
+        r.topic = topics[topic];
+        r.base = "base" + std::to_string(topic) + (i > 90 ? "b" : "") + ".bse";
+        r.learner = learners[i % 4];
+        r.questions = topic == 1 && i > 90 ? 5 : 4;
+        for (int q = 0; q < r.questions; ++q) {
+            const int key = 1 + (q + topic) % 4;
+            const int roll = (i * 7 + q * 3) % 10;
+            int a = roll < 6 ? key : roll == 9 ? 0 : 1 + (i + q) % 4;
+            // Question 3 of Дроби is keyed wrong: the stronger half picks 4.
+            if (topic == 0 && q == 2 && (i / 3) % 2 == 0)
+                a = 4;
+            r.rightAnswers.push_back(key);
+            r.answers.push_back(a);
+            r.right += a == key;
+        }
+        r.wrong = r.questions - r.right;
+        const int day = 10 + i / 30, hour = 8 + i % 30 / 3;
+        r.date = "2026-12-" + std::to_string(day) + "T" + (hour < 10 ? "0" : "") +
+                 std::to_string(hour) + ":" + std::to_string(10 + i % 3 * 10) + ":00" +
+                 (i % 4 == 0 ? "-05:00" : "+03:00");
+        r.time = "0:0" + std::to_string(i % 10) + ":1" + std::to_string(i % 6);
+        r.ended = i % 11 == 0   ? results::Ended::Cancelled
+                  : i % 7 == 0  ? results::Ended::Time
+                  : i % 13 == 0 ? results::Ended::Interrupted
+                                : results::Ended::Finished;
+        if (i % 5 != 4) {
+            r.focusLost = i % 3;
+            r.away = "0:00:1" + std::to_string(i % 3);
+        }
+        r.host = "pc-" + std::to_string(i % 5);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void expectSameFigures(const std::vector<results::TopicStats>& server,
+                       const std::vector<results::TopicStats>& journal, const std::string& what) {
+    constexpr double kClose = 1e-9;
+    ASSERT_EQ(server.size(), journal.size()) << what;
+    for (std::size_t i = 0; i < server.size(); ++i) {
+        const results::TopicStats &s = server[i], &j = journal[i];
+        SCOPED_TRACE(what + ", topic " + j.topic);
+        EXPECT_EQ(s.topic, j.topic);
+        EXPECT_EQ(s.base, j.base);
+        EXPECT_EQ(s.runCount, j.runs.size());
+        EXPECT_EQ(s.runs.size(), j.runs.size());
+        EXPECT_EQ(s.scored, j.scored);
+        EXPECT_EQ(s.cancelled, j.cancelled);
+        EXPECT_EQ(s.interrupted, j.interrupted);
+        EXPECT_EQ(s.focusLost, j.focusLost);
+        EXPECT_NEAR(s.mean, j.mean, kClose);
+        EXPECT_NEAR(s.median, j.median, kClose);
+        EXPECT_EQ(s.histogram, j.histogram);
+        EXPECT_EQ(s.questionCount, j.questionCount);
+        EXPECT_EQ(s.itemRuns, j.itemRuns);
+        ASSERT_EQ(s.kr20.has_value(), j.kr20.has_value());
+        if (j.kr20) {
+            EXPECT_NEAR(*s.kr20, *j.kr20, kClose);
+        }
+        ASSERT_EQ(s.questions.size(), j.questions.size());
+        for (std::size_t q = 0; q < j.questions.size(); ++q) {
+            const results::QuestionStats &sq = s.questions[q], &jq = j.questions[q];
+            EXPECT_EQ(sq.number, jq.number);
+            EXPECT_EQ(sq.rightAnswer, jq.rightAnswer);
+            EXPECT_NEAR(sq.difficulty, jq.difficulty, kClose);
+            ASSERT_EQ(sq.discrimination.has_value(), jq.discrimination.has_value()) << q;
+            if (jq.discrimination) {
+                EXPECT_NEAR(*sq.discrimination, *jq.discrimination, kClose);
+            }
+            EXPECT_EQ(sq.variants, jq.variants);
+            EXPECT_EQ(sq.unanswered, jq.unanswered);
+            EXPECT_EQ(sq.negativeDiscrimination, jq.negativeDiscrimination);
+            EXPECT_EQ(sq.bestPreferWrong, jq.bestPreferWrong);
+        }
+    }
+}
+
+// The report's figures the server computes are those the journal gives for
+// the same runs, under every part of the filter, bound as values: also for
+// a teacher's role with a single connection, whose report reads everything
+// on that one.
+TEST_F(RunsTest, ServerFiguresEqualTheJournalsUnderEveryFilter) {
+    const std::vector<results::JournalRecord> records = varied();
+    must(store::sendJournal(db(), records, false));
+    const std::string role = "one_" + std::to_string(::getpid());
+    must(db().command("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 1"));
+    must(store::grantTeachers(db(), role));
+    store::Session single = must(store::Session::connect(conninfo() + " user=" + role, 10));
+    const results::JournalFilter filters[] = {
+        {},
+        {"ДРО", "", "", ""},
+        {"", "иван", "", ""},
+        {"", "", "2026-12-11", "2026-12-12"},
+        {"граф", "петров", "2026-12-11", ""},
+        {"", "", "", "2026-12-10"},
+        {"; \"", "'", "", ""},
+        {"%", "", "", ""},
+    };
+    bool flagged = false;
+    for (const results::TopicStats& t : results::topicStatistics(records))
+        for (const results::QuestionStats& q : t.questions)
+            flagged = flagged || q.flagged();
+    EXPECT_TRUE(flagged) << "the runs have a question to flag";
+    for (const results::JournalFilter& f : filters) {
+        std::vector<results::JournalRecord> passing;
+        for (const results::JournalRecord& r : records)
+            if (f.matches(r))
+                passing.push_back(r);
+        const std::vector<results::TopicStats> journal = results::topicStatistics(passing);
+        const std::string what =
+            "filter " + f.topic + "|" + f.learner + "|" + f.since + "|" + f.until;
+        expectSameFigures(must(store::topicStatistics(db(), f, 1000)), journal, what);
+        expectSameFigures(must(store::topicStatistics(single, f, 1000)), journal,
+                          what + " on one connection");
+    }
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 #include "schema.h"
 #include "server_fixture.h"
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using SchemaTest = ServerTest;
@@ -110,6 +116,33 @@ TEST_F(SchemaTest, UnreachableServerIsAnErrorWithinTheTimeout) {
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().failure, bse::Failure::ServerFailed);
     EXPECT_NE(db.error().detail.find("127.0.0.1"), std::string::npos) << db.error().detail;
+}
+
+// A server that takes the connection and never says a word: a connect with
+// a moment to end by gives up at that moment, whatever libpq's own timeout,
+// also when the setting names the silent server twice.
+TEST(SessionConnect, ASilentServerEndsTheConnectAtItsMoment) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    for (const std::string& conninfo :
+         {"host=127.0.0.1 port=" + port + " dbname=quiz user=quiz connect_timeout=600",
+          "host=127.0.0.1,127.0.0.1 port=" + port + "," + port + " dbname=quiz user=quiz"}) {
+        const bse::Result<store::Session> db = store::Session::connectBy(
+            conninfo, std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        ASSERT_FALSE(db) << conninfo;
+        EXPECT_EQ(db.error().failure, bse::Failure::ServerFailed);
+        EXPECT_EQ(db.error().detail, "the results server did not answer the connect in time")
+            << conninfo;
+    }
+    ::close(listener);
 }
 
 } // namespace
