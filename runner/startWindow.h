@@ -13,13 +13,15 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStringListModel;
 
 namespace ui {
 class Desktop;
 }
 
 namespace runner {
+
+class TitleList;
+class TopicFeed;
 
 class StartWindow : public QWidget {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
     QPushButton* acceptButton_;
     QPushButton* closeButton_;
 
+    // True while the topic list is still being read.
+    bool listing() const { return feed_ != nullptr; }
+
     QString TestsFolder;
     std::vector<QString> TopicFiles; // file name of each entry of topicBox_
 
@@ -71,13 +76,17 @@ private:
     bool acquireInstance();
     void takeCommandLine();
     void listTopics();
+    // Adds the topics the listing has read since; at its end, reports its
+    // failure or leaves only Exit when there is no topic.
+    void takeTopics();
     void fail(const QString& description);
     void handOver();
 
     RunnerState& state_;
     ui::Desktop& desktop_;
     bool handingOver_ = false;
-    QStringListModel* topicList_ = nullptr; // the titles of topicBox_
+    TitleList* topicList_ = nullptr; // the titles of topicBox_
+    TopicFeed* feed_ = nullptr;      // the listing under way, a child of this window
 };
 
 } // namespace runner
