@@ -36,6 +36,9 @@ namespace runner {
 namespace {
 
 const QColor kPurple(128, 0, 128);
+// The name box's text as the window loads; the learner of a base from the
+// command line.
+const QString kLearner = QStringLiteral("Тестируемый");
 
 } // namespace
 
@@ -88,9 +91,18 @@ StartWindow::StartWindow(RunnerState& state, ui::Desktop& desktop)
     setFont(defaultFont());
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
+    // A base from the command line goes straight on to the test window: its
+    // fonts, pictures and controls would only delay that window's first paint.
+    if (state_.CommandLine.isEmpty() || state_.CommandLineTaken)
+        buildControls();
+    ui::centreWindow(*this);
+}
+
+void StartWindow::buildControls() {
+    if (frame_)
+        return;
     createControls();
     nameForScreenReaders();
-    ui::centreWindow(*this);
 }
 
 void StartWindow::createControls() {
@@ -108,7 +120,7 @@ void StartWindow::createControls() {
     nameCaption_->setFont(designFont("Times New Roman", 14.25, true));
     nameCaption_->setGeometry(ui::twipsRect(0, 240, 6375, 735));
 
-    nameBox_ = new QLineEdit(QStringLiteral("Тестируемый"), frame_);
+    nameBox_ = new QLineEdit(kLearner, frame_);
     nameBox_->setObjectName(QStringLiteral("Text1"));
     nameBox_->setAlignment(Qt::AlignCenter);
     nameBox_->setMaxLength(100);
@@ -249,11 +261,12 @@ void StartWindow::takeCommandLine() {
     const std::string& line2 = (*lines)[1];
     state_.TopicTitle = ui::fromCp1251(line2.size() > 2 ? std::string_view(line2).substr(2) : "");
     state_.BasePath = state_.CommandLine;
-    state_.LearnerName = nameBox_->text();
+    state_.LearnerName = nameBox_ ? nameBox_->text() : kLearner;
     handOver();
 }
 
 void StartWindow::listTopics() {
+    buildControls();
     setCursor(Qt::WaitCursor);
     const std::filesystem::path folder = ui::toFsPath(TestsFolder);
     // The listing begun as the program started, where it still tells the
@@ -302,13 +315,14 @@ void StartWindow::takeTopics() {
 }
 
 void StartWindow::fail(const QString& description) {
+    buildControls(); // the window shows, with only Exit left
     desktop_.message(this, description, ui::Icon::Critical);
     unsetCursor();
     acceptButton_->setEnabled(false);
 }
 
 void StartWindow::onAcceptClicked() {
-    if (desktop_.ending() || handingOver_)
+    if (desktop_.ending() || handingOver_ || !topicBox_)
         return;
     const int i = topicBox_->currentIndex();
     if (i < 0)
@@ -340,7 +354,7 @@ void StartWindow::onNameChanged(const QString& text) {
 void StartWindow::onNameKeyPress(int KeyAscii) {
     if (desktop_.ending())
         return;
-    if (KeyAscii == 13 && acceptButton_->isEnabled())
+    if (KeyAscii == 13 && acceptButton_ && acceptButton_->isEnabled())
         onAcceptClicked();
 }
 

@@ -42,13 +42,15 @@ public:
     // The lock file that tells a second copy that this program folder's runner runs.
     static QString instanceLockPath(const QString& programDir);
 
-    QGroupBox* frame_;
-    QLabel* nameCaption_;
-    QLineEdit* nameBox_;
-    QLabel* topicCaption_;
-    QComboBox* topicBox_;
-    QPushButton* acceptButton_;
-    QPushButton* closeButton_;
+    // Built only when the window is to show: not for a base from the command
+    // line that goes straight on to the test window.
+    QGroupBox* frame_ = nullptr;
+    QLabel* nameCaption_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    QLabel* topicCaption_ = nullptr;
+    QComboBox* topicBox_ = nullptr;
+    QPushButton* acceptButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
 
     // True while the topic list is still being read.
     bool listing() const { return feed_ != nullptr; }
@@ -71,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls(); // once
     void createControls();
     void nameForScreenReaders();
     bool acquireInstance();
