@@ -59,8 +59,10 @@ done
 
 work=$(mktemp -d /tmp/quiz-programs.XXXXXX)
 xvfb=
+runtime=
 cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$runtime" ] && rm -rf "$runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,8 +117,16 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 DISPLAY=:$(cat "$work/display")
-export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The runtime folder (the runner's instance lock) on tmpfs, as a desktop
+# session's /run/user/UID is: on the disk, the lock's fdatasync alone took
+# milliseconds the user never waits for.
+if [ -d /dev/shm ]; then
+    runtime=$(mktemp -d /dev/shm/quiz-runtime.XXXXXX)
+else
+    runtime=$work/runtime
+    mkdir -m 700 "$runtime"
+fi
+export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime
 
 results=$work/results.tsv
 : >"$results"
@@ -133,13 +143,15 @@ pair() {
     if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $key "* ]]; then
         return 0
     fi
+    echo "programs.sh: $key" >&2
     for r in $(seq "$rounds"); do
-        if [ $((r % 2)) -eq 1 ]; then
-            hyperfine --style none -w 1 -r "$runs" --prepare "$fresh" \
-                --export-json "$work/$key.$r.json" "$a" "$b" >/dev/null
-        else
-            hyperfine --style none -w 1 -r "$runs" --prepare "$fresh" \
-                --export-json "$work/$key.$r.json" "$b" "$a" >/dev/null
+        local first=$a second=$b
+        [ $((r % 2)) -eq 0 ] && first=$b second=$a
+        # A run that fails (a window that never showed) loses its row, not the table.
+        if ! hyperfine --style none -w 1 -r "$runs" --prepare "$fresh" \
+            --export-json "$work/$key.$r.json" "$first" "$second" >/dev/null; then
+            echo "programs.sh: $key: a run failed in round $r; the row is left out" >&2
+            return 0
         fi
     done
     python3 - "$key" "$a" "$b" "$work" "$rounds" >>"$results" <<'EOF'
