@@ -58,7 +58,7 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         if (size.isEmpty())
             return {};
-        const QPixmap normal = picture(name_, size);
+        QPixmap normal = picture(name_, size);
         if (mode == QIcon::Normal || mode == QIcon::Active)
             return normal;
         QStyleOption option;
