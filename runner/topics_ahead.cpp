@@ -103,7 +103,7 @@ void TopicFeed::read() {
         return;
     }
     std::vector<std::size_t> starts; // of each batch, and the end
-    for (std::size_t i = 0; i < names->size(); i += starts.empty() ? kFirstBatch : kBatch)
+    for (std::size_t i = 0; i < names->size(); i += i == 0 ? kFirstBatch : kBatch)
         starts.push_back(i);
     const std::size_t batches = starts.size();
     starts.push_back(names->size());
