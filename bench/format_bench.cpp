@@ -4,7 +4,7 @@
 //
 //   bench_format [benchmark flags]                   run the benchmarks
 //   bench_format --write-base FILE N [--no-hints]    write a generated base of N questions
-//   bench_format --write-topics DIR                   write the folder of 10,000 small bases
+//   bench_format --write-topics DIR [N]               write a folder of N (10,000) small bases
 #include "base.h"
 #include "bench_bases.h"
 #include "cp1251.h"
@@ -93,11 +93,11 @@ bool writeBytes(const fs::path& path, std::string_view bytes, bool sync) {
 constexpr std::size_t kFolderBases = 10000;
 
 // Fills folder with 10,000 small bases of 20 questions, each titled by its number.
-bool writeTopics(const fs::path& folder) {
+bool writeTopics(const fs::path& folder, std::size_t count = kFolderBases) {
     bse::BaseData d = data(20);
-    for (std::size_t i = 0; i < kFolderBases; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "topic%05zu.bse", i);
+        std::snprintf(name, sizeof name, "topic%06zu.bse", i);
         d.title = "Topic " + std::to_string(i);
         if (!writeBytes(folder / name, bse::formatBase(d), false))
             return false;
@@ -325,16 +325,18 @@ int writeBaseMode(int argc, char** argv) {
 
 int writeTopicsMode(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s --write-topics DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --write-topics DIR [N]\n", argv[0]);
         return 2;
     }
+    const std::size_t count =
+        argc > 3 ? static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)) : kFolderBases;
     std::error_code ec;
     fs::create_directories(argv[2], ec);
-    if (ec || !writeTopics(argv[2])) {
+    if (ec || !writeTopics(argv[2], count)) {
         std::fprintf(stderr, "%s: cannot write the topics\n", argv[2]);
         return 1;
     }
-    std::printf("%s: %zu topics\n", argv[2], kFolderBases);
+    std::printf("%s: %zu topics\n", argv[2], count);
     return 0;
 }
 

@@ -8,10 +8,15 @@
 #
 #   bench/programs.sh [BIN_DIR]      BIN_DIR defaults to build-bench/bin
 #   ROUNDS=N RUNS=M bench/programs.sh   N rounds of M runs of each command (5 x 3)
+#   ONLY="paint10k start" bench/programs.sh   only the rows named (keys below)
 #
 # It writes a 1,000,000-question base, the same base without its "HELP=" and
-# "ANSWER3=" lines, a 100,000-question base and a folder of 10,000 topics into
-# a temporary folder, builds a bare Qt program there, and prints the table.
+# "ANSWER3=" lines, a 100,000- and a 10,000-question base and folders of
+# 10,000 and 100,000 topics into a temporary folder, builds a bare Qt program
+# and the first-paint hook (bench/first_paint.cpp) there, and prints the table.
+# The first-paint rows time each program to its first frame, on Xvfb (xcb)
+# and on the offscreen platform, with a fresh program folder state each run
+# (no run left behind, no lock of a killed copy).
 set -euo pipefail
 
 # --shown CMD...: start CMD, wait until it maps a window, end it.
@@ -54,8 +59,10 @@ done
 
 work=$(mktemp -d /tmp/quiz-programs.XXXXXX)
 xvfb=
+runtime=
 cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$runtime" ] && rm -rf "$runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,12 +72,14 @@ big=$work/big.bse
 "$bin/bench_format" --write-base "$big" 1000000 >/dev/null
 "$bin/bench_format" --write-base "$work/nohints.bse" 1000000 --no-hints >/dev/null
 "$bin/bench_format" --write-base "$work/mid.bse" 100000 >/dev/null
-mkdir -p "$work/prog" "$work/empty/Tests"
-cp "$bin/test" "$work/prog/"
-cp "$bin/test" "$work/empty/"
-[ -e "$bin/AboutTest.txt" ] && cp "$bin/AboutTest.txt" "$work/prog/"
-[ -e "$bin/AboutTest.txt" ] && cp "$bin/AboutTest.txt" "$work/empty/"
+"$bin/bench_format" --write-base "$work/small.bse" 10000 >/dev/null
+mkdir -p "$work/prog" "$work/empty/Tests" "$work/prog100k"
+for p in prog empty prog100k; do
+    cp "$bin/test" "$work/$p/"
+    [ -e "$bin/AboutTest.txt" ] && cp "$bin/AboutTest.txt" "$work/$p/"
+done
 "$bin/bench_format" --write-topics "$work/prog/Tests" >/dev/null
+"$bin/bench_format" --write-topics "$work/prog100k/Tests" 100000 >/dev/null
 
 echo "programs.sh: building the bare Qt program" >&2
 cat >"$work/bare.cpp" <<'EOF'
@@ -96,6 +105,7 @@ EOF
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -std=c++17 $(pkg-config --cflags Qt6Widgets) "$work/bare.cpp" -o "$work/bare" \
     $(pkg-config --libs Qt6Widgets)
+g++ -O2 -shared -fPIC "$here/first_paint.cpp" -o "$work/first_paint.so" -ldl
 
 # A private X display for the window runs.
 exec 3>"$work/display"
@@ -107,21 +117,41 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 DISPLAY=:$(cat "$work/display")
-export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The runtime folder (the runner's instance lock) on tmpfs, as a desktop
+# session's /run/user/UID is: on the disk, the lock's fdatasync alone took
+# milliseconds the user never waits for.
+if [ -d /dev/shm ]; then
+    runtime=$(mktemp -d /dev/shm/quiz-runtime.XXXXXX)
+else
+    runtime=$work/runtime
+    mkdir -m 700 "$runtime"
+fi
+export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime
 
 results=$work/results.tsv
 : >"$results"
 
+# Before each run: no run left behind by the copy ended before (it would be
+# offered to be taken up), no lock of it (a stale lock is taken over slower).
+fresh="rm -f $work/prog/Run-*.state $work/prog100k/Run-*.state $work/empty/Run-*.state $XDG_RUNTIME_DIR/varnekon-test-*.lock"
+
 # pair KEY A B: rounds of hyperfine runs of A and B, the order swapped each
 # round; one line "KEY medianA medianB ratio minRoundRatio maxRoundRatio".
+# With ONLY set, only the keys it names run.
 pair() {
     local key=$1 a=$2 b=$3 r
+    if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $key "* ]]; then
+        return 0
+    fi
+    echo "programs.sh: $key" >&2
     for r in $(seq "$rounds"); do
-        if [ $((r % 2)) -eq 1 ]; then
-            hyperfine --style none -w 1 -r "$runs" --export-json "$work/$key.$r.json" "$a" "$b" >/dev/null
-        else
-            hyperfine --style none -w 1 -r "$runs" --export-json "$work/$key.$r.json" "$b" "$a" >/dev/null
+        local first=$a second=$b
+        [ $((r % 2)) -eq 0 ] && first=$b second=$a
+        # A run that fails (a window that never showed) loses its row, not the table.
+        if ! hyperfine --style none -w 1 -r "$runs" --prepare "$fresh" \
+            --export-json "$work/$key.$r.json" "$first" "$second" >/dev/null; then
+            echo "programs.sh: $key: a run failed in round $r; the row is left out" >&2
+            return 0
         fi
     done
     python3 - "$key" "$a" "$b" "$work" "$rounds" >>"$results" <<'EOF'
@@ -142,6 +172,7 @@ EOF
 memory() {
     local key=$1 size=$2
     shift 2
+    [ -n "${skipmem:-}" ] && return 0
     local peaks=()
     for _ in 1 2 3; do
         "$@"
@@ -165,7 +196,22 @@ pair topics "$tool topics $work/prog/Tests" "head -q -n2 $work/prog/Tests/*.bse"
 pair start "$self --shown $work/prog/test" "$self --shown $work/bare"
 pair startempty "$self --shown $work/empty/test" "$self --shown $work/bare"
 pair runner "$self --shown $work/prog/test $big" "$self --shown $work/bare $big"
+pair start100k "$self --shown $work/prog100k/test" "$self --shown $work/bare"
+# To the first frame: env runs the program with the hook preloaded.
+paint() {
+    local platform=$1
+    shift
+    echo "env QT_QPA_PLATFORM=$platform LD_PRELOAD=$work/first_paint.so $*"
+}
+for platform in xcb offscreen; do
+    pair "paint10k-$platform" "$(paint $platform "$work/prog/test")" "$(paint $platform "$work/bare")"
+    pair "paint100k-$platform" "$(paint $platform "$work/prog100k/test")" "$(paint $platform "$work/bare")"
+    pair "paintempty-$platform" "$(paint $platform "$work/empty/test")" "$(paint $platform "$work/bare")"
+    pair "painttest-$platform" "$(paint $platform "$work/empty/test" "$work/small.bse")" \
+        "$(paint $platform "$work/bare" "$work/small.bse")"
+done
 
+[ -n "${ONLY:-}" ] && [[ " $ONLY " != *mem* ]] && skipmem=1
 echo "programs.sh: peak memory" >&2
 size_big=$(stat -c %s "$big")
 size_mid=$(stat -c %s "$work/mid.bse")
@@ -186,6 +232,15 @@ table = [
     ("start", "the runner's start window mapped over 10,000 topics", "a bare Qt program's window mapped", "<= 1.5"),
     ("startempty", "the runner's start window mapped over an empty topic folder", "a bare Qt program's window mapped", "(the runner's own start)"),
     ("runner", "the runner on BIG, test window mapped", "a bare Qt program that reads BIG, window mapped", "<= 1.5"),
+    ("start100k", "the runner's start window mapped over 100,000 topics", "a bare Qt program's window mapped", "<= 1.5"),
+    ("paint10k-xcb", "Xvfb: the start window's first paint, 10,000 topics", "a bare Qt program's first paint", "<= 1.5"),
+    ("paint100k-xcb", "Xvfb: the start window's first paint, 100,000 topics", "a bare Qt program's first paint", "<= 1.5"),
+    ("paintempty-xcb", "Xvfb: the start window's first paint, no topics", "a bare Qt program's first paint", "(its own start)"),
+    ("painttest-xcb", "Xvfb: the test window's first paint, 10,000 questions", "a bare Qt program that reads the base, first paint", "<= 1.5"),
+    ("paint10k-offscreen", "offscreen: the start window's first paint, 10,000 topics", "a bare Qt program's first paint", "<= 1.5"),
+    ("paint100k-offscreen", "offscreen: the start window's first paint, 100,000 topics", "a bare Qt program's first paint", "<= 1.5"),
+    ("paintempty-offscreen", "offscreen: the start window's first paint, no topics", "a bare Qt program's first paint", "(its own start)"),
+    ("painttest-offscreen", "offscreen: the test window's first paint, 10,000 questions", "a bare Qt program that reads the base, first paint", "<= 1.5"),
     ("checkmem", "peak memory of `bsetool check BIG`", "the file's size", "<= 1.1"),
     ("runnermem", "peak memory of the runner on BIG", "the file's size", "<= 1.5"),
     ("editormem", "peak memory of the editor on a 100,000-question base", "the file's size", "<= 2"),

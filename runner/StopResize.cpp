@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -92,10 +93,16 @@ void MinSizeFilter::apply() {
     const auto client = [](std::int32_t outer, std::int32_t before, int prev, int margin) {
         return outer == before ? prev : std::max(0, outer - margin);
     };
-    w->setMinimumSize(
+    QSize minimum(
         client(out.ptMinTrackSize.x, info.ptMinTrackSize.x, prevMinimum_.width(), margins.width()),
         client(out.ptMinTrackSize.y, info.ptMinTrackSize.y, prevMinimum_.height(),
                margins.height()));
+    // A screen smaller than the limit (800 x 600 at a large scale) gets the
+    // window no larger than its available area: the layout then narrows.
+    if (const QScreen* screen = w->screen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size().shrunkBy(
+            QMargins(0, 0, margins.width(), margins.height())));
+    w->setMinimumSize(minimum);
     w->setMaximumSize(
         client(out.ptMaxTrackSize.x, info.ptMaxTrackSize.x, prevMaximum_.width(), margins.width()),
         client(out.ptMaxTrackSize.y, info.ptMaxTrackSize.y, prevMaximum_.height(),

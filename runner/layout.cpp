@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layout.h"
 
+#include <algorithm>
+
 namespace runner {
 
 namespace {
@@ -16,8 +18,31 @@ void layoutAreas(MainLayout& l, float W, float H) {
     l.questionText.height = l.questionFrame.height - 540;
 }
 
+// The counter columns end here as designed; beside them the hint icon and
+// the buttons need the rest of this width.
+constexpr float kCountersRight = 6855;
+constexpr float kCountersLeft = 120;
+
+// A window narrower than the counter row as designed (a small screen, where
+// the window is cut below its usual minimum) narrows the three counter
+// columns, so that the hint icon and the buttons beside them stay clear of
+// them and inside the window. At any usual size nothing changes.
+void narrowCounters(MainLayout& l, float W) {
+    const float besideCounters = 120 + l.hintIcon.width + 120 + l.nextButton.width + 120;
+    const float right = W - besideCounters;
+    if (right >= kCountersRight)
+        return;
+    const float f = std::max(0.0f, (right - kCountersLeft) / (kCountersRight - kCountersLeft));
+    for (TwipsRect* r : {&l.numberFrame, &l.elapsedFrame, &l.testTimeFrame, &l.questionTimeFrame,
+                         &l.rightFrame, &l.wrongFrame}) {
+        r->left = kCountersLeft + (r->left - kCountersLeft) * f;
+        r->width *= f;
+    }
+}
+
 // Counters and buttons in two rows under the answers, buttons at the right.
 void layoutCounterRow(MainLayout& l, float W) {
+    narrowCounters(l, W);
     l.numberFrame.top = l.variantsFrame.top + l.variantsFrame.height;
     l.elapsedFrame.top = l.numberFrame.top + 720;
     l.testTimeFrame.top = l.rightFrame.top = l.numberFrame.top;

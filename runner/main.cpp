@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
 
     ui::choosePlatform();
     QApplication app(argc, argv);
+    const std::future<void> fonts = ui::readFontsAhead();
     ui::keepCaptionsPlain(app);
     // On a folder of thousands of topics the listing takes about as long as
     // the building of the start window; it runs beside it. Begun before the

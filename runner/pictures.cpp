@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+#include <utility>
 
 // The resources of a static library are linked only when referenced.
 static void initRunnerResources() {
@@ -41,11 +46,44 @@ QPixmap picture(const QString& name, const QSize& size) {
     return *it;
 }
 
+namespace {
+
+// A picture as an icon, drawn at each size when that size is first asked
+// for: a window built with a few icons draws only the sizes it shows, after
+// it is shown, instead of five of each as it is built.
+class PictureIconEngine : public QIconEngine {
+public:
+    explicit PictureIconEngine(QString name) : name_(std::move(name)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        if (size.isEmpty())
+            return {};
+        QPixmap normal = picture(name_, size);
+        if (mode == QIcon::Normal || mode == QIcon::Active)
+            return normal;
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, normal, &option);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    }
+    QIconEngine* clone() const override { return new PictureIconEngine(name_); }
+    QString key() const override { return QStringLiteral("runner-picture"); }
+
+private:
+    QString name_;
+};
+
+} // namespace
+
 QIcon pictureIcon(const QString& name) {
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64})
-        icon.addPixmap(picture(name, QSize(side, side)));
-    return icon;
+    return QIcon(new PictureIconEngine(name));
 }
 
 QIcon programIcon() {

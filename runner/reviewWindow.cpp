@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reviewWindow.h"
 
+#include "placement.h"
 #include "windowText.h"
 
 #include <QDialogButtonBox>
@@ -104,6 +105,7 @@ ReviewWindow::ReviewWindow(const TestRun& run, QWidget* parent) : QDialog(parent
     layout->addWidget(table_);
     layout->addWidget(buttons);
     resize(900, 500);
+    ui::fitToScreen(*this, parentWidget()); // a small screen gets it no larger than itself
     table_->setFocus();
 }
 

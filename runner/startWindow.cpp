@@ -13,6 +13,7 @@
 #include "twips.h"
 #include "windowText.h"
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -26,7 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStringListModel>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -35,8 +36,38 @@ namespace runner {
 namespace {
 
 const QColor kPurple(128, 0, 128);
+// The name box's text as the window loads; the learner of a base from the
+// command line.
+const QString kLearner = QStringLiteral("Тестируемый");
 
 } // namespace
+
+// The titles of the topic box, added in batches as the listing reads them:
+// each batch is announced to the box's views once.
+class TitleList : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= titles_.size() ||
+            (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return titles_[index.row()];
+    }
+    void append(const QStringList& titles) {
+        if (titles.isEmpty())
+            return;
+        const auto first = static_cast<int>(titles_.size());
+        beginInsertRows({}, first, first + static_cast<int>(titles.size()) - 1);
+        titles_.append(titles);
+        endInsertRows();
+    }
+
+private:
+    QStringList titles_;
+};
 
 void StartWindow::showLoaded() {
     const QPointer<StartWindow> self(this);
@@ -60,9 +91,18 @@ StartWindow::StartWindow(RunnerState& state, ui::Desktop& desktop)
     setFont(defaultFont());
     setBackground(*this, kPurple);
     resize(ui::twipsSize(6630, 3225));
+    // A base from the command line goes straight on to the test window: its
+    // fonts, pictures and controls would only delay that window's first paint.
+    if (state_.CommandLine.isEmpty() || state_.CommandLineTaken)
+        buildControls();
+    ui::centreWindow(*this);
+}
+
+void StartWindow::buildControls() {
+    if (frame_)
+        return;
     createControls();
     nameForScreenReaders();
-    ui::centreWindow(*this);
 }
 
 void StartWindow::createControls() {
@@ -80,7 +120,7 @@ void StartWindow::createControls() {
     nameCaption_->setFont(designFont("Times New Roman", 14.25, true));
     nameCaption_->setGeometry(ui::twipsRect(0, 240, 6375, 735));
 
-    nameBox_ = new QLineEdit(QStringLiteral("Тестируемый"), frame_);
+    nameBox_ = new QLineEdit(kLearner, frame_);
     nameBox_->setObjectName(QStringLiteral("Text1"));
     nameBox_->setAlignment(Qt::AlignCenter);
     nameBox_->setMaxLength(100);
@@ -101,7 +141,7 @@ void StartWindow::createControls() {
     topicBox_ = new ui::ElidedComboBox(frame_);
     topicBox_->setObjectName(QStringLiteral("Combo1"));
     topicBox_->setEditable(false);
-    topicList_ = new QStringListModel(topicBox_);
+    topicList_ = new TitleList(topicBox_);
     topicBox_->setModel(topicList_);
     setBaseColour(*topicBox_, QColor(255, 192, 192));
     topicBox_->setGeometry(ui::twipsRect(120, 2040, 6135, 315));
@@ -221,27 +261,47 @@ void StartWindow::takeCommandLine() {
     const std::string& line2 = (*lines)[1];
     state_.TopicTitle = ui::fromCp1251(line2.size() > 2 ? std::string_view(line2).substr(2) : "");
     state_.BasePath = state_.CommandLine;
-    state_.LearnerName = nameBox_->text();
+    state_.LearnerName = nameBox_ ? nameBox_->text() : kLearner;
     handOver();
 }
 
 void StartWindow::listTopics() {
+    buildControls();
     setCursor(Qt::WaitCursor);
     const std::filesystem::path folder = ui::toFsPath(TestsFolder);
     // The listing begun as the program started, where it still tells the
     // folder; taken once, so that a window loaded again lists afresh.
-    std::optional<TopicEntries> ahead;
+    std::unique_ptr<TopicFeed> feed;
     if (const auto early = std::exchange(state_.TopicListingAhead, nullptr))
-        ahead = early->take(folder);
-    TopicEntries listing = ahead ? std::move(*ahead) : listTopicEntries(folder);
-    // The list takes the titles whole: added item by item, each would be
-    // stored and announced to the box's views on its own.
-    topicList_->setStringList(listing.titles);
-    TopicFiles = std::move(listing.files);
-    // The first topic is chosen, also when a failure stopped the listing after it.
-    if (topicBox_->count() > 0)
+        feed = early->take(folder);
+    if (!feed)
+        feed = std::make_unique<TopicFeed>(folder);
+    feed_ = feed.release();
+    feed_->setParent(this);
+    connect(feed_, &TopicFeed::more, this, &StartWindow::takeTopics);
+    // The window shows while the list fills: typing replaces the name at once.
+    nameBox_->setSelection(0, static_cast<int>(nameBox_->text().size()));
+    takeTopics(); // what was read ahead
+}
+
+void StartWindow::takeTopics() {
+    if (!feed_)
+        return;
+    TopicEntries read = feed_->take();
+    const bool first = topicBox_->count() == 0;
+    topicList_->append(read.titles);
+    TopicFiles.insert(TopicFiles.end(), std::make_move_iterator(read.files.begin()),
+                      std::make_move_iterator(read.files.end()));
+    // The first topic is chosen once it is there, also when a failure
+    // stopped the listing after it.
+    if (first && topicBox_->count() > 0)
         topicBox_->setCurrentIndex(0);
-    if (const auto& e = listing.failure) {
+    if (!feed_->finished())
+        return;
+    feed_->disconnect(this);
+    feed_->deleteLater(); // this runs under its signal
+    feed_ = nullptr;
+    if (const auto& e = read.failure) {
         qCWarning(lcRunner).noquote() << "the topic listing stopped:" << ui::logText(*e);
         // A file that stops the listing is named before its reason.
         fail(QString::fromStdString(e->failure == bse::Failure::CannotList
@@ -252,17 +312,17 @@ void StartWindow::listTopics() {
     if (topicBox_->count() == 0)
         acceptButton_->setEnabled(false);
     unsetCursor();
-    nameBox_->setSelection(0, nameBox_->text().size());
 }
 
 void StartWindow::fail(const QString& description) {
+    buildControls(); // the window shows, with only Exit left
     desktop_.message(this, description, ui::Icon::Critical);
     unsetCursor();
     acceptButton_->setEnabled(false);
 }
 
 void StartWindow::onAcceptClicked() {
-    if (desktop_.ending() || handingOver_)
+    if (desktop_.ending() || handingOver_ || !topicBox_)
         return;
     const int i = topicBox_->currentIndex();
     if (i < 0)
@@ -294,7 +354,7 @@ void StartWindow::onNameChanged(const QString& text) {
 void StartWindow::onNameKeyPress(int KeyAscii) {
     if (desktop_.ending())
         return;
-    if (KeyAscii == 13 && acceptButton_->isEnabled())
+    if (KeyAscii == 13 && acceptButton_ && acceptButton_->isEnabled())
         onAcceptClicked();
 }
 

@@ -13,13 +13,15 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStringListModel;
 
 namespace ui {
 class Desktop;
 }
 
 namespace runner {
+
+class TitleList;
+class TopicFeed;
 
 class StartWindow : public QWidget {
     Q_OBJECT
@@ -40,13 +42,18 @@ public:
     // The lock file that tells a second copy that this program folder's runner runs.
     static QString instanceLockPath(const QString& programDir);
 
-    QGroupBox* frame_;
-    QLabel* nameCaption_;
-    QLineEdit* nameBox_;
-    QLabel* topicCaption_;
-    QComboBox* topicBox_;
-    QPushButton* acceptButton_;
-    QPushButton* closeButton_;
+    // Built only when the window is to show: not for a base from the command
+    // line that goes straight on to the test window.
+    QGroupBox* frame_ = nullptr;
+    QLabel* nameCaption_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    QLabel* topicCaption_ = nullptr;
+    QComboBox* topicBox_ = nullptr;
+    QPushButton* acceptButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+
+    // True while the topic list is still being read.
+    bool listing() const { return feed_ != nullptr; }
 
     QString TestsFolder;
     std::vector<QString> TopicFiles; // file name of each entry of topicBox_
@@ -66,18 +73,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls(); // once
     void createControls();
     void nameForScreenReaders();
     bool acquireInstance();
     void takeCommandLine();
     void listTopics();
+    // Adds the topics the listing has read since; at its end, reports its
+    // failure or leaves only Exit when there is no topic.
+    void takeTopics();
     void fail(const QString& description);
     void handOver();
 
     RunnerState& state_;
     ui::Desktop& desktop_;
     bool handingOver_ = false;
-    QStringListModel* topicList_ = nullptr; // the titles of topicBox_
+    TitleList* topicList_ = nullptr; // the titles of topicBox_
+    TopicFeed* feed_ = nullptr;      // the listing under way, a child of this window
 };
 
 } // namespace runner

@@ -28,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 namespace runner {
 
@@ -673,6 +674,38 @@ void TestWindow::layOut() {
     place(nextButton_, l->nextButton);
     place(cancelButton_, l->cancelButton);
     place(hintIcon_, l->hintIcon);
+    layOutCounterValues(*l);
+}
+
+// A counter column narrowed for a small screen narrows its value and cover
+// with it; at the designed width they keep their designed places.
+void TestWindow::layOutCounterValues(const MainLayout& l) {
+    const MainLayout& design = kMainDesign.layout;
+    struct Column {
+        const TwipsRect& frame;
+        const TwipsRect& designFrame;
+        QLabel* value;
+        const TwipsRect& designValue;
+        QLabel* cover;
+    };
+    const Column columns[] = {
+        {l.numberFrame, design.numberFrame, numberLabel_, kMainDesign.numberLabel, covers_[6]},
+        {l.elapsedFrame, design.elapsedFrame, elapsedLabel_, kMainDesign.elapsedLabel, covers_[1]},
+        {l.testTimeFrame, design.testTimeFrame, testTimeLabel_, kMainDesign.testTimeLabel,
+         covers_[3]},
+        {l.questionTimeFrame, design.questionTimeFrame, questionTimeLabel_,
+         kMainDesign.questionTimeLabel, covers_[2]},
+        {l.rightFrame, design.rightFrame, rightLabel_, kMainDesign.rightLabel, covers_[5]},
+        {l.wrongFrame, design.wrongFrame, wrongLabel_, kMainDesign.wrongLabel, covers_[4]},
+    };
+    for (const Column& c : columns) {
+        const float narrower = std::max(0.0f, c.designFrame.width - c.frame.width);
+        TwipsRect value = c.designValue, cover = kMainDesign.cover;
+        value.width = std::max(0.0f, value.width - narrower);
+        cover.width = std::max(0.0f, cover.width - narrower);
+        place(c.value, value);
+        place(c.cover, cover);
+    }
 }
 
 void TestWindow::resizeEvent(QResizeEvent* event) {

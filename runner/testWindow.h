@@ -24,6 +24,7 @@ class Desktop;
 
 namespace runner {
 
+struct MainLayout;
 struct TwipsRect;
 
 class TestWindow : public QWidget {
@@ -101,6 +102,7 @@ protected:
 private:
     void nameForScreenReaders();
     void setTabChain();
+    void layOutCounterValues(const MainLayout& l);
     // Chooses variant k from the keyboard as a click on its mark does, and
     // puts the keyboard focus on the mark.
     void chooseFromKeyboard(int k);

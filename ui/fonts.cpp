@@ -2,6 +2,8 @@
 #include "fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <system_error>
 
 namespace ui {
 
@@ -31,6 +33,15 @@ QStringList fontFallbacks(const QString& family) {
         if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
             return f.faces;
     return {};
+}
+
+std::future<void> readFontsAhead() {
+    try {
+        // The font database is the process's, behind its own lock.
+        return std::async(std::launch::async, [] { QFontDatabase::families(); });
+    } catch (const std::system_error&) {
+        return {}; // no thread to spare: the window reads the fonts itself
+    }
 }
 
 void installFontFallbacks() {

@@ -6,6 +6,7 @@
 // italic).
 #include <QString>
 #include <QStringList>
+#include <future>
 
 namespace ui {
 
@@ -14,5 +15,11 @@ QStringList fontFallbacks(const QString& family);
 
 // Registers fontFallbacks for every face the windows name as Qt's substitutes.
 void installFontFallbacks();
+
+// Begins reading the system's font list (fontconfig's configuration and
+// fonts) on a thread of its own, once the application exists: the first
+// window needs it only at its first text, and the program's own start runs
+// meanwhile. Kept until the application ends, which waits for it.
+std::future<void> readFontsAhead();
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -18,6 +19,12 @@ QPoint centredTopLeft(const QSize& outer, const QRect& target, const QRect& avai
     };
     return {place(outer.width(), target.x(), target.width(), available.x(), available.width()),
             place(outer.height(), target.y(), target.height(), available.y(), available.height())};
+}
+
+QSize fittedSize(const QSize& size, const QSize& minimum, const QRect& available,
+                 const QMargins& frame) {
+    const QSize room = available.size().shrunkBy(frame).expandedTo(minimum);
+    return size.boundedTo(room);
 }
 
 namespace {
@@ -48,17 +55,34 @@ QMargins expectedFrame(const QWidget& window, const QWidget* owner) {
     return {};
 }
 
+const QScreen* screenFor(const QWidget& window, const QWidget* owner) {
+    const QScreen* screen = owner && owner->isVisible() ? owner->screen() : window.screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// A window larger than the screen's available area (a small screen, a large
+// scale) is cut to it, so that none of it opens out of reach.
+void fitWithin(QWidget& window, const QScreen& screen, const QMargins& frame) {
+    // At a fractional scale the frame's logical size is rounded: a pixel is
+    // kept spare each way, so that the frame never ends one past the screen.
+    const qreal scale = screen.devicePixelRatio();
+    const QMargins spare = scale == std::floor(scale) ? QMargins() : QMargins(0, 0, 1, 1);
+    const QSize fitted =
+        fittedSize(window.size(), window.minimumSize(), screen.availableGeometry(), frame + spare);
+    if (fitted != window.size())
+        window.resize(fitted);
+}
+
 // Returns the outer size the window was placed with.
 QSize place(QWidget& window, const QWidget* owner) {
     const bool onOwner = owner && owner->isVisible();
-    const QScreen* screen = onOwner ? owner->screen() : window.screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = screenFor(window, owner);
     if (!screen)
         return window.size();
     const QRect available = screen->availableGeometry();
     const QRect target = onOwner ? owner->frameGeometry() : available;
     const QMargins frame = expectedFrame(window, owner);
+    fitWithin(window, *screen, frame);
     const QSize outer = window.size().grownBy(frame);
     // A window's position is that of its frame.
     window.move(centredTopLeft(outer, target, available));
@@ -112,6 +136,11 @@ private:
 };
 
 } // namespace
+
+void fitToScreen(QWidget& window, const QWidget* owner) {
+    if (const QScreen* screen = screenFor(window, owner))
+        fitWithin(window, *screen, expectedFrame(window, owner));
+}
 
 void centreWindow(QWidget& window, const QWidget* owner) {
     const QSize outer = place(window, owner);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layout.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -119,4 +120,44 @@ TEST(MainLayout, HeightGoesAQuarterToTheQuestionThreeQuartersToTheAnswers) {
     EXPECT_NEAR(tall.variantFrameD.top - low.variantFrameD.top, 3 * 180, 0.01);
     EXPECT_NEAR(tall.numberFrame.top - low.numberFrame.top, extra, 0.01);
     EXPECT_NEAR(tall.cancelButton.top - low.cancelButton.top, extra, 0.01);
+}
+
+// Below the width the counter row was designed for (a window cut to a small
+// screen) the counter columns narrow: the hint icon and both buttons stay
+// inside the window and clear of them and of each other. From that width on
+// the columns stay as designed.
+TEST(MainLayout, ANarrowWindowNarrowsTheCountersAndKeepsTheButtonsClear) {
+    const MainLayout design = at(9375, 6900);
+    for (const float W : {9030.0f, 8000.0f, 7000.0f, 6405.0f}) {
+        SCOPED_TRACE(W);
+        const MainLayout l = at(W, 5600);
+        const TwipsRect* const columns[] = {&l.numberFrame,       &l.elapsedFrame, &l.testTimeFrame,
+                                            &l.questionTimeFrame, &l.rightFrame,   &l.wrongFrame};
+        float countersRight = 0;
+        for (const TwipsRect* c : columns) {
+            EXPECT_GT(c->width, 0);
+            countersRight = std::max(countersRight, c->left + c->width);
+        }
+        EXPECT_LE(countersRight + 120, l.hintIcon.left + 0.01f);
+        EXPECT_LE(l.hintIcon.left + l.hintIcon.width + 120, l.nextButton.left + 0.01f);
+        for (const TwipsRect* b : {&l.nextButton, &l.cancelButton}) {
+            EXPECT_NEAR(b->left + b->width, W - 120, 0.01);
+            EXPECT_LE(b->top + b->height, 5600);
+        }
+        // The columns keep their order and gaps, narrowed alike.
+        EXPECT_NEAR(l.testTimeFrame.width, l.numberFrame.width, 0.01);
+        EXPECT_LT(l.numberFrame.left + l.numberFrame.width, l.testTimeFrame.left);
+        if (W == 9030.0f) {
+            expectRect(l.rightFrame,
+                       {design.rightFrame.left, l.rightFrame.top, design.rightFrame.width,
+                        design.rightFrame.height},
+                       "FrameTrue");
+            expectRect(l.hintIcon,
+                       {design.hintIcon.left, l.hintIcon.top, design.hintIcon.width,
+                        design.hintIcon.height},
+                       "Image3");
+        } else {
+            EXPECT_LT(l.rightFrame.width, design.rightFrame.width);
+        }
+    }
 }

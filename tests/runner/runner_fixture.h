@@ -6,6 +6,7 @@
 #include "runnerState.h"
 #include "runnerWindows.h"
 #include "scripted_desktop.h"
+#include "startWindow.h"
 #include "testfs.h"
 #include "windowText.h"
 
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <utility>
 
 namespace runnertest {
@@ -70,12 +72,24 @@ protected:
     // The suite's folder in the user's data folder.
     std::filesystem::path userFolder() const { return userData / "quiz-suite"; }
 
-    // The open (visible) top-level window named name, or null.
+    // The open (visible) top-level window named name, or null. A start
+    // window has listed its topics: the list fills as it shows.
     template <class W> W* window(const char* name) const {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String(name) && w->isVisible())
-                return dynamic_cast<W*>(w);
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
+                auto* found = dynamic_cast<W*>(w);
+                if constexpr (std::is_same_v<W, runner::StartWindow>)
+                    if (found)
+                        waitForTopics(*found);
+                return found;
+            }
         return nullptr;
+    }
+    // Until the start window's topic listing has ended (10 s at most).
+    static void waitForTopics(runner::StartWindow& w) {
+        const QPointer<runner::StartWindow> kept(&w);
+        if (!QTest::qWaitFor([&] { return !kept || !kept->listing(); }, 10000))
+            ADD_FAILURE() << "the topic listing did not end";
     }
     bool anyWindowOpen() const {
         for (QWidget* w : QApplication::topLevelWidgets())

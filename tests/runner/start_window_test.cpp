@@ -142,6 +142,76 @@ TEST_F(StartWindowTest, ListsTopicsByTheirHeaderAndTitle) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+// Many topics come in batches from the reading threads: the window shows
+// first, and the list fills in name order, each title with its own file; a
+// failure far down the folder stops the list there.
+TEST_F(StartWindowTest, AFolderOfManyTopicsFillsTheListInBatchesAfterTheWindowShows) {
+    struct Case {
+        const char* name;
+        int topics;
+        int brokenAt; // the header with nothing after it, or -1
+    };
+    const Case cases[] = {{"many topics", 2000, -1}, {"a failure after 1500 topics", 2000, 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        std::filesystem::remove_all(tests());
+        QStringList titles, files;
+        for (int i = 0; i < c.topics; ++i) {
+            const std::string file = "t" + std::to_string(10000 + i) + ".bse";
+            if (i == c.brokenAt) {
+                writeTopic(file, kHeader);
+                continue;
+            }
+            // Every third file is no base and stays out of the list.
+            const bool base = i % 3 != 1;
+            writeTopic(file, lines({base ? kHeader : "text", "T=Тема " + std::to_string(i)}));
+            if (base && (c.brokenAt < 0 || i < c.brokenAt)) {
+                titles << QStringLiteral("Тема %1").arg(i);
+                files << QString::fromStdString(file);
+            }
+        }
+        windows.showStart();
+        StartWindow* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmChose") && w->isVisible())
+                shown = dynamic_cast<StartWindow*>(w);
+        ASSERT_NE(shown, nullptr); // shown before the list has been read
+        StartWindow* w = window<StartWindow>("frmChose");
+        ASSERT_EQ(w, shown);
+        EXPECT_FALSE(w->listing());
+        EXPECT_EQ(topics(w), titles);
+        QStringList listedFiles;
+        for (const QString& f : w->TopicFiles)
+            listedFiles << f;
+        EXPECT_EQ(listedFiles, files);
+        EXPECT_EQ(w->topicBox_->currentIndex(), 0);
+        EXPECT_EQ(w->acceptButton_->isEnabled(), c.brokenAt < 0);
+        ASSERT_EQ(desktop.messages.size(), c.brokenAt < 0 ? 0u : 1u);
+        if (c.brokenAt >= 0) {
+            EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("t11500.bse")));
+        }
+    }
+}
+
+// Closing the window while its list is read ends the program at once; the
+// reading threads stop with it.
+TEST_F(StartWindowTest, ClosingTheWindowWhileTheListFillsEndsTheProgram) {
+    for (int i = 0; i < 3000; ++i)
+        writeTopic("t" + std::to_string(10000 + i) + ".bse", lines({kHeader, "T=Тема"}));
+    windows.showStart();
+    StartWindow* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("frmChose") && top->isVisible())
+            w = dynamic_cast<StartWindow*>(top);
+    ASSERT_NE(w, nullptr);
+    const QPointer<StartWindow> kept(w);
+    w->closeButton_->click();
+    EXPECT_EQ(desktop.endCount, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+}
+
 TEST_F(StartWindowTest, EachOfTwoBasesWithOneTitleOpensItsOwnFile) {
     writeTopic("one.bse", baseWith({question("Q", 1)}, "Тема"));
     writeTopic("two.bse", baseWith({question("Q", 1), question("Q", 1)}, "Тема"));

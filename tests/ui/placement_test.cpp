@@ -95,3 +95,25 @@ TEST(CentreWindow, ABorderlessWindowReportedAtTheCornerIsPutBack) {
 }
 
 } // namespace
+
+// A window opens no larger than the screen's available area, its frame
+// included, but never below its own minimum size.
+TEST(FittedSize, Table) {
+    const struct {
+        const char* name;
+        QSize size, minimum;
+        QRect available;
+        QMargins frame;
+        QSize fitted;
+    } cases[] = {
+        {"fits", {625, 460}, {0, 0}, {0, 0, 1024, 768}, {4, 24, 4, 4}, {625, 460}},
+        {"800 x 600 at 150 %", {625, 460}, {420, 310}, {0, 0, 533, 400}, {3, 19, 3, 3}, {527, 378}},
+        {"too wide only", {900, 500}, {0, 0}, {0, 0, 800, 600}, {0, 0, 0, 0}, {800, 500}},
+        {"kept at its minimum", {625, 460}, {600, 450}, {0, 0, 533, 400}, {0, 0, 0, 0}, {600, 450}},
+        {"a panel takes the top", {442, 215}, {0, 0}, {0, 30, 400, 200}, {0, 0, 0, 0}, {400, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::fittedSize(c.size, c.minimum, c.available, c.frame), c.fitted);
+    }
+}
