@@ -48,20 +48,9 @@ std::string shownDate(const std::string& iso) {
            iso.substr(11, 8);
 }
 
+// The journal's own word, so that the page and the spreadsheet say the same.
 std::string endedText(const std::optional<Ended>& e) {
-    if (!e)
-        return "—";
-    switch (*e) {
-    case Ended::Finished:
-        return "завершён";
-    case Ended::Time:
-        return "истекло время";
-    case Ended::Cancelled:
-        return "прерван";
-    case Ended::Interrupted:
-        return "оборван";
-    }
-    return "—";
+    return e ? std::string(endedWord(*e)) : "—";
 }
 
 bool offered(const std::string& variant) {
@@ -196,9 +185,9 @@ void summary(std::string& out, const TopicStats& t) {
     row("Файл базы", t.base.empty() ? "—" : htmlEscape(t.base));
     row("Засчитано прохождений", std::to_string(t.scored));
     if (t.cancelled)
-        row("Прервано", std::to_string(t.cancelled));
+        row("Остановлено учеником", std::to_string(t.cancelled));
     if (t.interrupted)
-        row("Оборвано (программа остановилась)", std::to_string(t.interrupted));
+        row("Прервано (программа остановилась)", std::to_string(t.interrupted));
     row("Средний результат", t.scored ? percentText(t.mean) : "—");
     row("Медиана", t.scored ? percentText(t.median) : "—");
     row("Надёжность (KR-20)", t.kr20 ? figureText(*t.kr20)

@@ -378,8 +378,8 @@ TEST(Report, InterruptedRunsAndLostFocusAreShownApartFromTheScores) {
     ASSERT_EQ(bsetool({"report", path, "-o", page}).status, 0);
     const std::string html = testfs::readBytes(page);
     EXPECT_NE(html.find("<th>Засчитано прохождений</th><td>1</td>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<th>Оборвано (программа остановилась)</th><td>1</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>оборван</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>Прервано (программа остановилась)</th><td>1</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>прерван</td>"), std::string::npos);
     EXPECT_NE(html.find("<tr><td>Аня</td><td class=\"num\">1</td><td class=\"num\">2</td>"
                         "<td class=\"num\">0:01:05</td></tr>"),
               std::string::npos);
