@@ -508,7 +508,7 @@ std::span<const Command> resultsCommands() {
          "                  DIR or in Tests/ beside the journal; the filters as for results;\n"
          "                  the figures count every run, each topic's table lists the\n"
          "                  newest 3 runs of each learner; from a results server (a\n"
-         "                  postgresql:// URI or --db CONNINFO) with the figures computed there\n",
+         "                  postgresql:// URI or --db CONNINFO) with the counts made there\n",
          report},
     };
     return commands;
