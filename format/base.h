@@ -180,6 +180,34 @@ Result<void> checkTexts(const BaseData& data);
 Result<void> saveBase(const std::filesystem::path& path, const BaseData& data);
 Result<void> writeFreshBase(const std::filesystem::path& path);
 
+// A save made question by question, so that a long import never holds all its
+// records: each record goes to an unnamed scratch file as it is added, and
+// finish() writes the head, the records and the flags to a temporary that
+// replaces path as saveBase does. Nothing is written to path without finish().
+class BaseWriter {
+public:
+    explicit BaseWriter(std::filesystem::path path);
+    ~BaseWriter();
+    BaseWriter(const BaseWriter&) = delete;
+    BaseWriter& operator=(const BaseWriter&) = delete;
+
+    // Refuses (CannotWrite) a text saveBase refuses, naming it as checkTexts does.
+    Result<void> add(const BaseData::Record& record);
+    std::size_t count() const { return count_; }
+    // The base of head's title, limits and flags with the records added (head's
+    // own questions are not written); fails as saveBase does.
+    Result<void> finish(const BaseData& head);
+
+private:
+    bool flush();
+
+    std::filesystem::path path_;
+    std::string buffer_;
+    int scratch_ = -1;
+    int error_ = 0; // errno of the first failed write to the scratch file
+    std::size_t count_ = 0;
+};
+
 // The largest file the readers take (1 GiB): far beyond any base, and small
 // enough to hold in memory with its index.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;

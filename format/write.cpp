@@ -398,24 +398,29 @@ Error markerIn(const std::string& where) {
                  0};
 }
 
+// The record's first text that holds the marker, named for question number i + 1.
+Result<void> checkRecord(const BaseData::Record& q, std::size_t i) {
+    static constexpr const char* kAnswerNames[] = {"вариант а)", "вариант б)", "вариант в)",
+                                                   "вариант г)"};
+    const auto number = [&] { return "вопрос " + std::to_string(i + 1); };
+    if (holdsMarker(q.question))
+        return markerIn(number() + ", текст вопроса");
+    for (int k = 0; k < 4; ++k)
+        if (holdsMarker(q.answers[k]))
+            return markerIn(number() + ", " + kAnswerNames[k]);
+    if (holdsMarker(q.hint))
+        return markerIn(number() + ", подсказка");
+    return {};
+}
+
 } // namespace
 
 Result<void> checkTexts(const BaseData& data) {
     if (holdsMarker(data.title))
         return markerIn("название базы");
-    static constexpr const char* kAnswerNames[] = {"вариант а)", "вариант б)", "вариант в)",
-                                                   "вариант г)"};
-    for (std::size_t i = 0; i < data.questions.size(); ++i) {
-        const BaseData::Record& q = data.questions[i];
-        const std::string number = "вопрос " + std::to_string(i + 1);
-        if (holdsMarker(q.question))
-            return markerIn(number + ", текст вопроса");
-        for (int k = 0; k < 4; ++k)
-            if (holdsMarker(q.answers[k]))
-                return markerIn(number + ", " + kAnswerNames[k]);
-        if (holdsMarker(q.hint))
-            return markerIn(number + ", подсказка");
-    }
+    for (std::size_t i = 0; i < data.questions.size(); ++i)
+        if (Result<void> checked = checkRecord(data.questions[i], i); !checked)
+            return checked;
     return {};
 }
 
@@ -432,6 +437,115 @@ Result<void> saveBase(const fs::path& path, const BaseData& data) {
 
 Result<void> writeFreshBase(const fs::path& path) {
     return writeFileAtomically(path, freshBaseBytes());
+}
+
+namespace {
+
+// An unnamed file for the records of a BaseWriter: beside the base where the
+// file system allows, so that copying it is cheap, else in the temporary folder.
+int openScratch(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::open(fs::temp_directory_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd;
+}
+
+// Copies the first size bytes of from to the end of to: in the kernel where
+// it can, else through a buffer.
+bool copyScratch(int from, int to, std::uint64_t size) {
+    off_t at = 0;
+    while (static_cast<std::uint64_t>(at) < size) {
+        const ssize_t n =
+            ::copy_file_range(from, &at, to, nullptr,
+                              static_cast<std::size_t>(size - static_cast<std::uint64_t>(at)), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return n == 0 ? (errno = EIO, false) : false;
+        std::string chunk(kPiece, '\0');
+        while (static_cast<std::uint64_t>(at) < size) {
+            const ssize_t r = ::pread(from, chunk.data(), chunk.size(), at);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return r == 0 ? (errno = EIO, false) : false;
+            if (!writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(r))))
+                return false;
+            at += r;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BaseWriter::BaseWriter(fs::path path) : path_(std::move(path)) {
+    buffer_.reserve(kPiece);
+}
+
+BaseWriter::~BaseWriter() {
+    if (scratch_ >= 0)
+        ::close(scratch_);
+}
+
+bool BaseWriter::flush() {
+    if (buffer_.empty() || error_)
+        return !error_;
+    if (scratch_ < 0) {
+        const fs::path folder = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+        scratch_ = openScratch(folder);
+        if (scratch_ < 0) {
+            error_ = errno;
+            return false;
+        }
+    }
+    if (!writeAll(scratch_, buffer_)) {
+        error_ = errno;
+        return false;
+    }
+    buffer_.clear();
+    return true;
+}
+
+Result<void> BaseWriter::add(const BaseData::Record& record) {
+    if (Result<void> checked = checkRecord(record, count_); !checked) {
+        Error e = checked.error();
+        e.path = path_;
+        return e;
+    }
+    const RecordBytes bytes(record);
+    const std::size_t size = bytes.size();
+    if (buffer_.size() + size > kPiece && !flush())
+        return systemError(Failure::CannotWrite, path_, error_);
+    const std::size_t used = buffer_.size();
+    buffer_.resize(used + size);
+    bytes.put(buffer_.data() + used);
+    ++count_;
+    return {};
+}
+
+Result<void> BaseWriter::finish(const BaseData& head) {
+    if (holdsMarker(head.title)) {
+        Error e = markerIn("название базы");
+        e.path = path_;
+        return e;
+    }
+    if (error_)
+        return systemError(Failure::CannotWrite, path_, error_);
+    return replaceAtomically(path_, [&](int fd) {
+        std::uint64_t staged = 0;
+        if (scratch_ >= 0) {
+            struct stat st {};
+            if (::fstat(scratch_, &st) != 0)
+                return false;
+            staged = static_cast<std::uint64_t>(st.st_size);
+        }
+        return writeAll(fd, headBytes(head)) &&
+               (staged == 0 || copyScratch(scratch_, fd, staged)) && writeAll(fd, buffer_) &&
+               writeAll(fd, flagBytes(head.flags));
+    });
 }
 
 } // namespace bse

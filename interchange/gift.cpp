@@ -164,10 +164,9 @@ private:
     void category(std::string_view rest) {
         const std::size_t eol = rest.find('\n');
         if (eol != std::string_view::npos && !text::trim(rest.substr(eol + 1)).empty())
-            out_.notes.push_back(
-                {origin_.line,
-                 "warning: text after $CATEGORY: in the same block ignored (a blank line "
-                 "must follow the category)"});
+            reading::note(out_, {origin_.line,
+                                 "warning: text after $CATEGORY: in the same block ignored (a "
+                                 "blank line must follow the category)"});
         if (!out_.category)
             if (auto name = reading::categoryName(text::trim(rest.substr(0, eol))))
                 out_.category = std::move(*name);
@@ -310,8 +309,9 @@ private:
 
 } // namespace
 
-Parsed readGift(std::string_view utf8) {
-    Parsed out;
+namespace reading {
+
+void readGift(std::string_view utf8, Parsed& out) {
     GiftReader reader(out);
     std::vector<std::string_view> block;
     std::size_t first = 0;
@@ -320,7 +320,8 @@ Parsed readGift(std::string_view utf8) {
             reader.block(first, block);
         block.clear();
     };
-    for (const reading::Line& l : reading::splitLines(utf8)) {
+    Line l{};
+    for (Lines lines(utf8); lines.next(l);) {
         const std::string_view t = text::trim(l.text);
         if (t.rfind("//", 0) == 0 && !out.settings)
             out.settings = readSettingsComment(t.substr(2));
@@ -334,6 +335,13 @@ Parsed readGift(std::string_view utf8) {
         block.push_back(t);
     }
     flush();
+}
+
+} // namespace reading
+
+Parsed readGift(std::string_view utf8) {
+    Parsed out;
+    reading::readGift(utf8, out);
     return out;
 }
 

@@ -127,7 +127,9 @@ private:
 
 } // namespace
 
-bse::Result<Parsed> readMoodleXml(std::string_view utf8) {
+namespace reading {
+
+bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out) {
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer(
         utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8);
@@ -140,7 +142,6 @@ bse::Result<Parsed> readMoodleXml(std::string_view utf8) {
     const pugi::xml_node quiz = doc.child("quiz");
     if (!quiz)
         return bse::Error{bse::Failure::FormatError, 1, {}, "no <quiz> element", 0};
-    Parsed out;
     for (const pugi::xml_node& c : quiz.children())
         if (c.type() == pugi::node_comment && !out.settings)
             out.settings = readSettingsComment(c.value());
@@ -151,6 +152,15 @@ bse::Result<Parsed> readMoodleXml(std::string_view utf8) {
         reader.question(q, end < 0 ? utf8.size() : static_cast<std::size_t>(end));
         q = next;
     }
+    return {};
+}
+
+} // namespace reading
+
+bse::Result<Parsed> readMoodleXml(std::string_view utf8) {
+    Parsed out;
+    if (bse::Result<void> read = reading::readMoodleXml(utf8, out); !read)
+        return read.error();
     return out;
 }
 

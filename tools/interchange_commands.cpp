@@ -218,12 +218,30 @@ int import(int argc, char** argv) {
         summary(none);
         return 1;
     }
-    interchange::ImportResult r = interchange::importBase(*format, sources, options);
+    // Each record goes to the base as it is made; the base is written only
+    // when the whole import allows it, replacing OUT at once.
+    struct Streamed final : interchange::ImportSink {
+        explicit Streamed(const std::string& out) : writer(out) {}
+        bse::Result<void> record(bse::BaseData::Record&& r) override {
+            bse::Result<void> added = writer.add(r);
+            if (!added && !failure)
+                failure = added.error().detail;
+            return added;
+        }
+        void message(interchange::Message&& m) override {
+            std::cerr << interchange::messageLine(m) << '\n';
+        }
+        bse::BaseWriter writer;
+        std::optional<std::string> failure;
+    } streamed(*out);
+    interchange::ImportResult r = interchange::importBase(*format, sources, options, streamed);
     sources.clear();
-    for (const interchange::Message& m : r.messages)
-        std::cerr << interchange::messageLine(m) << '\n';
+    if (streamed.failure && r.noBase == *streamed.failure) {
+        say(*out, 0, "cannot be written: " + *streamed.failure);
+        r.noBase = *out + " could not be written";
+    }
     if (r.base) {
-        if (const auto saved = bse::saveBase(*out, *r.base); !saved) {
+        if (const auto saved = streamed.writer.finish(*r.base); !saved) {
             say(*out, 0, "cannot be written: " + saved.error().detail);
             r.base.reset();
             r.noBase = *out + " could not be written";
