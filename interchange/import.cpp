@@ -6,6 +6,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace interchange {
@@ -40,8 +41,12 @@ public:
         for (std::size_t i = 0; i < utf8.size();) {
             const std::size_t start = i;
             const char32_t c = text::next(utf8, i);
-            if (const auto b = bse::cp1251FromCodePoint(c)) {
-                out += *b;
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+                continue;
+            }
+            if (const int b = byteOf(c); b >= 0) {
+                out += static_cast<char>(b);
                 continue;
             }
             lacks.push_back(
@@ -55,6 +60,19 @@ public:
     bool lossy() const { return lossy_; }
 
 private:
+    // The code page's byte of c, or -1: a table of the Basic Multilingual
+    // Plane, made once, since the lookup runs for every character.
+    static int byteOf(char32_t c) {
+        static const std::vector<std::int16_t> table = [] {
+            std::vector<std::int16_t> t(0x10000, -1);
+            for (char32_t k = 0; k < 0x10000; ++k)
+                if (const auto b = bse::cp1251FromCodePoint(k))
+                    t[k] = static_cast<std::int16_t>(static_cast<unsigned char>(*b));
+            return t;
+        }();
+        return c < 0x10000 ? table[c] : -1;
+    }
+
     bool lossy_;
 };
 
