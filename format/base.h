@@ -180,16 +180,37 @@ Result<void> checkTexts(const BaseData& data);
 Result<void> saveBase(const std::filesystem::path& path, const BaseData& data);
 Result<void> writeFreshBase(const std::filesystem::path& path);
 
+// A file written piece by piece and put in place at once: the pieces go to an
+// unnamed scratch file as they come, and commit() writes head, the pieces and
+// tail to a temporary that replaces path as writeFileAtomically does. Nothing
+// is written to path without commit().
+class StagedFile {
+public:
+    explicit StagedFile(std::filesystem::path path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // A failure (CannotWrite) is that of the scratch file; later ones repeat it.
+    Result<void> append(std::string_view bytes);
+    Result<void> commit(std::string_view head = {}, std::string_view tail = {});
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    bool flush();
+
+    std::filesystem::path path_;
+    std::string buffer_;
+    int scratch_ = -1;
+    int error_ = 0; // errno of the first failed write to the scratch file
+};
+
 // A save made question by question, so that a long import never holds all its
-// records: each record goes to an unnamed scratch file as it is added, and
-// finish() writes the head, the records and the flags to a temporary that
-// replaces path as saveBase does. Nothing is written to path without finish().
+// records: a StagedFile of the records, headed at finish() by the title and
+// limits, which may be known only then.
 class BaseWriter {
 public:
-    explicit BaseWriter(std::filesystem::path path);
-    ~BaseWriter();
-    BaseWriter(const BaseWriter&) = delete;
-    BaseWriter& operator=(const BaseWriter&) = delete;
+    explicit BaseWriter(std::filesystem::path path) : file_(std::move(path)) {}
 
     // Refuses (CannotWrite) a text saveBase refuses, naming it as checkTexts does.
     Result<void> add(const BaseData::Record& record);
@@ -199,12 +220,8 @@ public:
     Result<void> finish(const BaseData& head);
 
 private:
-    bool flush();
-
-    std::filesystem::path path_;
-    std::string buffer_;
-    int scratch_ = -1;
-    int error_ = 0; // errno of the first failed write to the scratch file
+    StagedFile file_;
+    std::string record_;
     std::size_t count_ = 0;
 };
 

@@ -481,16 +481,14 @@ bool copyScratch(int from, int to, std::uint64_t size) {
 
 } // namespace
 
-BaseWriter::BaseWriter(fs::path path) : path_(std::move(path)) {
-    buffer_.reserve(kPiece);
-}
+StagedFile::StagedFile(fs::path path) : path_(std::move(path)) {}
 
-BaseWriter::~BaseWriter() {
+StagedFile::~StagedFile() {
     if (scratch_ >= 0)
         ::close(scratch_);
 }
 
-bool BaseWriter::flush() {
+bool StagedFile::flush() {
     if (buffer_.empty() || error_)
         return !error_;
     if (scratch_ < 0) {
@@ -509,29 +507,16 @@ bool BaseWriter::flush() {
     return true;
 }
 
-Result<void> BaseWriter::add(const BaseData::Record& record) {
-    if (Result<void> checked = checkRecord(record, count_); !checked) {
-        Error e = checked.error();
-        e.path = path_;
-        return e;
-    }
-    const RecordBytes bytes(record);
-    const std::size_t size = bytes.size();
-    if (buffer_.size() + size > kPiece && !flush())
+Result<void> StagedFile::append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kPiece && !flush())
         return systemError(Failure::CannotWrite, path_, error_);
-    const std::size_t used = buffer_.size();
-    buffer_.resize(used + size);
-    bytes.put(buffer_.data() + used);
-    ++count_;
+    if (buffer_.capacity() < kPiece)
+        buffer_.reserve(kPiece);
+    buffer_.append(bytes);
     return {};
 }
 
-Result<void> BaseWriter::finish(const BaseData& head) {
-    if (holdsMarker(head.title)) {
-        Error e = markerIn("название базы");
-        e.path = path_;
-        return e;
-    }
+Result<void> StagedFile::commit(std::string_view head, std::string_view tail) {
     if (error_)
         return systemError(Failure::CannotWrite, path_, error_);
     return replaceAtomically(path_, [&](int fd) {
@@ -542,10 +527,32 @@ Result<void> BaseWriter::finish(const BaseData& head) {
                 return false;
             staged = static_cast<std::uint64_t>(st.st_size);
         }
-        return writeAll(fd, headBytes(head)) &&
-               (staged == 0 || copyScratch(scratch_, fd, staged)) && writeAll(fd, buffer_) &&
-               writeAll(fd, flagBytes(head.flags));
+        return writeAll(fd, head) && (staged == 0 || copyScratch(scratch_, fd, staged)) &&
+               writeAll(fd, buffer_) && writeAll(fd, tail);
     });
 }
 
+Result<void> BaseWriter::add(const BaseData::Record& record) {
+    if (Result<void> checked = checkRecord(record, count_); !checked) {
+        Error e = checked.error();
+        e.path = file_.path();
+        return e;
+    }
+    const RecordBytes bytes(record);
+    record_.resize(bytes.size());
+    bytes.put(record_.data());
+    if (Result<void> added = file_.append(record_); !added)
+        return added;
+    ++count_;
+    return {};
+}
+
+Result<void> BaseWriter::finish(const BaseData& head) {
+    if (holdsMarker(head.title)) {
+        Error e = markerIn("название базы");
+        e.path = file_.path();
+        return e;
+    }
+    return file_.commit(headBytes(head), flagBytes(head.flags));
+}
 } // namespace bse

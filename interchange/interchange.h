@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -191,6 +192,12 @@ struct Output {
 Output writeGift(const Test& test);
 Output writeAiken(const Test& test);
 Output writeMoodleXml(const Test& test);
+// The export of a base in one pass: each question made UTF-8 and written as it
+// comes, the text handed to put in pieces, the first once a question is
+// written, so that nothing is put when none could be. Writing stops when put
+// returns false. The output's text is empty, its notes and count as above.
+Output exportBase(Format format, const bse::Base& base,
+                  const std::function<bool(std::string_view)>& put);
 
 // The random order of shuffles and printed versions: the same seed gives the
 // same draws on every machine.

@@ -293,23 +293,51 @@ int exportBase(int argc, char** argv) {
     const auto base = readBase(name);
     if (!base)
         return 1;
-    const interchange::Test test = interchange::testFromBase(*base);
+    const auto out = a.value("-o");
     interchange::Output o;
-    if (html)
-        o = interchange::writeHtml(test, page);
-    else if (*format == interchange::Format::Gift)
-        o = interchange::writeGift(test);
-    else if (*format == interchange::Format::Aiken)
-        o = interchange::writeAiken(test);
-    else
-        o = interchange::writeMoodleXml(test);
+    if (html) {
+        o = interchange::writeHtml(interchange::testFromBase(*base), page);
+    } else {
+        // One pass: each question is written as it is made, to a staged file
+        // that replaces OUT at the end, or to standard output.
+        std::optional<bse::StagedFile> staged;
+        std::optional<std::string> failure;
+        if (out)
+            staged.emplace(*out);
+        o = interchange::exportBase(*format, *base, [&](std::string_view piece) {
+            if (!staged) {
+                std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                return bool(std::cout);
+            }
+            if (const auto added = staged->append(piece); !added) {
+                failure = added.error().detail;
+                return false;
+            }
+            return true;
+        });
+        for (const interchange::Note& n : o.notes)
+            std::cerr << interchange::messageLine({name, n}) << '\n';
+        if (o.written == 0) {
+            say(name, 0, "no question could be written; nothing written");
+            return 1;
+        }
+        if (staged && !failure)
+            if (const auto committed = staged->commit(); !committed)
+                failure = committed.error().detail;
+        if (failure) {
+            say(*out, 0, "cannot be written: " + *failure);
+            return 1;
+        }
+        std::cout << std::flush;
+        return 0;
+    }
     for (const interchange::Note& n : o.notes)
         std::cerr << interchange::messageLine({name, n}) << '\n';
     if (o.written == 0) {
         say(name, 0, "no question could be written; nothing written");
         return 1;
     }
-    if (const auto out = a.value("-o")) {
+    if (out) {
         if (const auto written = bse::writeFileAtomically(*out, o.text); !written) {
             say(*out, 0, "cannot be written: " + written.error().detail);
             return 1;
