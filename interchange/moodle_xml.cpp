@@ -386,6 +386,10 @@ bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out) {
     }
 }
 
+bse::Result<void> readMoodleXmlWhole(std::string_view utf8, Parsed& out) {
+    return readWhole(utf8, out, 0);
+}
+
 } // namespace reading
 
 bse::Result<Parsed> readMoodleXml(std::string_view utf8) {

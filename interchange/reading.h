@@ -31,6 +31,9 @@ private:
 void readGift(std::string_view utf8, Parsed& out);
 void readAiken(std::string_view utf8, Parsed& out);
 bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out);
+// The parse of the whole document that the XML reader falls back on where it
+// is unsure of the document's shape, for checks that both read alike.
+bse::Result<void> readMoodleXmlWhole(std::string_view utf8, Parsed& out);
 
 // The last name of a Moodle category path such as "$course$/top/Physics/Optics"
 // ("//" stands for a "/" inside a name; context names and "top" left out).
