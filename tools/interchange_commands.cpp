@@ -120,7 +120,12 @@ std::optional<std::uint64_t> number(const std::string& s, std::uint64_t min, std
 // blocks the tool; "-" is standard input. The reason when it cannot be read.
 std::optional<std::string> readInput(const std::string& name, std::string& bytes) {
     if (name == "-") {
-        // Standard input has the files' limit, so that an endless pipe stops.
+        // Standard input has the files' limit, so that an endless pipe stops;
+        // a file behind it is read into room of its size at once.
+        struct stat in {};
+        if (::fstat(0, &in) == 0 && S_ISREG(in.st_mode) && in.st_size > 0 &&
+            static_cast<std::uint64_t>(in.st_size) <= bse::kMaxFileBytes)
+            bytes.reserve(static_cast<std::size_t>(in.st_size) + 1);
         char chunk[1 << 16];
         while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
             bytes.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
