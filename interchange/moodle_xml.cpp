@@ -4,6 +4,7 @@
 #include "reading.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <pugixml.hpp>
 
 namespace interchange {
@@ -353,7 +354,8 @@ namespace reading {
 // each question is read once the next one's start (its end) is known.
 bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out) {
     QuizScanner scan(utf8);
-    if (!scan.start())
+    // The parser ends a document at a NUL byte wherever it stands.
+    if (std::memchr(utf8.data(), '\0', utf8.size()) || !scan.start())
         return readWhole(utf8, out, 0);
     XmlReader reader(out, utf8);
     pugi::xml_document doc;

@@ -4,6 +4,7 @@
 #include "cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -232,9 +233,17 @@ std::string oneLine(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     // Runs without a line break are copied whole; a break becomes one space.
+    static constexpr auto kMayBreak = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'\r', '\n', '\v', '\f', '\xC2', '\xE2'})
+            t[c] = true;
+        return t;
+    }();
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        if (!kMayBreak[static_cast<unsigned char>(c)])
+            continue;
         std::size_t more = 0; // the break's bytes after c
         if (c == '\r')
             more = i + 1 < s.size() && s[i + 1] == '\n' ? 1 : 0;

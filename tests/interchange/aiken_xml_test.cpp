@@ -199,22 +199,26 @@ struct Read {
     bool operator==(const Read&) const = default;
 };
 
-Read readXml(const std::string& input) {
-    const auto r = interchange::readInterchange(interchange::Format::MoodleXml, input);
+// The read in parts as readers make it, or with whole the parse of the whole document.
+Read readXml(const std::string& input, bool whole = false) {
+    interchange::Parsed parsed;
+    const bse::Result<void> r = whole ? interchange::reading::readMoodleXmlWhole(input, parsed)
+                                      : interchange::reading::readMoodleXml(input, parsed);
     Read out;
     if (!r) {
         out.error = Note{r.error().line, r.error().detail};
         return out;
     }
-    for (const Item& i : r->items) {
+    const interchange::Parsed* p = &parsed;
+    for (const Item& i : p->items) {
         out.titles.push_back(i.title);
         out.sourceEnds.push_back(static_cast<std::size_t>(input.data() + input.size() -
                                                           (i.source.data() + i.source.size())));
     }
-    out.items = interchange_test::content(r->items);
-    out.notes = r->notes;
-    out.category = r->category;
-    out.settings = r->settings;
+    out.items = interchange_test::content(p->items);
+    out.notes = p->notes;
+    out.category = p->category;
+    out.settings = p->settings;
     return out;
 }
 
@@ -244,6 +248,8 @@ TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
         {"broken after a question", kQuestion + "<question><text></question>\n" + kQuestion},
         {"unclosed at the end", kQuestion + "<question type=\"multichoice\"><name>"},
         {"a processing instruction inside", kQuestion + "<question><?pi x?></question>\n"},
+        {"a NUL byte, where the parser ends the document",
+         kQuestion + "<!-- " + std::string("\0", 1) + " -->\n" + kQuestion},
     };
     for (const Case& c : kXml)
         if (!c.error && c.input.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0) == 0)
@@ -256,6 +262,7 @@ TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
             const std::string plain = head + "\n<quiz>\n" + body + after;
             const std::string whole = head + "<!DOCTYPE quiz>\n<quiz>\n" + body + after;
             const Read parts = readXml(plain);
+            EXPECT_EQ(parts, readXml(plain, true)) << name << " + " << after;
             EXPECT_EQ(parts, readXml(whole)) << name << " + " << after;
             EXPECT_TRUE(!parts.items.empty() || parts.error || !parts.notes.empty())
                 << name << " + " << after;
