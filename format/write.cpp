@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -441,12 +442,21 @@ Result<void> writeFreshBase(const fs::path& path) {
 
 namespace {
 
-// An unnamed file for the records of a BaseWriter: beside the base where the
-// file system allows, so that copying it is cheap, else in the temporary folder.
+// An unnamed file for the pieces of a StagedFile: beside the file where the
+// file system allows, so that copying it is cheap, else in the temporary
+// folder; where unnamed files cannot be made, a named one removed at once.
 int openScratch(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fd = ::open(fs::temp_directory_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (fd < 0 && !ec)
+        fd = ::open(temp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && !ec) {
+        std::string name = (temp / "bse-scratch-XXXXXX").string();
+        fd = ::mkstemp(name.data());
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
     return fd;
 }
 
