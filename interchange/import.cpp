@@ -39,12 +39,14 @@ public:
         std::string out;
         out.reserve(utf8.size());
         for (std::size_t i = 0; i < utf8.size();) {
-            const std::size_t start = i;
-            const char32_t c = text::next(utf8, i);
-            if (c < 0x80) {
-                out += static_cast<char>(c);
+            const auto b0 = static_cast<unsigned char>(utf8[i]);
+            if (b0 < 0x80) {
+                out += static_cast<char>(b0);
+                ++i;
                 continue;
             }
+            const std::size_t start = i;
+            const char32_t c = text::next(utf8, i);
             if (const int b = byteOf(c); b >= 0) {
                 out += static_cast<char>(b);
                 continue;
@@ -230,23 +232,23 @@ public:
         : name_(name), encoder_(encoder), sink_(sink) {}
 
     void item(Item&& item) override {
-        ++read_;
-        if (refused_)
+        ++read;
+        if (refused)
             return;
         if (const auto why = unfit(item)) {
             later_.push_back({name_, {item.line, "skipped: " + *why, item.title}});
-            ++skipped_;
+            ++skipped;
             return;
         }
         auto r = record(item, name_, encoder_, later_);
         if (!r) {
-            ++skipped_;
+            ++skipped;
             return;
         }
         if (bse::Result<void> taken = sink_.record(std::move(*r)); !taken)
-            refused_ = taken.error().detail;
+            refused = taken.error().detail;
         else
-            ++written_;
+            ++written;
     }
     void note(Note&& note) override { notes_.push_back({name_, std::move(note)}); }
 
@@ -260,8 +262,8 @@ public:
         later_.clear();
     }
 
-    std::size_t read_ = 0, written_ = 0, skipped_ = 0;
-    std::optional<std::string> refused_;
+    std::size_t read = 0, written = 0, skipped = 0;
+    std::optional<std::string> refused;
 
 private:
     const std::string& name_;
@@ -311,11 +313,11 @@ ImportResult importEach(Format format, const std::vector<Source>& sources,
         }
         input.finish();
         const Parsed& p = *read;
-        result.skipped += p.skipped + input.skipped_;
-        result.read += p.skipped + input.read_;
-        result.written += input.written_;
-        if (!refused && input.refused_)
-            refused = input.refused_;
+        result.skipped += p.skipped + input.skipped;
+        result.read += p.skipped + input.read;
+        result.written += input.written;
+        if (!refused && input.refused)
+            refused = input.refused;
         if (!category && p.category)
             category = p.category;
         if (!settings && p.settings)

@@ -155,10 +155,10 @@ public:
         for (;;) {
             skipSpace();
             if (at("<?") && nameStart(2)) {
-                if (!skipPast("?>"))
+                if (!skipPast(2, "?>"))
                     return false;
             } else if (at("<!--")) {
-                if (!skipPast("-->"))
+                if (!skipPast(4, "-->"))
                     return false;
             } else if (at("<quiz") && s_.size() > at_ + 5 &&
                        (isSpace(s_[at_ + 5]) || s_[at_ + 5] == '>')) {
@@ -179,7 +179,7 @@ public:
         skipSpace();
         if (at("<!--")) {
             const std::size_t from = at_ + 4;
-            if (!skipPast("-->"))
+            if (!skipPast(4, "-->"))
                 return Step::Unsure;
             part = s_.substr(from, at_ - 3 - from);
             return Step::Comment;
@@ -194,7 +194,7 @@ public:
                 skipSpace();
                 if (at_ == s_.size())
                     return Step::End;
-                if (!at("<!--") || !skipPast("-->"))
+                if (!at("<!--") || !skipPast(4, "-->"))
                     return Step::Unsure;
             }
         }
@@ -223,8 +223,10 @@ private:
         while (at_ < s_.size() && isSpace(s_[at_]))
             ++at_;
     }
-    bool skipPast(std::string_view t) {
-        const std::size_t found = s_.find(t, at_);
+    // Past the end t of the construct that opens here with `open` bytes: the
+    // end is looked for after the opening, which it may not overlap ("<!--->").
+    bool skipPast(std::size_t open, std::string_view t) {
+        const std::size_t found = s_.find(t, at_ + open);
         if (found == std::string_view::npos)
             return false;
         at_ = found + t.size();
@@ -257,13 +259,13 @@ private:
                 return false;
             at_ = lt;
             if (at("<!--")) {
-                if (!skipPast("-->"))
+                if (!skipPast(4, "-->"))
                     return false;
             } else if (at("<![CDATA[")) {
-                if (!skipPast("]]>"))
+                if (!skipPast(9, "]]>"))
                     return false;
             } else if (at("<?")) {
-                if (!skipPast("?>"))
+                if (!skipPast(2, "?>"))
                     return false;
             } else if (at("<!")) {
                 return false;

@@ -176,6 +176,12 @@ std::size_t firstBadUtf8(std::string_view s) {
             ++i;
             continue;
         }
+        // Two bytes, as Cyrillic letters are: no overlong form starts at 0xC2.
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         int extra;
         char32_t min;
         if (b0 >= 0xC2 && b0 <= 0xDF) {

@@ -248,6 +248,10 @@ TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
         {"broken after a question", kQuestion + "<question><text></question>\n" + kQuestion},
         {"unclosed at the end", kQuestion + "<question type=\"multichoice\"><name>"},
         {"a processing instruction inside", kQuestion + "<question><?pi x?></question>\n"},
+        {"a comment's end that overlaps its opening", "<!--->\n" + kQuestion + kQuestion},
+        {"the same inside a question", kQuestion + "<question><!--->--></question>\n"},
+        {"an instruction's end that overlaps its opening",
+         kQuestion + "<question><?></question>\n" + kQuestion},
         {"a NUL byte, where the parser ends the document",
          kQuestion + "<!-- " + std::string("\0", 1) + " -->\n" + kQuestion},
     };
