@@ -174,7 +174,8 @@ public:
     }
 
     // The next child of quiz: a <question> element's bytes, a comment's text,
-    // or the end tag with only spaces and comments after it.
+    // or the end tag with only spaces and comments after it (what follows the
+    // end tag).
     Step next(std::string_view& part) {
         skipSpace();
         if (at("<!--")) {
@@ -190,6 +191,7 @@ public:
             if (!at(">"))
                 return Step::Unsure;
             ++at_;
+            part = s_.substr(at_);
             for (;;) {
                 skipSpace();
                 if (at_ == s_.size())
@@ -339,6 +341,15 @@ bse::Result<void> readWhole(std::string_view utf8, Parsed& out, std::size_t done
     return {};
 }
 
+// Whether the parser takes the bytes around <quiz>'s children that the
+// scanner passed over: what comes before the first child, with an end tag
+// added, or what follows quiz's end, after an element.
+bool parserTakes(std::string_view bytes, bool head) {
+    std::string probe = head ? std::string(bytes) + "</quiz>" : "<x/>" + std::string(bytes);
+    pugi::xml_document doc;
+    return bool(doc.load_buffer(probe.data(), probe.size(), kParse, pugi::encoding_utf8));
+}
+
 // A question's element parsed alone: its document holds just that element.
 bool parseQuestion(pugi::xml_document& doc, std::string_view bytes) {
     if (!doc.load_buffer(bytes.data(), bytes.size(), kParse, pugi::encoding_utf8))
@@ -359,6 +370,8 @@ bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out) {
     // The parser ends a document at a NUL byte wherever it stands.
     if (std::memchr(utf8.data(), '\0', utf8.size()) || !scan.start())
         return readWhole(utf8, out, 0);
+    if (!parserTakes(utf8.substr(0, scan.offset()), true))
+        return readWhole(utf8, out, 0);
     XmlReader reader(out, utf8);
     pugi::xml_document doc;
     bool pending = false; // a question in doc waits for its end
@@ -373,6 +386,8 @@ bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out) {
                 out.settings = readSettingsComment(commentText(part));
             continue;
         }
+        if (step == QuizScanner::Step::End && !parserTakes(part, false))
+            return readWhole(utf8, out, done);
         const std::size_t at = step == QuizScanner::Step::End
                                    ? utf8.size()
                                    : static_cast<std::size_t>(part.data() - utf8.data()) + 1;

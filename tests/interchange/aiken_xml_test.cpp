@@ -274,6 +274,15 @@ TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
     }
 }
 
+TEST(MoodleXmlInParts, ReadsThePrologAndQuizTagAsTheWholeDocumentDoes) {
+    for (const std::string head :
+         {"<quiz a>", "<quiz a='1' a='2'>", "<quiz a='<'>", "<?xml version='1.0'?><?pi?><quiz>",
+          "<!-- x --><quiz\n>", "<!--->--><quiz>", "<?xml?><quiz x=\"1\">"}) {
+        const std::string input = head + "\n" + kQuestion + "</quiz>\n";
+        EXPECT_EQ(readXml(input), readXml(input, true)) << head;
+    }
+}
+
 TEST(Lines, EndAtLfCrLfOrCrAlone) {
     struct Case {
         std::string input;
