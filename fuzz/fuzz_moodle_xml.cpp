@@ -22,6 +22,9 @@ bool sameItems(const Parsed& a, const Parsed& b) {
 }
 
 void compareWithWhole(std::string_view bytes) {
+    // As an import reads it: without the byte-order mark.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
     if (interchange::text::firstBadUtf8(bytes) != std::string_view::npos)
         return;
     Parsed parts, whole;
