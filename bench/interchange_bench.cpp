@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -57,6 +58,48 @@ void BM_Import(benchmark::State& state, Format f) {
                            benchmark::Counter::kIsRate);
 }
 
+// The import as bsetool makes it: one pass, each record written as it is made.
+void BM_ImportStreamed(benchmark::State& state, Format f) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string& text = input(f, n);
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("bench_interchange_" + std::to_string(n) + ".bse");
+    struct Sink final : interchange::ImportSink {
+        explicit Sink(const std::filesystem::path& p) : writer(p) {}
+        bse::Result<void> record(bse::BaseData::Record&& r) override { return writer.add(r); }
+        void message(interchange::Message&&) override {}
+        bse::BaseWriter writer;
+    };
+    for (auto _ : state) {
+        std::vector<interchange::Source> sources{{"in", text}};
+        Sink sink(out);
+        auto r = interchange::importBase(f, sources, {}, sink);
+        if (!r.base || !sink.writer.finish(*r.base))
+            state.SkipWithError("the import wrote no base");
+    }
+    std::filesystem::remove(out);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
+// The export as bsetool makes it: one pass over the read base.
+void BM_ExportOnePass(benchmark::State& state, Format f) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string bytes = bse::formatBase(benchbase::data(n));
+    const auto base = bse::readBase(bytes);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = 0;
+        auto o = interchange::exportBase(f, *base, [&](std::string_view piece) {
+            written += piece.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(o.written);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(written));
+}
+
 void BM_Export(benchmark::State& state, Format f) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const interchange::Test t = test(n);
@@ -91,6 +134,31 @@ BENCHMARK_CAPTURE(BM_Export, Aiken, Format::Aiken)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, MoodleXml, Format::MoodleXml)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_ImportStreamed, Gift, Format::Gift)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportStreamed, Aiken, Format::Aiken)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportStreamed, MoodleXml, Format::MoodleXml)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportOnePass, Gift, Format::Gift)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportOnePass, Aiken, Format::Aiken)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportOnePass, MoodleXml, Format::MoodleXml)
     ->Arg(20000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);

@@ -192,6 +192,51 @@ Result<void> checkTexts(const BaseData& data);
 Result<void> saveBase(const std::filesystem::path& path, const BaseData& data);
 Result<void> writeFreshBase(const std::filesystem::path& path);
 
+// A file written piece by piece and put in place at once: the pieces go to an
+// unnamed scratch file as they come, and commit() writes head, the pieces and
+// tail to a temporary that replaces path as writeFileAtomically does. Nothing
+// is written to path without commit().
+class StagedFile {
+public:
+    explicit StagedFile(std::filesystem::path path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // A failure (CannotWrite) is that of the scratch file; later ones repeat it.
+    Result<void> append(std::string_view bytes);
+    Result<void> commit(std::string_view head = {}, std::string_view tail = {});
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    bool flush();
+
+    std::filesystem::path path_;
+    std::string buffer_;
+    int scratch_ = -1;
+    int error_ = 0; // errno of the first failed write to the scratch file
+};
+
+// A save made question by question, so that a long import never holds all its
+// records: a StagedFile of the records, headed at finish() by the title and
+// limits, which may be known only then.
+class BaseWriter {
+public:
+    explicit BaseWriter(std::filesystem::path path) : file_(std::move(path)) {}
+
+    // Refuses (CannotWrite) a text saveBase refuses, naming it as checkTexts does.
+    Result<void> add(const BaseData::Record& record);
+    std::size_t count() const { return count_; }
+    // The base of head's title, limits and flags with the records added (head's
+    // own questions are not written); fails as saveBase does.
+    Result<void> finish(const BaseData& head);
+
+private:
+    StagedFile file_;
+    std::string record_;
+    std::size_t count_ = 0;
+};
+
 // The largest file the readers take (1 GiB): far beyond any base, and small
 // enough to hold in memory with its index.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;

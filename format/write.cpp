@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -433,24 +434,29 @@ Error markerIn(const std::string& where) {
                  0};
 }
 
+// The record's first text that holds the marker, named for question number i + 1.
+Result<void> checkRecord(const BaseData::Record& q, std::size_t i) {
+    static constexpr const char* kAnswerNames[] = {"вариант а)", "вариант б)", "вариант в)",
+                                                   "вариант г)"};
+    const auto number = [&] { return "вопрос " + std::to_string(i + 1); };
+    if (holdsMarker(q.question))
+        return markerIn(number() + ", текст вопроса");
+    for (int k = 0; k < 4; ++k)
+        if (holdsMarker(q.answers[k]))
+            return markerIn(number() + ", " + kAnswerNames[k]);
+    if (holdsMarker(q.hint))
+        return markerIn(number() + ", подсказка");
+    return {};
+}
+
 } // namespace
 
 Result<void> checkTexts(const BaseData& data) {
     if (holdsMarker(data.title))
         return markerIn("название базы");
-    static constexpr const char* kAnswerNames[] = {"вариант а)", "вариант б)", "вариант в)",
-                                                   "вариант г)"};
-    for (std::size_t i = 0; i < data.questions.size(); ++i) {
-        const BaseData::Record& q = data.questions[i];
-        const std::string number = "вопрос " + std::to_string(i + 1);
-        if (holdsMarker(q.question))
-            return markerIn(number + ", текст вопроса");
-        for (int k = 0; k < 4; ++k)
-            if (holdsMarker(q.answers[k]))
-                return markerIn(number + ", " + kAnswerNames[k]);
-        if (holdsMarker(q.hint))
-            return markerIn(number + ", подсказка");
-    }
+    for (std::size_t i = 0; i < data.questions.size(); ++i)
+        if (Result<void> checked = checkRecord(data.questions[i], i); !checked)
+            return checked;
     return {};
 }
 
@@ -469,4 +475,129 @@ Result<void> writeFreshBase(const fs::path& path) {
     return writeFileAtomically(path, freshBaseBytes());
 }
 
+namespace {
+
+// An unnamed file for the pieces of a StagedFile: beside the file where the
+// file system allows, so that copying it is cheap, else in the temporary
+// folder; where unnamed files cannot be made, a named one removed at once.
+int openScratch(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (fd < 0 && !ec)
+        fd = ::open(temp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && !ec) {
+        std::string name = (temp / "bse-scratch-XXXXXX").string();
+        fd = ::mkstemp(name.data());
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    return fd;
+}
+
+// Copies the first size bytes of from to the end of to: in the kernel where
+// it can, else through a buffer.
+bool copyScratch(int from, int to, std::uint64_t size) {
+    off_t at = 0;
+    while (static_cast<std::uint64_t>(at) < size) {
+        const ssize_t n =
+            ::copy_file_range(from, &at, to, nullptr,
+                              static_cast<std::size_t>(size - static_cast<std::uint64_t>(at)), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return n == 0 ? (errno = EIO, false) : false;
+        std::string chunk(kPiece, '\0');
+        while (static_cast<std::uint64_t>(at) < size) {
+            const ssize_t r = ::pread(from, chunk.data(), chunk.size(), at);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return r == 0 ? (errno = EIO, false) : false;
+            if (!writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(r))))
+                return false;
+            at += r;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+StagedFile::StagedFile(fs::path path) : path_(std::move(path)) {}
+
+StagedFile::~StagedFile() {
+    if (scratch_ >= 0)
+        ::close(scratch_);
+}
+
+bool StagedFile::flush() {
+    if (buffer_.empty() || error_)
+        return !error_;
+    if (scratch_ < 0) {
+        const fs::path folder = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+        scratch_ = openScratch(folder);
+        if (scratch_ < 0) {
+            error_ = errno;
+            return false;
+        }
+    }
+    if (!writeAll(scratch_, buffer_)) {
+        error_ = errno;
+        return false;
+    }
+    buffer_.clear();
+    return true;
+}
+
+Result<void> StagedFile::append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kPiece && !flush())
+        return systemError(Failure::CannotWrite, path_, error_);
+    if (buffer_.capacity() < kPiece)
+        buffer_.reserve(kPiece);
+    buffer_.append(bytes);
+    return {};
+}
+
+Result<void> StagedFile::commit(std::string_view head, std::string_view tail) {
+    if (error_)
+        return systemError(Failure::CannotWrite, path_, error_);
+    return replaceAtomically(path_, [&](int fd) {
+        std::uint64_t staged = 0;
+        if (scratch_ >= 0) {
+            struct stat st {};
+            if (::fstat(scratch_, &st) != 0)
+                return false;
+            staged = static_cast<std::uint64_t>(st.st_size);
+        }
+        return writeAll(fd, head) && (staged == 0 || copyScratch(scratch_, fd, staged)) &&
+               writeAll(fd, buffer_) && writeAll(fd, tail);
+    });
+}
+
+Result<void> BaseWriter::add(const BaseData::Record& record) {
+    if (Result<void> checked = checkRecord(record, count_); !checked) {
+        Error e = checked.error();
+        e.path = file_.path();
+        return e;
+    }
+    const RecordBytes bytes(record);
+    record_.resize(bytes.size());
+    bytes.put(record_.data());
+    if (Result<void> added = file_.append(record_); !added)
+        return added;
+    ++count_;
+    return {};
+}
+
+Result<void> BaseWriter::finish(const BaseData& head) {
+    if (holdsMarker(head.title)) {
+        Error e = markerIn("название базы");
+        e.path = file_.path();
+        return e;
+    }
+    return file_.commit(headBytes(head), flagBytes(head.flags));
+}
 } // namespace bse

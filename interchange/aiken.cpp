@@ -28,15 +28,17 @@ std::string_view span(std::string_view from, std::string_view to) {
 
 } // namespace
 
-Parsed readAiken(std::string_view utf8) {
-    Parsed out;
+namespace reading {
+
+void readAiken(std::string_view utf8, Parsed& out) {
     std::optional<Pending> q;
     const auto unfinished = [&] {
         if (q)
             reading::skip(out, q->origin, "question left unfinished (no ANSWER: line)");
         q.reset();
     };
-    for (const reading::Line& l : reading::splitLines(utf8)) {
+    Line l{};
+    for (Lines lines(utf8); lines.next(l);) {
         const std::string_view line = text::trim(l.text);
         if (line.size() < 2)
             continue;
@@ -81,6 +83,13 @@ Parsed readAiken(std::string_view utf8) {
         }
     }
     unfinished();
+}
+
+} // namespace reading
+
+Parsed readAiken(std::string_view utf8) {
+    Parsed out;
+    reading::readAiken(utf8, out);
     return out;
 }
 

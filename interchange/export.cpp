@@ -7,6 +7,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace interchange {
 namespace {
@@ -149,7 +150,10 @@ bool isUnused(std::string_view t) {
     return true;
 }
 
-Test testFromBase(const bse::Base& base) {
+namespace {
+
+// The base's title, limits and flags, without questions.
+Test headOf(const bse::Base& base) {
     Test t;
     t.title = bse::utf8FromCp1251(base.title);
     t.testLimit = bse::utf8FromCp1251(base.testLimitText);
@@ -161,31 +165,74 @@ Test testFromBase(const bse::Base& base) {
     t.testParts = parts(base.testLimitParts);
     t.questionParts = parts(base.questionLimitParts);
     t.flags = base.flags;
-    const std::string_view bytes = base.all;
-    std::size_t line = 1, scanned = 0;
-    for (const bse::QuestionView& q : base.questions) {
+    return t;
+}
+
+// The base's questions one by one in UTF-8, each with the line of its marker,
+// which is carried from one question to the next.
+class BaseQuestions {
+public:
+    explicit BaseQuestions(const bse::Base& base) : base_(base) {}
+
+    bool next(Question& out) {
+        if (k_ >= base_.questions.size())
+            return false;
+        const bse::QuestionView q = base_.questions[k_++];
+        const std::string_view bytes = base_.all;
         // The marker line is the line the question text stands on.
         const auto offset = static_cast<std::size_t>(q.text.data() - bytes.data());
-        if (offset >= scanned && offset <= bytes.size()) {
-            line += static_cast<std::size_t>(std::count(bytes.begin() + static_cast<long>(scanned),
-                                                        bytes.begin() + static_cast<long>(offset),
-                                                        '\n'));
-            scanned = offset;
+        if (offset >= scanned_ && offset <= bytes.size()) {
+            line_ += static_cast<std::size_t>(
+                std::count(bytes.begin() + static_cast<long>(scanned_),
+                           bytes.begin() + static_cast<long>(offset), '\n'));
+            scanned_ = offset;
         }
-        Question out;
-        out.line = line;
+        out.line = line_;
         out.question = bse::utf8FromCp1251(q.text);
         for (std::size_t k = 0; k < 4; ++k)
             out.answers[k] = bse::utf8FromCp1251(q.answers[k]);
         out.hint = bse::utf8FromCp1251(q.hint);
         out.rightAnswer = q.rightAnswer;
-        t.questions.push_back(std::move(out));
+        return true;
     }
+
+private:
+    const bse::Base& base_;
+    std::size_t k_ = 0, line_ = 1, scanned_ = 0;
+};
+
+} // namespace
+
+Test testFromBase(const bse::Base& base) {
+    Test t = headOf(base);
+    BaseQuestions questions(base);
+    for (Question q; questions.next(q);)
+        t.questions.push_back(std::move(q));
     return t;
 }
 
-Output writeGift(const Test& test) {
+namespace {
+
+// Where a writer's text goes: kept in out.text, or, with put, handed on in
+// pieces once a question is written, so that a base with none puts nothing.
+struct Writing {
     Output out;
+    const std::function<bool(std::string_view)>* put = nullptr;
+    bool ok = true;
+
+    void flush(bool last) {
+        if (!put || !ok || out.written == 0 || (!last && out.text.size() < kPiece))
+            return;
+        ok = (*put)(out.text);
+        out.text.clear();
+    }
+    static constexpr std::size_t kPiece = 1 << 20;
+};
+
+using NextQuestion = std::function<bool(Question&)>;
+
+void gift(const Test& test, const NextQuestion& next, Writing& w) {
+    Output& out = w.out;
     out.text = "// " + settingsComment(settingsOf(test)) + "\n\n";
     const std::string title = text::oneLine(test.title);
     if (!title.empty()) {
@@ -195,8 +242,8 @@ Output writeGift(const Test& test) {
             out.notes.push_back({0, "warning: the title holds \"\\\", which a GIFT category "
                                     "cannot carry; no category written"});
     }
-    for (std::size_t n = 0; n < test.questions.size(); ++n) {
-        const Question& q = test.questions[n];
+    Question q;
+    for (std::size_t n = 0; w.ok && next(q); ++n) {
         const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
@@ -209,15 +256,16 @@ Output writeGift(const Test& test) {
             out.text += "\t####" + giftText(hint) + "\n";
         out.text += "}\n\n";
         ++out.written;
+        w.flush(false);
     }
-    return out;
+    w.flush(true);
 }
 
-Output writeAiken(const Test& test) {
-    Output out;
+void aiken(const Test& test, const NextQuestion& next, Writing& w) {
+    Output& out = w.out;
     bool hints = false;
-    for (std::size_t n = 0; n < test.questions.size(); ++n) {
-        const Question& q = test.questions[n];
+    Question q;
+    for (std::size_t n = 0; w.ok && next(q); ++n) {
         const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
@@ -241,15 +289,16 @@ Output writeAiken(const Test& test) {
         out.text += "ANSWER: " + std::string(1, static_cast<char>('A' + o->right)) + "\n\n";
         hints |= !text::oneLine(q.hint).empty();
         ++out.written;
+        w.flush(false);
     }
+    w.flush(true);
     if (const std::string behind = leftBehind(test, hints); !behind.empty())
         out.notes.push_back(
             {0, "warning: Aiken has no place for " + behind + "; they stay behind"});
-    return out;
 }
 
-Output writeMoodleXml(const Test& test) {
-    Output out;
+void moodleXml(const Test& test, const NextQuestion& next, Writing& w) {
+    Output& out = w.out;
     out.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
     bool controls = false;
     {
@@ -278,8 +327,8 @@ Output writeMoodleXml(const Test& test) {
         return t;
     };
     const auto html = [&](std::string_view s) { return cdata(bse::escapeHtml(clean(s))); };
-    for (std::size_t n = 0; n < test.questions.size(); ++n) {
-        const Question& q = test.questions[n];
+    Question q;
+    for (std::size_t n = 0; w.ok && next(q); ++n) {
         const auto o = offered(q, n + 1, out.notes);
         if (!o)
             continue;
@@ -301,12 +350,63 @@ Output writeMoodleXml(const Test& test) {
                         "      </feedback>\n    </answer>\n";
         out.text += "  </question>\n";
         ++out.written;
+        w.flush(false);
     }
     out.text += "</quiz>\n";
+    w.flush(true);
     if (controls)
         out.notes.push_back({0, "warning: control characters, which XML cannot carry, were "
                                 "written as spaces"});
-    return out;
+}
+
+void write(Format format, const Test& head, const NextQuestion& next, Writing& w) {
+    switch (format) {
+    case Format::Gift:
+        return gift(head, next, w);
+    case Format::Aiken:
+        return aiken(head, next, w);
+    case Format::MoodleXml:
+        return moodleXml(head, next, w);
+    }
+}
+
+Output writeTest(Format format, const Test& test) {
+    std::size_t k = 0;
+    Writing w;
+    write(
+        format, test,
+        [&](Question& q) {
+            if (k == test.questions.size())
+                return false;
+            q = test.questions[k++];
+            return true;
+        },
+        w);
+    return std::move(w.out);
+}
+
+} // namespace
+
+Output writeGift(const Test& test) {
+    return writeTest(Format::Gift, test);
+}
+
+Output writeAiken(const Test& test) {
+    return writeTest(Format::Aiken, test);
+}
+
+Output writeMoodleXml(const Test& test) {
+    return writeTest(Format::MoodleXml, test);
+}
+
+Output exportBase(Format format, const bse::Base& base,
+                  const std::function<bool(std::string_view)>& put) {
+    BaseQuestions questions(base);
+    Writing w;
+    w.put = &put;
+    write(
+        format, headOf(base), [&](Question& q) { return questions.next(q); }, w);
+    return std::move(w.out);
 }
 
 } // namespace interchange

@@ -2,6 +2,7 @@
 // GIFT, read as Moodle's importer reads it and written so that it reads back.
 #include "reading.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace interchange {
@@ -20,8 +21,13 @@ std::string escapesToPlaceholders(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
+        // The text up to the next backslash goes as it is.
+        const std::size_t slash = std::min(s.find('\\', i), s.size());
+        out.append(s.substr(i, slash - i));
+        i = slash;
+        if (i + 1 >= s.size()) {
+            if (i < s.size())
+                out += s[i];
             continue;
         }
         const char n = s[i + 1];
@@ -48,15 +54,19 @@ std::string placeholdersToCharacters(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
+        const std::size_t amp = std::min(s.find('&', i), s.size());
+        out.append(s.substr(i, amp - i));
+        i = amp;
+        if (i == s.size())
+            break;
         bool done = false;
-        if (s[i] == '&')
-            for (const auto& [placeholder, c] : kPlaceholders)
-                if (s.compare(i, placeholder.size(), placeholder) == 0) {
-                    out += c;
-                    i += placeholder.size();
-                    done = true;
-                    break;
-                }
+        for (const auto& [placeholder, c] : kPlaceholders)
+            if (s.compare(i, placeholder.size(), placeholder) == 0) {
+                out += c;
+                i += placeholder.size();
+                done = true;
+                break;
+            }
         if (!done)
             out += s[i++];
     }
@@ -164,10 +174,9 @@ private:
     void category(std::string_view rest) {
         const std::size_t eol = rest.find('\n');
         if (eol != std::string_view::npos && !text::trim(rest.substr(eol + 1)).empty())
-            out_.notes.push_back(
-                {origin_.line,
-                 "warning: text after $CATEGORY: in the same block ignored (a blank line "
-                 "must follow the category)"});
+            reading::note(out_, {origin_.line,
+                                 "warning: text after $CATEGORY: in the same block ignored (a "
+                                 "blank line must follow the category)"});
         if (!out_.category)
             if (auto name = reading::categoryName(text::trim(rest.substr(0, eol))))
                 out_.category = std::move(*name);
@@ -184,13 +193,15 @@ private:
                 t.erase(0, 2);
             }
         }
-        {
+        if (!text::oneLine(name).empty()) {
+            origin_.title = reading::titleOf(name, {});
+        } else {
             // The title before the text is read, for the messages of questions skipped early.
             const std::size_t brace = t.find('{');
             text::Findings ignored;
             const Text early = withFormat(text::trim(t.substr(0, brace)), Markup::Moodle);
             origin_.title =
-                reading::titleOf(name, text::plainText(early.text, early.markup, ignored));
+                reading::titleOf({}, text::plainText(early.text, early.markup, ignored));
         }
         const std::size_t open = t.find('{');
         const std::size_t close = t.find('}');
@@ -241,14 +252,12 @@ private:
             return reading::skip(out_, origin_,
                                  "multiple choice with several answers (no answer starts with "
                                  "\"=\")");
-        std::string spread;
-        for (char c : answers)
-            spread += c == '=' ? std::string("~=") : std::string(1, c);
+        // Each "=" starts an answer as "~" does, and keeps its "=".
         std::vector<std::string> parts(1);
-        for (char c : spread) {
-            if (c == '~')
+        for (char c : answers) {
+            if (c == '~' || c == '=')
                 parts.emplace_back();
-            else
+            if (c != '~')
                 parts.back() += c;
         }
         parts[0] = std::string(text::trim(parts[0]));
@@ -310,8 +319,9 @@ private:
 
 } // namespace
 
-Parsed readGift(std::string_view utf8) {
-    Parsed out;
+namespace reading {
+
+void readGift(std::string_view utf8, Parsed& out) {
     GiftReader reader(out);
     std::vector<std::string_view> block;
     std::size_t first = 0;
@@ -320,7 +330,8 @@ Parsed readGift(std::string_view utf8) {
             reader.block(first, block);
         block.clear();
     };
-    for (const reading::Line& l : reading::splitLines(utf8)) {
+    Line l{};
+    for (Lines lines(utf8); lines.next(l);) {
         const std::string_view t = text::trim(l.text);
         if (t.rfind("//", 0) == 0 && !out.settings)
             out.settings = readSettingsComment(t.substr(2));
@@ -334,6 +345,13 @@ Parsed readGift(std::string_view utf8) {
         block.push_back(t);
     }
     flush();
+}
+
+} // namespace reading
+
+Parsed readGift(std::string_view utf8) {
+    Parsed out;
+    reading::readGift(utf8, out);
     return out;
 }
 

@@ -2,9 +2,12 @@
 // From the interchange files' questions to a base's records in Windows-1251.
 #include "cp1251.h"
 #include "interchange.h"
+#include "reading.h"
 #include "utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace interchange {
 namespace {
@@ -36,10 +39,16 @@ public:
         std::string out;
         out.reserve(utf8.size());
         for (std::size_t i = 0; i < utf8.size();) {
+            const auto b0 = static_cast<unsigned char>(utf8[i]);
+            if (b0 < 0x80) {
+                out += static_cast<char>(b0);
+                ++i;
+                continue;
+            }
             const std::size_t start = i;
             const char32_t c = text::next(utf8, i);
-            if (const auto b = bse::cp1251FromCodePoint(c)) {
-                out += *b;
+            if (const int b = byteOf(c); b >= 0) {
+                out += static_cast<char>(b);
                 continue;
             }
             lacks.push_back(
@@ -53,6 +62,19 @@ public:
     bool lossy() const { return lossy_; }
 
 private:
+    // The code page's byte of c, or -1: a table of the Basic Multilingual
+    // Plane, made once, since the lookup runs for every character.
+    static int byteOf(char32_t c) {
+        static const std::vector<std::int16_t> table = [] {
+            std::vector<std::int16_t> t(0x10000, -1);
+            for (char32_t k = 0; k < 0x10000; ++k)
+                if (const auto b = bse::cp1251FromCodePoint(k))
+                    t[k] = static_cast<std::int16_t>(static_cast<unsigned char>(*b));
+            return t;
+        }();
+        return c < 0x10000 ? table[c] : -1;
+    }
+
     bool lossy_;
 };
 
@@ -81,7 +103,9 @@ std::string stem(const std::string& name) {
 
 } // namespace
 
-bse::Result<Parsed> readInterchange(Format format, std::string_view bytes) {
+namespace {
+
+bse::Result<void> readInto(Format format, std::string_view bytes, Parsed& out) {
     if (bytes.substr(0, kBom.size()) == kBom)
         bytes.remove_prefix(kBom.size());
     if (const std::size_t bad = text::firstBadUtf8(bytes); bad != std::string_view::npos)
@@ -92,13 +116,33 @@ bse::Result<Parsed> readInterchange(Format format, std::string_view bytes) {
                           0};
     switch (format) {
     case Format::Gift:
-        return readGift(bytes);
+        reading::readGift(bytes, out);
+        return {};
     case Format::Aiken:
-        return readAiken(bytes);
+        reading::readAiken(bytes, out);
+        return {};
     case Format::MoodleXml:
-        return readMoodleXml(bytes);
+        return reading::readMoodleXml(bytes, out);
     }
-    return Parsed{};
+    return {};
+}
+
+} // namespace
+
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes) {
+    Parsed out;
+    if (bse::Result<void> read = readInto(format, bytes, out); !read)
+        return read.error();
+    return out;
+}
+
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes, ReadSink& sink) {
+    Parsed out;
+    out.sink = &sink;
+    if (bse::Result<void> read = readInto(format, bytes, out); !read)
+        return read.error();
+    out.sink = nullptr;
+    return out;
 }
 
 namespace {
@@ -176,8 +220,78 @@ std::string messageLine(const Message& m) {
     return out + m.note.text;
 }
 
-ImportResult importBase(Format format, const std::vector<Source>& sources,
-                        const ImportOptions& options) {
+namespace {
+
+// One input read question by question: each question the reader keeps is
+// made a record at once and handed on; the messages wait for the end of the
+// input, the reader's first, so that an input that turns out unreadable
+// leaves none of them behind.
+class InputImport final : public ReadSink {
+public:
+    InputImport(const std::string& name, Encoder& encoder, ImportSink& sink)
+        : name_(name), encoder_(encoder), sink_(sink) {}
+
+    void item(Item&& item) override {
+        ++read;
+        if (refused)
+            return;
+        if (const auto why = unfit(item)) {
+            later_.push_back({name_, {item.line, "skipped: " + *why, item.title}});
+            ++skipped;
+            return;
+        }
+        auto r = record(item, name_, encoder_, later_);
+        if (!r) {
+            ++skipped;
+            return;
+        }
+        if (bse::Result<void> taken = sink_.record(std::move(*r)); !taken)
+            refused = taken.error().detail;
+        else
+            ++written;
+    }
+    void note(Note&& note) override { notes_.push_back({name_, std::move(note)}); }
+
+    // Hands on the messages of an input that was read.
+    void finish() {
+        for (Message& m : notes_)
+            sink_.message(std::move(m));
+        for (Message& m : later_)
+            sink_.message(std::move(m));
+        notes_.clear();
+        later_.clear();
+    }
+
+    std::size_t read = 0, written = 0, skipped = 0;
+    std::optional<std::string> refused;
+
+private:
+    const std::string& name_;
+    Encoder& encoder_;
+    ImportSink& sink_;
+    std::vector<Message> notes_, later_;
+};
+
+// The sink of importBase: records into the base, messages into the result.
+class Collect final : public ImportSink {
+public:
+    Collect(bse::BaseData& data, std::vector<Message>& messages)
+        : data_(data), messages_(messages) {}
+    bse::Result<void> record(bse::BaseData::Record&& r) override {
+        data_.questions.push_back(std::move(r));
+        return {};
+    }
+    void message(Message&& m) override { messages_.push_back(std::move(m)); }
+
+private:
+    bse::BaseData& data_;
+    std::vector<Message>& messages_;
+};
+
+// The import over sources; release(k) is called once input k has been read.
+ImportResult importEach(Format format, const std::vector<Source>& sources,
+                        const ImportOptions& options, ImportSink& sink,
+                        const std::function<void(std::size_t)>& release) {
     ImportResult result;
     Encoder encoder(options.lossy);
     bse::BaseData data;
@@ -185,38 +299,30 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
     std::optional<std::string> category;
     std::optional<Settings> settings;
     std::string unreadable;
-    for (const Source& s : sources) {
-        bse::Result<Parsed> read = readInterchange(format, s.bytes);
+    std::optional<std::string> refused;
+    const std::string firstName = sources.empty() ? std::string() : sources.front().name;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const Source& s = sources[k];
+        InputImport input(s.name, encoder, sink);
+        bse::Result<Parsed> read = readInterchange(format, s.bytes, input);
+        release(k);
         if (!read) {
-            result.messages.push_back({s.name, {read.error().line, read.error().detail}});
+            sink.message({s.name, {read.error().line, read.error().detail}});
             unreadable += (unreadable.empty() ? "" : ", ") + s.name;
             continue;
         }
-        Parsed& p = *read;
-        for (Note& n : p.notes)
-            result.messages.push_back({s.name, std::move(n)});
-        result.skipped += p.skipped;
-        result.read += p.skipped + p.items.size();
+        input.finish();
+        const Parsed& p = *read;
+        result.skipped += p.skipped + input.skipped;
+        result.read += p.skipped + input.read;
+        result.written += input.written;
+        if (!refused && input.refused)
+            refused = input.refused;
         if (!category && p.category)
             category = p.category;
         if (!settings && p.settings)
             settings = p.settings;
-        for (Item& item : p.items) {
-            if (const auto why = unfit(item)) {
-                result.messages.push_back({s.name, {item.line, "skipped: " + *why, item.title}});
-                ++result.skipped;
-                continue;
-            }
-            auto r = record(item, s.name, encoder, result.messages);
-            if (!r) {
-                ++result.skipped;
-                continue;
-            }
-            data.questions.push_back(std::move(*r));
-            item = {}; // the texts are in the record now
-        }
     }
-    const std::string firstName = sources.empty() ? std::string() : sources.front().name;
     data.testLimit = options.testLimit ? *options.testLimit
                      : settings        ? settings->testLimit
                                        : bse::TimeParts{"00", "00", "00"};
@@ -226,26 +332,53 @@ ImportResult importBase(Format format, const std::vector<Source>& sources,
     if (settings)
         data.flags = settings->flags;
     // The title is no question to skip: a character it cannot hold is "?".
+    std::vector<Message> titleMessages;
     std::vector<Encoder::Lack> lacks;
     data.title = Encoder(true).encode(
-        titleOf(options, settings, category, firstName, result.messages), {}, 0, lacks);
+        titleOf(options, settings, category, firstName, titleMessages), {}, 0, lacks);
+    for (Message& m : titleMessages)
+        sink.message(std::move(m));
     for (const Encoder::Lack& l : lacks)
-        result.messages.push_back(
-            {firstName,
-             {0, "warning: the title's character " + l.character + " written as \"?\""}});
-    result.written = data.questions.size();
+        sink.message({firstName,
+                      {0, "warning: the title's character " + l.character + " written as \"?\""}});
     if (!unreadable.empty()) {
         result.noBase = unreadable + " could not be read";
         result.written = 0;
         return result;
     }
-    if (data.questions.empty()) {
+    if (refused) {
+        result.noBase = *refused;
+        result.written = 0;
+        return result;
+    }
+    if (result.written == 0) {
         result.noBase = result.read == 0 ? "the input holds no question"
                                          : "no question that a base can hold was found";
-        result.messages.push_back({firstName, {0, "no question that a base can hold"}});
+        sink.message({firstName, {0, "no question that a base can hold"}});
         return result;
     }
     result.base = std::move(data);
+    return result;
+}
+
+} // namespace
+
+ImportResult importBase(Format format, std::vector<Source>& sources, const ImportOptions& options,
+                        ImportSink& sink) {
+    // An input read is no longer needed: its texts are in the records.
+    return importEach(format, sources, options, sink,
+                      [&](std::size_t k) { std::string().swap(sources[k].bytes); });
+}
+
+ImportResult importBase(Format format, const std::vector<Source>& sources,
+                        const ImportOptions& options) {
+    bse::BaseData data;
+    std::vector<Message> messages;
+    Collect collect(data, messages);
+    ImportResult result = importEach(format, sources, options, collect, [](std::size_t) {});
+    result.messages = std::move(messages);
+    if (result.base)
+        result.base->questions = std::move(data.questions);
     return result;
 }
 

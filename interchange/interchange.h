@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -60,15 +61,28 @@ struct Settings {
 std::string settingsComment(const Settings& s);
 std::optional<Settings> readSettingsComment(std::string_view comment);
 
+// Takes a reader's questions and notes one by one as they are read, in the
+// order of the input, so that a long input is never held as questions.
+class ReadSink {
+public:
+    virtual void item(Item&& item) = 0;
+    virtual void note(Note&& note) = 0;
+
+protected:
+    ~ReadSink() = default;
+};
+
 // What one interchange file gave: the questions a base can hold, in order;
 // warnings and skipped questions and how many were skipped; the last name of
-// the first category path; the settings comment when there was one.
+// the first category path; the settings comment when there was one. With a
+// sink, the questions and notes went to it and items and notes stay empty.
 struct Parsed {
     std::vector<Item> items;
     std::vector<Note> notes;
     std::optional<std::string> category;
     std::size_t skipped = 0;
     std::optional<Settings> settings;
+    ReadSink* sink = nullptr;
 };
 
 // The readers, each as Moodle's importer reads the format; utf8 is valid UTF-8
@@ -81,6 +95,9 @@ bse::Result<Parsed> readMoodleXml(std::string_view utf8);
 // The bytes of a file: the byte-order mark dropped, UTF-8 checked, then read;
 // bytes that are not UTF-8 fail as a FormatError at their line.
 bse::Result<Parsed> readInterchange(Format format, std::string_view bytes);
+// The same read handing each question and note to sink as it is read. When
+// the read fails, what sink took belongs to no result.
+bse::Result<Parsed> readInterchange(Format format, std::string_view bytes, ReadSink& sink);
 
 // One input of an import: the name its messages carry and its bytes.
 struct Source {
@@ -117,6 +134,26 @@ struct ImportResult {
 };
 ImportResult importBase(Format format, const std::vector<Source>& sources,
                         const ImportOptions& options);
+
+// Takes an import's records and messages as they are made. Records may come
+// from an input that later turns out unreadable: then no base is made of them.
+// An input's messages come when the input has been read, in the order
+// importBase lists them.
+class ImportSink {
+public:
+    virtual bse::Result<void> record(bse::BaseData::Record&& record) = 0;
+    virtual void message(Message&& message) = 0;
+
+protected:
+    ~ImportSink() = default;
+};
+// The import made in one pass, question by question: records and messages go
+// to sink, and result.base, when a base is to be made, holds its title,
+// limits and flags without questions. Each input's bytes are released once
+// read. A record the sink refuses ends the import with no base, its reason
+// in noBase.
+ImportResult importBase(Format format, std::vector<Source>& sources, const ImportOptions& options,
+                        ImportSink& sink);
 // "12 questions read, 10 written to OUT, 2 skipped", or "... no base was written: WHY".
 std::string importSummary(const ImportResult& r, std::string_view written);
 
@@ -155,6 +192,12 @@ struct Output {
 Output writeGift(const Test& test);
 Output writeAiken(const Test& test);
 Output writeMoodleXml(const Test& test);
+// The export of a base in one pass: each question made UTF-8 and written as it
+// comes, the text handed to put in pieces, the first once a question is
+// written, so that nothing is put when none could be. Writing stops when put
+// returns false. The output's text is empty, its notes and count as above.
+Output exportBase(Format format, const bse::Base& base,
+                  const std::function<bool(std::string_view)>& put);
 
 // The random order of shuffles and printed versions: the same seed gives the
 // same draws on every machine.

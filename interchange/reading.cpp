@@ -2,23 +2,26 @@
 #include "reading.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace interchange::reading {
 
-std::vector<Line> splitLines(std::string_view s) {
-    std::vector<Line> lines;
-    std::size_t start = 0, number = 1;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\n' && s[i] != '\r')
-            continue;
-        lines.push_back({number++, s.substr(start, i - start)});
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+bool Lines::next(Line& line) {
+    if (at_ >= s_.size())
+        return false;
+    const char* p = s_.data() + at_;
+    const std::size_t rest = s_.size() - at_;
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', rest));
+    std::size_t length = lf ? static_cast<std::size_t>(lf - p) : rest;
+    std::size_t ending = lf ? 1 : 0;
+    // A CR ends the line too, alone or before its LF.
+    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', length))) {
+        length = static_cast<std::size_t>(cr - p);
+        ending = length + 1 < rest && p[length + 1] == '\n' ? 2 : 1;
     }
-    if (start < s.size())
-        lines.push_back({number, s.substr(start)});
-    return lines;
+    line = {number_++, std::string_view(p, length)};
+    at_ += length + ending;
+    return true;
 }
 
 std::optional<std::string> categoryName(std::string_view path) {
@@ -148,9 +151,7 @@ bool markupSkips(Parsed& p, const Origin& o, const Reduced& r) {
 
 void keep(Parsed& p, const Origin& o, const Reduced& r, Item item,
           const std::vector<std::string>& warnings) {
-    const auto warn = [&](const std::string& w) {
-        p.notes.push_back({o.line, "warning: " + w, o.title});
-    };
+    const auto warn = [&](const std::string& w) { note(p, {o.line, "warning: " + w, o.title}); };
     for (const std::string& w : r.body.rewritten)
         warn(w);
     for (const std::string& w : r.hint.rewritten)
@@ -167,12 +168,22 @@ void keep(Parsed& p, const Origin& o, const Reduced& r, Item item,
         warn("answer feedback dropped, a base holds one hint per question");
     for (const std::string& w : warnings)
         warn(w);
-    p.items.push_back(std::move(item));
+    if (p.sink)
+        p.sink->item(std::move(item));
+    else
+        p.items.push_back(std::move(item));
 }
 
 void skip(Parsed& p, const Origin& o, const std::string& reason) {
-    p.notes.push_back({o.line, "skipped: " + reason, o.title});
+    note(p, {o.line, "skipped: " + reason, o.title});
     ++p.skipped;
+}
+
+void note(Parsed& p, Note n) {
+    if (p.sink)
+        p.sink->note(std::move(n));
+    else
+        p.notes.push_back(std::move(n));
 }
 
 } // namespace interchange::reading

@@ -15,8 +15,25 @@ struct Line {
     std::size_t number;
     std::string_view text; // a view into the input
 };
-// The lines of s, ended by LF, CR LF or CR alone.
-std::vector<Line> splitLines(std::string_view s);
+// The lines of s one by one, ended by LF, CR LF or CR alone, so that a
+// reader holds no list of them.
+class Lines {
+public:
+    explicit Lines(std::string_view s) : s_(s) {}
+    bool next(Line& line);
+
+private:
+    std::string_view s_;
+    std::size_t at_ = 0, number_ = 1;
+};
+
+// The readers over a Parsed whose sink, when set, takes what they read.
+void readGift(std::string_view utf8, Parsed& out);
+void readAiken(std::string_view utf8, Parsed& out);
+bse::Result<void> readMoodleXml(std::string_view utf8, Parsed& out);
+// The parse of the whole document that the XML reader falls back on where it
+// is unsure of the document's shape, for checks that both read alike.
+bse::Result<void> readMoodleXmlWhole(std::string_view utf8, Parsed& out);
 
 // The last name of a Moodle category path such as "$course$/top/Physics/Optics"
 // ("//" stands for a "/" inside a name; context names and "top" left out).
@@ -67,5 +84,7 @@ bool markupSkips(Parsed& p, const Origin& o, const Reduced& r);
 void keep(Parsed& p, const Origin& o, const Reduced& r, Item item,
           const std::vector<std::string>& warnings = {});
 void skip(Parsed& p, const Origin& o, const std::string& reason);
+// A note of the input: to the sink when there is one, else to p's notes.
+void note(Parsed& p, Note n);
 
 } // namespace interchange::reading

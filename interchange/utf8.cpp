@@ -4,6 +4,8 @@
 #include "cp1251.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -162,9 +164,22 @@ std::size_t skipElement(std::string_view html, std::size_t i, const std::string&
 std::size_t firstBadUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Eight ASCII bytes at a time, the common case of markup and Latin text.
+        std::uint64_t eight;
+        if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), true) &&
+            (eight & 0x8080808080808080u) == 0) {
+            i += 8;
+            continue;
+        }
         const auto b0 = static_cast<unsigned char>(s[i]);
         if (b0 < 0x80) {
             ++i;
+            continue;
+        }
+        // Two bytes, as Cyrillic letters are: no overlong form starts at 0xC2.
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         int extra;
@@ -223,24 +238,37 @@ std::string_view trim(std::string_view s) {
 std::string oneLine(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    // Runs without a line break are copied whole; a break becomes one space.
+    static constexpr auto kMayBreak = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'\r', '\n', '\v', '\f', '\xC2', '\xE2'})
+            t[c] = true;
+        return t;
+    }();
+    std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '\r') {
-            out += ' ';
-            if (i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n' || c == '\v' || c == '\f') {
-            out += ' ';
-        } else if (s.compare(i, 2, "\xC2\x85") == 0) { // NEL
-            out += ' ';
-            ++i;
-        } else if (s.compare(i, 3, "\xE2\x80\xA8") == 0 || s.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            out += ' '; // line and paragraph separators
-            i += 2;
-        } else {
-            out += c;
-        }
+        if (!kMayBreak[static_cast<unsigned char>(c)])
+            continue;
+        std::size_t more = 0; // the break's bytes after c
+        if (c == '\r')
+            more = i + 1 < s.size() && s[i + 1] == '\n' ? 1 : 0;
+        else if (c == '\n' || c == '\v' || c == '\f')
+            more = 0;
+        else if (c != '\xC2' && c != '\xE2')
+            continue;
+        else if (s.compare(i, 2, "\xC2\x85") == 0) // NEL
+            more = 1;
+        else if (s.compare(i, 3, "\xE2\x80\xA8") == 0 || s.compare(i, 3, "\xE2\x80\xA9") == 0)
+            more = 2; // line and paragraph separators
+        else
+            continue;
+        out.append(s.substr(run, i - run));
+        out += ' ';
+        i += more;
+        run = i + 1;
     }
+    out.append(s.substr(std::min(run, s.size())));
     // A zero-width no-break space (a stray byte-order mark) at an end is dropped too.
     constexpr std::string_view kZwnbsp = "\xEF\xBB\xBF";
     std::string_view t = trim(out);
@@ -248,6 +276,8 @@ std::string oneLine(std::string_view s) {
         t = trim(t.substr(3));
     while (t.size() >= 3 && t.substr(t.size() - 3) == kZwnbsp)
         t = trim(t.substr(0, t.size() - 3));
+    if (t.size() == out.size())
+        return out;
     return std::string(t);
 }
 
@@ -370,6 +400,15 @@ std::string fromHtml(std::string_view html, Findings& found) {
     std::size_t i = 0;
     while (i < html.size()) {
         const char c = html[i];
+        if (c != '&' && c != '<') {
+            // Text up to the next entity or tag goes as it is.
+            std::size_t j = i + 1;
+            while (j < html.size() && html[j] != '&' && html[j] != '<')
+                ++j;
+            out.append(html.substr(i, j - i));
+            i = j;
+            continue;
+        }
         if (c == '&') {
             if (!decodeEntity(html, i, out)) {
                 out += c;
@@ -480,13 +519,10 @@ std::string plainText(std::string_view s, Markup m, Findings& found) {
 }
 
 std::string shortened(std::string_view t, std::size_t chars) {
-    std::string out;
     std::size_t i = 0;
-    for (std::size_t n = 0; i < t.size() && n < chars; ++n) {
-        const std::size_t start = i;
+    for (std::size_t n = 0; i < t.size() && n < chars; ++n)
         next(t, i);
-        out.append(t, start, i - start);
-    }
+    std::string out(t.substr(0, i));
     if (i < t.size())
         out += "...";
     return out;

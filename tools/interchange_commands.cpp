@@ -120,7 +120,12 @@ std::optional<std::uint64_t> number(const std::string& s, std::uint64_t min, std
 // blocks the tool; "-" is standard input. The reason when it cannot be read.
 std::optional<std::string> readInput(const std::string& name, std::string& bytes) {
     if (name == "-") {
-        // Standard input has the files' limit, so that an endless pipe stops.
+        // Standard input has the files' limit, so that an endless pipe stops;
+        // a file behind it is read into room of its size at once.
+        struct stat in {};
+        if (::fstat(0, &in) == 0 && S_ISREG(in.st_mode) && in.st_size > 0 &&
+            static_cast<std::uint64_t>(in.st_size) <= bse::kMaxFileBytes)
+            bytes.reserve(static_cast<std::size_t>(in.st_size) + 1);
         char chunk[1 << 16];
         while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
             bytes.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
@@ -218,12 +223,30 @@ int import(int argc, char** argv) {
         summary(none);
         return 1;
     }
-    interchange::ImportResult r = interchange::importBase(*format, sources, options);
+    // Each record goes to the base as it is made; the base is written only
+    // when the whole import allows it, replacing OUT at once.
+    struct Streamed final : interchange::ImportSink {
+        explicit Streamed(const std::string& out) : writer(out) {}
+        bse::Result<void> record(bse::BaseData::Record&& r) override {
+            bse::Result<void> added = writer.add(r);
+            if (!added && !failure)
+                failure = added.error().detail;
+            return added;
+        }
+        void message(interchange::Message&& m) override {
+            std::cerr << interchange::messageLine(m) << '\n';
+        }
+        bse::BaseWriter writer;
+        std::optional<std::string> failure;
+    } streamed(*out);
+    interchange::ImportResult r = interchange::importBase(*format, sources, options, streamed);
     sources.clear();
-    for (const interchange::Message& m : r.messages)
-        std::cerr << interchange::messageLine(m) << '\n';
+    if (streamed.failure && r.noBase == *streamed.failure) {
+        say(*out, 0, "cannot be written: " + *streamed.failure);
+        r.noBase = *out + " could not be written";
+    }
     if (r.base) {
-        if (const auto saved = bse::saveBase(*out, *r.base); !saved) {
+        if (const auto saved = streamed.writer.finish(*r.base); !saved) {
             say(*out, 0, "cannot be written: " + saved.error().detail);
             r.base.reset();
             r.noBase = *out + " could not be written";
@@ -275,23 +298,51 @@ int exportBase(int argc, char** argv) {
     const auto base = readBase(name);
     if (!base)
         return 1;
-    const interchange::Test test = interchange::testFromBase(*base);
+    const auto out = a.value("-o");
     interchange::Output o;
-    if (html)
-        o = interchange::writeHtml(test, page);
-    else if (*format == interchange::Format::Gift)
-        o = interchange::writeGift(test);
-    else if (*format == interchange::Format::Aiken)
-        o = interchange::writeAiken(test);
-    else
-        o = interchange::writeMoodleXml(test);
+    if (html) {
+        o = interchange::writeHtml(interchange::testFromBase(*base), page);
+    } else {
+        // One pass: each question is written as it is made, to a staged file
+        // that replaces OUT at the end, or to standard output.
+        std::optional<bse::StagedFile> staged;
+        std::optional<std::string> failure;
+        if (out)
+            staged.emplace(*out);
+        o = interchange::exportBase(*format, *base, [&](std::string_view piece) {
+            if (!staged) {
+                std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                return bool(std::cout);
+            }
+            if (const auto added = staged->append(piece); !added) {
+                failure = added.error().detail;
+                return false;
+            }
+            return true;
+        });
+        for (const interchange::Note& n : o.notes)
+            std::cerr << interchange::messageLine({name, n}) << '\n';
+        if (o.written == 0) {
+            say(name, 0, "no question could be written; nothing written");
+            return 1;
+        }
+        if (staged && !failure)
+            if (const auto committed = staged->commit(); !committed)
+                failure = committed.error().detail;
+        if (failure) {
+            say(*out, 0, "cannot be written: " + *failure);
+            return 1;
+        }
+        std::cout << std::flush;
+        return 0;
+    }
     for (const interchange::Note& n : o.notes)
         std::cerr << interchange::messageLine({name, n}) << '\n';
     if (o.written == 0) {
         say(name, 0, "no question could be written; nothing written");
         return 1;
     }
-    if (const auto out = a.value("-o")) {
+    if (out) {
         if (const auto written = bse::writeFileAtomically(*out, o.text); !written) {
             say(*out, 0, "cannot be written: " + written.error().detail);
             return 1;

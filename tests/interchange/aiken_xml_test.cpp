@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading Aiken and Moodle XML as Moodle's importers read them.
 #include "interchange_support.h"
+#include "reading.h"
 
 #include <gtest/gtest.h>
 
@@ -182,3 +183,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoodleXml, testing::ValuesIn(kXml),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What a read gave, with the titles and the place of each question's bytes
+// in its input, to compare reads of inputs that differ before the questions.
+struct Read {
+    std::vector<Item> items;
+    std::vector<std::string> titles;
+    std::vector<std::size_t> sourceEnds; // from the end of the input
+    std::vector<Note> notes;
+    std::optional<std::string> category;
+    std::optional<interchange::Settings> settings;
+    std::optional<Note> error;
+    bool operator==(const Read&) const = default;
+};
+
+// The read in parts as readers make it, or with whole the parse of the whole document.
+Read readXml(const std::string& input, bool whole = false) {
+    interchange::Parsed parsed;
+    const bse::Result<void> r = whole ? interchange::reading::readMoodleXmlWhole(input, parsed)
+                                      : interchange::reading::readMoodleXml(input, parsed);
+    Read out;
+    if (!r) {
+        out.error = Note{r.error().line, r.error().detail};
+        return out;
+    }
+    const interchange::Parsed* p = &parsed;
+    for (const Item& i : p->items) {
+        out.titles.push_back(i.title);
+        out.sourceEnds.push_back(static_cast<std::size_t>(input.data() + input.size() -
+                                                          (i.source.data() + i.source.size())));
+    }
+    out.items = interchange_test::content(p->items);
+    out.notes = p->notes;
+    out.category = p->category;
+    out.settings = p->settings;
+    return out;
+}
+
+const std::string kQuestion =
+    "<question type=\"multichoice\"><name><text>N&amp;1</text></name><questiontext><text>"
+    "Q ☃</text></questiontext><answer fraction=\"100\" format=\"html\"><text>a</text></answer>"
+    "<answer fraction=\"0\"><text><![CDATA[</question> > <b>b</b>]]></text><!-- </question> "
+    "--></answer></question>\n";
+
+} // namespace
+
+// The reader takes a question at a time where the document is plain and the
+// whole document where it is not sure (a DOCTYPE makes it so from the start);
+// both must read the same, errors included.
+TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
+    const std::string settings =
+        "<!-- " + interchange::settingsComment({"Т", {"00", "10", "00"}, {"00", "00", "00"}, {}}) +
+        " -->\r\n";
+    std::vector<std::pair<std::string, std::string>> bodies = {
+        {"questions and comments",
+         "<!-- plain -->\n" + kQuestion + kTrueFalse + settings + kQuestion + "<!--\r\n-->"},
+        {"text between questions", kQuestion + kQuestion + "text\n" + kQuestion},
+        {"another element between", kQuestion + "<other a='>'/>\n" + kQuestion},
+        {"empty and attributed questions",
+         "<question type='essay'/>\n<question\ntype=\"multichoice\" x='a>b'>" +
+             kQuestion.substr(kQuestion.find("<name>"))},
+        {"broken after a question", kQuestion + "<question><text></question>\n" + kQuestion},
+        {"unclosed at the end", kQuestion + "<question type=\"multichoice\"><name>"},
+        {"a processing instruction inside", kQuestion + "<question><?pi x?></question>\n"},
+        {"a comment's end that overlaps its opening", "<!--->\n" + kQuestion + kQuestion},
+        {"the same inside a question", kQuestion + "<question><!--->--></question>\n"},
+        {"an instruction's end that overlaps its opening",
+         kQuestion + "<question><?></question>\n" + kQuestion},
+        {"a NUL byte, where the parser ends the document",
+         kQuestion + "<!-- " + std::string("\0", 1) + " -->\n" + kQuestion},
+    };
+    for (const Case& c : kXml)
+        if (!c.error && c.input.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0) == 0)
+            bodies.push_back({c.name, c.input.substr(c.input.find("<quiz>\n") + 7)});
+    for (const auto& [name, body] : bodies) {
+        for (const std::string& after :
+             {std::string("</quiz>\n"), std::string("</quiz>\n<!-- end -->\n"),
+              std::string("</quiz>\ntrailing"), std::string("")}) {
+            const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            const std::string plain = head + "\n<quiz>\n" + body + after;
+            const std::string whole = head + "<!DOCTYPE quiz>\n<quiz>\n" + body + after;
+            const Read parts = readXml(plain);
+            EXPECT_EQ(parts, readXml(plain, true)) << name << " + " << after;
+            EXPECT_EQ(parts, readXml(whole)) << name << " + " << after;
+            EXPECT_TRUE(!parts.items.empty() || parts.error || !parts.notes.empty())
+                << name << " + " << after;
+        }
+    }
+}
+
+TEST(MoodleXmlInParts, ReadsThePrologAndQuizTagAsTheWholeDocumentDoes) {
+    for (const std::string head :
+         {"<quiz a>", "<quiz a='1' a='2'>", "<quiz a='<'>", "<?xml version='1.0'?><?pi?><quiz>",
+          "<!-- x --><quiz\n>", "<!--->--><quiz>", "<?xml?><quiz x=\"1\">"}) {
+        const std::string input = head + "\n" + kQuestion + "</quiz>\n";
+        EXPECT_EQ(readXml(input), readXml(input, true)) << head;
+    }
+}
+
+TEST(Lines, EndAtLfCrLfOrCrAlone) {
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb\rc\n\nd", {"a", "b", "c", "", "d"}},
+        {"\r\n\r\r\n", {"", "", ""}},
+        {"x\n\r", {"x", ""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        interchange::reading::Line l{};
+        for (interchange::reading::Lines lines(c.input); lines.next(l);) {
+            EXPECT_EQ(l.number, got.size() + 1);
+            got.emplace_back(l.text);
+        }
+        EXPECT_EQ(got, c.lines) << c.input;
+    }
+}

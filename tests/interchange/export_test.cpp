@@ -257,3 +257,69 @@ TEST(Export, SpacesAtTheEndsOfTextsAreWarned) {
 }
 
 } // namespace
+
+namespace {
+
+// A base of n questions, long enough that the text goes in several pieces,
+// with one question no format can write among them.
+std::string longBase(std::size_t n) {
+    bse::BaseData d = specialBase();
+    d.title = bse::cp1251FromUtf8("Длинная");
+    for (std::size_t k = 0; k < n; ++k)
+        d.questions.push_back(rec("Вопрос номер " + std::to_string(k) + " о длинной базе?",
+                                  {"один", "два", "три", "четыре"}, 1 + static_cast<int>(k % 4),
+                                  k % 3 ? "подсказка" : ""));
+    d.questions.push_back(rec("Один вариант", {"a", "none", "none", "none"}, 1));
+    return bse::formatBase(d);
+}
+
+} // namespace
+
+TEST(Export, OnePassWritesInPiecesWhatTheWholeExportWrites) {
+    const std::string bytes = longBase(12000);
+    const auto base = bse::readBase(bytes);
+    ASSERT_TRUE(base);
+    for (Format f : {Format::Gift, Format::Aiken, Format::MoodleXml}) {
+        const interchange::Output whole = write(f, interchange::testFromBase(*base));
+        std::string joined;
+        std::size_t pieces = 0;
+        const interchange::Output streamed =
+            interchange::exportBase(f, *base, [&](std::string_view piece) {
+                joined += piece;
+                ++pieces;
+                return true;
+            });
+        EXPECT_EQ(joined, whole.text);
+        EXPECT_GT(pieces, 1u);
+        EXPECT_TRUE(streamed.text.empty());
+        EXPECT_EQ(streamed.notes, whole.notes);
+        EXPECT_EQ(streamed.written, whole.written);
+    }
+}
+
+TEST(Export, OnePassPutsNothingWithoutAQuestionAndStopsWhenRefused) {
+    bse::BaseData none;
+    none.title = "t";
+    none.questions = {rec("Q", {"a", "none", "none", "none"}, 1)};
+    const std::string noneBytes = bse::formatBase(none);
+    const auto empty = bse::readBase(noneBytes);
+    ASSERT_TRUE(empty);
+    const std::string bytes = longBase(12000);
+    const auto base = bse::readBase(bytes);
+    ASSERT_TRUE(base);
+    for (Format f : {Format::Gift, Format::Aiken, Format::MoodleXml}) {
+        std::size_t puts = 0;
+        const auto o = interchange::exportBase(f, *empty, [&](std::string_view) {
+            ++puts;
+            return true;
+        });
+        EXPECT_EQ(puts, 0u);
+        EXPECT_EQ(o.written, 0u);
+        const auto refused = interchange::exportBase(f, *base, [&](std::string_view) {
+            ++puts;
+            return false;
+        });
+        EXPECT_EQ(puts, 1u);
+        EXPECT_LT(refused.written, 12000u);
+    }
+}

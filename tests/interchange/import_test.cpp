@@ -2,6 +2,11 @@
 // Making a base of interchange files: the code page, the title, the defaults.
 #include "cp1251.h"
 #include "interchange_support.h"
+#include "testfs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -184,3 +189,126 @@ TEST(Import, TextsABaseCannotHoldSkipTheirQuestion) {
 }
 
 } // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The streamed import as bsetool makes it: records into a BaseWriter.
+struct Streamed final : interchange::ImportSink {
+    explicit Streamed(const fs::path& p) : writer(p) {}
+    bse::Result<void> record(bse::BaseData::Record&& r) override { return writer.add(r); }
+    void message(Message&& m) override { messages.push_back(std::move(m)); }
+    bse::BaseWriter writer;
+    std::vector<Message> messages;
+};
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Enough Aiken questions that the records pass through the writer's scratch file.
+std::string manyAiken(std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k)
+        s += "Вопрос " + std::to_string(k) + " о том, что пишется по частям?\nA) да\nB) нет\n" +
+             (k % 50 ? "ANSWER: A\n\n" : "ANSWER: C\n\n");
+    return s;
+}
+
+} // namespace
+
+TEST(Import, StreamedImportWritesTheBaseTheWholeImportMakes) {
+    const std::string settings =
+        "<!-- " +
+        interchange::settingsComment({"Из комментария",
+                                      {"00", "05", "00"},
+                                      {"00", "00", "30"},
+                                      {true, false, true, false, true, false}}) +
+        " -->\n";
+    struct Case {
+        const char* name;
+        Format format;
+        std::vector<interchange::Source> sources;
+        bool lossy = false;
+    } cases[] = {
+        {"category of a later file and skips",
+         Format::Gift,
+         {{"a.gift", "A {=a ~b}\n\nB {}\n\nC ☃ {=c ~d}\n"},
+          {"b.gift", "$CATEGORY: $course$/top/Оптика\n\nD {=d ~e ~%50%f}\n\nE {T}\n"}}},
+        {"lossy", Format::Gift, {{"s.gift", "Снег ☃? {=да ~нет ✓}\n"}}, true},
+        {"many questions", Format::Aiken, {{"many.txt", manyAiken(30000)}}},
+        {"settings after the questions",
+         Format::MoodleXml,
+         {{"q.xml", "<quiz>\n<question type=\"truefalse\"><questiontext><text>Sky</text>"
+                    "</questiontext><answer fraction=\"100\"><text>true</text></answer>"
+                    "<answer fraction=\"0\"><text>false</text></answer></question>\n" +
+                        settings + "</quiz>\n"}}},
+        {"an unreadable second input",
+         Format::Aiken,
+         {{"1", "Q?\nA) a\nB) b\nANSWER: A\n"}, {"2", "R?\nA) \xFF\nB) b\nANSWER: A\n"}}},
+        {"nothing a base can hold", Format::Gift, {{"e.gift", "Essay {}\n"}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interchange::ImportOptions options;
+        options.lossy = c.lossy;
+        const auto whole = run(c.format, c.sources, options);
+        const testfs::TempDir dir;
+        Streamed sink(dir / "out.bse");
+        std::vector<interchange::Source> sources = c.sources;
+        const auto streamed = interchange::importBase(c.format, sources, options, sink);
+        for (const interchange::Source& s : sources)
+            EXPECT_TRUE(s.bytes.empty()) << s.name;
+        EXPECT_EQ(texts(sink.messages), texts(whole.messages));
+        EXPECT_EQ(interchange::importSummary(streamed, "x"),
+                  interchange::importSummary(whole, "x"));
+        ASSERT_EQ(streamed.base.has_value(), whole.base.has_value());
+        EXPECT_EQ(sink.writer.count(),
+                  whole.base ? whole.base->questions.size() : sink.writer.count());
+        if (!whole.base)
+            continue;
+        EXPECT_TRUE(streamed.base->questions.empty());
+        ASSERT_TRUE(sink.writer.finish(*streamed.base));
+        EXPECT_EQ(readBytes(dir / "out.bse"), bse::formatBase(*whole.base));
+    }
+}
+
+TEST(Import, BaseWriterWritesOnlyWhenFinishedAndRefusesTheMarker) {
+    const testfs::TempDir dir;
+    const fs::path out = dir / "out.bse";
+    testfs::writeBytes(out, "old");
+    bse::BaseData head;
+    head.title = "T";
+    bse::BaseData::Record fine{"Q", {"a", "b", "none", "none"}, "", 1};
+    bse::BaseData::Record marked{"Q", {"a", "b [QUESTION]", "none", "none"}, "", 1};
+    {
+        bse::BaseWriter w(out);
+        ASSERT_TRUE(w.add(fine));
+        const auto refused = w.add(marked);
+        ASSERT_FALSE(refused);
+        bse::BaseData both = head;
+        both.questions = {fine, marked};
+        EXPECT_EQ(refused.error().detail, bse::checkTexts(both).error().detail);
+        EXPECT_EQ(w.count(), 1u);
+    }
+    EXPECT_EQ(readBytes(out), "old");
+    {
+        bse::BaseWriter w(out);
+        ASSERT_TRUE(w.add(fine));
+        bse::BaseData titled = head;
+        titled.title = "[QUESTION]";
+        EXPECT_FALSE(w.finish(titled));
+    }
+    EXPECT_EQ(readBytes(out), "old");
+    bse::BaseWriter w(out);
+    ASSERT_TRUE(w.add(fine));
+    ASSERT_TRUE(w.finish(head));
+    head.questions = {fine};
+    EXPECT_EQ(readBytes(out), bse::formatBase(head));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
