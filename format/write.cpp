@@ -564,7 +564,7 @@ Result<void> StagedFile::append(std::string_view bytes) {
 Result<void> StagedFile::commit(std::string_view head, std::string_view tail) {
     if (error_)
         return systemError(Failure::CannotWrite, path_, error_);
-    return replaceAtomically(path_, [&](int fd) {
+    return replaceAtomically(path_, Links::Follow, [&](int fd) {
         std::uint64_t staged = 0;
         if (scratch_ >= 0) {
             struct stat st {};
