@@ -19,9 +19,12 @@
 
 namespace {
 
-// Adds one to the decimal number held in the locked file, in place.
+// Adds one to the decimal number held in the locked file, in place. The
+// lock is waited for as long as a loaded machine may need: this is about no
+// update being lost, the bounded wait has tests of its own (eight processes
+// polling for one lock may each be passed over for seconds under load).
 void increment(const std::filesystem::path& path) {
-    bse::FileLock lock(path);
+    bse::FileLock lock(path, std::chrono::minutes(2));
     ASSERT_TRUE(lock.locked()) << lock.error().detail;
     char buf[32] = {};
     const ssize_t n = ::pread(lock.fd(), buf, sizeof buf - 1, 0);
