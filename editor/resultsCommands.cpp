@@ -24,7 +24,7 @@ constexpr qsizetype kProblemsShown = 10;
 // first place when it is in neither.
 QString guidePath(const QString& programDir) {
     const QString name = QStringLiteral("guide-ru.html");
-    const QString beside = QFileInfo(QDir(programDir).filePath(name)).absoluteFilePath();
+    QString beside = QFileInfo(QDir(programDir).filePath(name)).absoluteFilePath();
     const QString shared = ui::findProgramFolder(ui::systemFolderPlaces()).sharedData;
     if (!QFileInfo(beside).isFile() && !shared.isEmpty() &&
         QFileInfo(QDir(shared).filePath(name)).isFile())

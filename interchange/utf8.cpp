@@ -253,16 +253,13 @@ std::string oneLine(std::string_view s) {
         std::size_t more = 0; // the break's bytes after c
         if (c == '\r')
             more = i + 1 < s.size() && s[i + 1] == '\n' ? 1 : 0;
-        else if (c == '\n' || c == '\v' || c == '\f')
-            more = 0;
-        else if (c != '\xC2' && c != '\xE2')
-            continue;
-        else if (s.compare(i, 2, "\xC2\x85") == 0) // NEL
+        else if (c == '\xC2' && s.compare(i, 2, "\xC2\x85") == 0) // NEL
             more = 1;
-        else if (s.compare(i, 3, "\xE2\x80\xA8") == 0 || s.compare(i, 3, "\xE2\x80\xA9") == 0)
+        else if (c == '\xE2' &&
+                 (s.compare(i, 3, "\xE2\x80\xA8") == 0 || s.compare(i, 3, "\xE2\x80\xA9") == 0))
             more = 2; // line and paragraph separators
-        else
-            continue;
+        else if (c != '\n' && c != '\v' && c != '\f')
+            continue; // the first byte of some other character
         out.append(s.substr(run, i - run));
         out += ' ';
         i += more;

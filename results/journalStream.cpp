@@ -250,7 +250,7 @@ void readPart(bse::detail::FileReader& file, const detail::JournalLayout& layout
               std::size_t index, const PartTake& take) {
     std::uint64_t at = part.from;
     ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
-        const bse::Result<std::size_t> n = file.readAt(data, size, at);
+        bse::Result<std::size_t> n = file.readAt(data, size, at);
         if (n)
             at += *n;
         return n;
@@ -303,7 +303,7 @@ struct Head {
 std::optional<Head> readHead(bse::detail::FileReader& file) {
     std::uint64_t at = 0;
     ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
-        const bse::Result<std::size_t> n = file.readAt(data, size, at);
+        bse::Result<std::size_t> n = file.readAt(data, size, at);
         if (n)
             at += *n;
         return n;
@@ -383,8 +383,7 @@ bool forEachJournalRecordInParts(const std::filesystem::path& path, std::size_t 
     if (parts < 2 || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     bse::detail::FileReader file;
-    const std::filesystem::path name = path;
-    if (!file.open(name))
+    if (!file.open(path))
         return false;
     const std::optional<Head> head = readHead(file);
     if (!head)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace results {
@@ -71,7 +72,13 @@ struct Place {
     bool dated = false;
     long long instant = 0;
     std::uint64_t arrived = 0;
-    auto operator<=>(const Place&) const = default;
+    bool operator==(const Place&) const = default;
+    bool operator<(const Place& o) const {
+        return std::tie(dated, instant, arrived) < std::tie(o.dated, o.instant, o.arrived);
+    }
+    bool operator>(const Place& o) const { return o < *this; }
+    bool operator<=(const Place& o) const { return !(o < *this); }
+    bool operator>=(const Place& o) const { return !(*this < o); }
 };
 
 Place placeOf(std::optional<long long> instant, std::uint64_t arrived) {

@@ -255,7 +255,7 @@ public:
             q.number = static_cast<int>(i) + 1;
             q.rightAnswer = keys[i];
             std::array<long long, 5> best{};
-            long long right = 0, rightTotals = 0;
+            long long right = 0;
             for (std::size_t s = 0; s <= k_; ++s) {
                 for (std::size_t a = 0; a < 5; ++a) {
                     const long long c = chosen_[(i * 5 + a) * (k_ + 1) + s];
@@ -267,7 +267,6 @@ public:
                         best[a] += c;
                 }
                 right += right_[i * (k_ + 1) + s];
-                rightTotals += right_[i * (k_ + 1) + s] * static_cast<long long>(s);
             }
             q.difficulty = static_cast<double>(right) / dn;
             q.discrimination = correlation(i, static_cast<double>(right), totalSum, dn);

@@ -263,8 +263,10 @@ TEST(MoodleXmlInParts, ReadsWhatTheWholeDocumentReads) {
              {std::string("</quiz>\n"), std::string("</quiz>\n<!-- end -->\n"),
               std::string("</quiz>\ntrailing"), std::string("")}) {
             const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-            const std::string plain = head + "\n<quiz>\n" + body + after;
-            const std::string whole = head + "<!DOCTYPE quiz>\n<quiz>\n" + body + after;
+            const std::string plain =
+                std::string(head).append("\n<quiz>\n").append(body).append(after);
+            const std::string whole =
+                std::string(head).append("<!DOCTYPE quiz>\n<quiz>\n").append(body).append(after);
             const Read parts = readXml(plain);
             EXPECT_EQ(parts, readXml(plain, true)) << name << " + " << after;
             EXPECT_EQ(parts, readXml(whole)) << name << " + " << after;
@@ -278,7 +280,8 @@ TEST(MoodleXmlInParts, ReadsThePrologAndQuizTagAsTheWholeDocumentDoes) {
     for (const std::string head :
          {"<quiz a>", "<quiz a='1' a='2'>", "<quiz a='<'>", "<?xml version='1.0'?><?pi?><quiz>",
           "<!-- x --><quiz\n>", "<!--->--><quiz>", "<?xml?><quiz x=\"1\">"}) {
-        const std::string input = head + "\n" + kQuestion + "</quiz>\n";
+        const std::string input =
+            std::string(head).append("\n").append(kQuestion).append("</quiz>\n");
         EXPECT_EQ(readXml(input), readXml(input, true)) << head;
     }
 }

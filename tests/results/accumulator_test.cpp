@@ -325,6 +325,7 @@ TEST(StatisticsAccumulator, GivesThePlainFiguresForRunsInAnyOrder) {
             expectSame(one.topics(), plainStatistics(records), what + ", one by one");
             // Counted in parts (as threads count a large journal), then joined.
             std::vector<std::unique_ptr<results::StatisticsAccumulator>> parts;
+            parts.reserve(3);
             for (int p = 0; p < 3; ++p)
                 parts.push_back(std::make_unique<results::StatisticsAccumulator>());
             for (std::size_t i = 0; i < records.size(); ++i)

@@ -268,7 +268,7 @@ TEST(JournalRead, ADateAndAnOffsetThatDoNotMakeADateAreReported) {
              {"2026-12-21 14:03", "UTC+03:00"},
              {"", "UTC+03:00"},
          }) {
-        SCOPED_TRACE(date + " " + offset);
+        SCOPED_TRACE(std::string(date).append(" ").append(offset));
         const auto read = results::readJournal(with(date, offset));
         EXPECT_TRUE(read.records.empty());
         EXPECT_EQ(read.problems,
@@ -304,6 +304,7 @@ TEST(JournalRead, ColumnsAreFoundByNameAndBadRowsAreReportedWithTheirLine) {
         "line 5: right and wrong do not add up to questions",
         "line 6: answers must be numbers separated by single spaces",
         "line 7: answers do not list one number per question",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, two lines
         "line 8: ended is not finished, time, cancelled or interrupted (завершён, время вышло, "
         "остановлен, прерван)",
         "line 12: a quoted field is not closed",

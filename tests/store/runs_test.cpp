@@ -266,7 +266,7 @@ TEST_F(RunsTest, AnOutboxKeptWithTheEnglishTitlesStillPushes) {
 
     // The same runs as a runner writes them now: nothing new.
     const auto journal = folder.path() / "Results.csv";
-    for (results::JournalRecord r : kept)
+    for (const results::JournalRecord& r : kept)
         ASSERT_TRUE(results::appendJournalRecord(journal, r));
     ASSERT_TRUE(testfs::readBytes(journal).find("Смещение UTC") != std::string::npos);
     const auto today = results::readJournal(testfs::readBytes(journal));
@@ -418,6 +418,7 @@ TEST_F(RunsTest, ManyCouriersOnAFewConnectionsAllLandOnce) {
     std::mutex m;
     {
         std::vector<std::unique_ptr<store::Courier>> couriers;
+        couriers.reserve(folders.size());
         for (testfs::TempDir& folder : folders)
             couriers.push_back(std::make_unique<store::Courier>(
                 folder.path(), setting, [&](store::Courier::Note note, const std::string& s) {
@@ -429,6 +430,7 @@ TEST_F(RunsTest, ManyCouriersOnAFewConnectionsAllLandOnce) {
             // Every courier's first connects meet a role with no connection
             // left: the two it may have are held here for a while.
             std::vector<store::Session> held;
+            held.reserve(2);
             for (int i = 0; i < 2; ++i)
                 held.push_back(must(store::Session::connect(setting.conninfo, 10)));
             const bse::Result<store::Session> third = store::Session::connect(setting.conninfo, 10);

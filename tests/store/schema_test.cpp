@@ -132,9 +132,14 @@ TEST(SessionConnect, ASilentServerEndsTheConnectAtItsMoment) {
     ASSERT_EQ(::listen(listener, 8), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
-    for (const std::string& conninfo :
-         {"host=127.0.0.1 port=" + port + " dbname=quiz user=quiz connect_timeout=600",
-          "host=127.0.0.1,127.0.0.1 port=" + port + "," + port + " dbname=quiz user=quiz"}) {
+    for (const std::string& conninfo : {std::string("host=127.0.0.1 port=")
+                                            .append(port)
+                                            .append(" dbname=quiz user=quiz connect_timeout=600"),
+                                        std::string("host=127.0.0.1,127.0.0.1 port=")
+                                            .append(port)
+                                            .append(",")
+                                            .append(port)
+                                            .append(" dbname=quiz user=quiz")}) {
         const bse::Result<store::Session> db = store::Session::connectBy(
             conninfo, std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         ASSERT_FALSE(db) << conninfo;

@@ -71,7 +71,7 @@ protected:
     }
 
     std::string printed(const std::string& html) {
-        const std::string pdf = html + ".pdf";
+        std::string pdf = html + ".pdf";
         const auto r =
             toolrun::run("chromium",
                          {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
