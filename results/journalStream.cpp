@@ -80,6 +80,47 @@ void tell(std::vector<std::string>& problems, const Problem& problem) {
 // Enough of the start to tell a journal from a result log by.
 constexpr std::size_t kKindBytes = 256;
 
+// What reading the next row found: a row (blank ones too) and the bytes it
+// took, the input's end, a quote open to the input's end, or the source's
+// failure.
+struct RowRead {
+    enum class What { Row, End, Unclosed, Failed } what = What::End;
+    std::size_t taken = 0;
+    std::string failure;
+};
+
+// The next row of in into row, reading on as it needs; line moves past a
+// row read and stays at its start otherwise.
+RowRead readRow(Blocks& in, std::size_t& line, detail::Row& row) {
+    while (!(in.held().empty() && in.ended())) {
+        const std::string_view bytes = in.held();
+        std::size_t taken = 0;
+        const detail::RowEnd end = bytes.empty()
+                                       ? detail::RowEnd::More
+                                       : detail::parseRow(bytes, taken, line, in.ended(), row);
+        if (end == detail::RowEnd::More) {
+            if (auto failed = in.more())
+                return {RowRead::What::Failed, 0, std::move(*failed)};
+            continue;
+        }
+        if (end == detail::RowEnd::Unclosed)
+            return {RowRead::What::Unclosed, 0, {}};
+        in.drop(taken);
+        return {RowRead::What::Row, taken, {}};
+    }
+    return {};
+}
+
+// The bytes of file from at on, at moving past each read.
+ByteSource fileSource(bse::detail::FileReader& file, std::uint64_t& at) {
+    return [&file, &at](char* data, std::size_t size) -> bse::Result<std::size_t> {
+        bse::Result<std::size_t> n = file.readAt(data, size, at);
+        if (n)
+            at += *n;
+        return n;
+    };
+}
+
 } // namespace
 
 struct ResultsStream::State {
@@ -107,25 +148,19 @@ struct ResultsStream::State {
 };
 
 std::optional<JournalRecord> ResultsStream::State::journalRecord(const Problem& problem) {
-    while (!(in.held().empty() && in.ended())) {
-        const std::string_view bytes = in.held();
-        std::size_t at = 0;
-        const detail::RowEnd end = bytes.empty()
-                                       ? detail::RowEnd::More
-                                       : detail::parseRow(bytes, at, line, in.ended(), row);
-        if (end == detail::RowEnd::More) {
-            if (auto failed = in.more()) {
-                fail(std::move(*failed), problem);
-                return std::nullopt;
-            }
-            continue;
+    while (true) {
+        RowRead read = readRow(in, line, row);
+        if (read.what == RowRead::What::End)
+            break;
+        if (read.what == RowRead::What::Failed) {
+            fail(std::move(read.failure), problem);
+            return std::nullopt;
         }
         // The quote runs to the end of the input: nothing after it is a row.
-        if (end == detail::RowEnd::Unclosed) {
+        if (read.what == RowRead::What::Unclosed) {
             fail(detail::unclosedProblem(line), problem);
             return std::nullopt;
         }
-        in.drop(at);
         if (detail::blankRow(row))
             continue;
         std::optional<JournalRecord> record;
@@ -249,39 +284,25 @@ struct Part {
 void readPart(bse::detail::FileReader& file, const detail::JournalLayout& layout, Part& part,
               std::size_t index, const PartTake& take) {
     std::uint64_t at = part.from;
-    ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
-        bse::Result<std::size_t> n = file.readAt(data, size, at);
-        if (n)
-            at += *n;
-        return n;
-    };
+    ByteSource source = fileSource(file, at);
     Blocks in(source, kStreamBlock);
     std::uint64_t pos = part.from;
     std::size_t line = part.line;
     detail::Row row;
     part.problems.clear();
     part.last = false;
-    while (pos < part.end && !(in.held().empty() && in.ended())) {
-        const std::string_view bytes = in.held();
-        std::size_t taken = 0;
-        const detail::RowEnd end = bytes.empty()
-                                       ? detail::RowEnd::More
-                                       : detail::parseRow(bytes, taken, line, in.ended(), row);
-        if (end == detail::RowEnd::More) {
-            if (auto failed = in.more()) {
-                part.problems.push_back(std::move(*failed));
-                part.last = true;
-                break;
-            }
-            continue;
-        }
-        if (end == detail::RowEnd::Unclosed) {
-            part.problems.push_back(detail::unclosedProblem(line));
+    while (pos < part.end) {
+        RowRead read = readRow(in, line, row);
+        if (read.what == RowRead::What::End)
+            break;
+        if (read.what != RowRead::What::Row) {
+            part.problems.push_back(read.what == RowRead::What::Failed
+                                        ? std::move(read.failure)
+                                        : detail::unclosedProblem(line));
             part.last = true;
             break;
         }
-        in.drop(taken);
-        pos += taken;
+        pos += read.taken;
         if (detail::blankRow(row))
             continue;
         if (auto record = detail::journalRecordOf(row, layout, part.problems))
@@ -302,12 +323,7 @@ struct Head {
 
 std::optional<Head> readHead(bse::detail::FileReader& file) {
     std::uint64_t at = 0;
-    ByteSource source = [&](char* data, std::size_t size) -> bse::Result<std::size_t> {
-        bse::Result<std::size_t> n = file.readAt(data, size, at);
-        if (n)
-            at += *n;
-        return n;
-    };
+    ByteSource source = fileSource(file, at);
     Blocks in(source, kStreamBlock);
     if (in.hold(kKindBytes) || !looksLikeJournal(in.held()))
         return std::nullopt;
@@ -318,20 +334,10 @@ std::optional<Head> readHead(bse::detail::FileReader& file) {
     }
     detail::Row row;
     while (true) {
-        const std::string_view bytes = in.held();
-        std::size_t taken = 0;
-        const detail::RowEnd end = bytes.empty()
-                                       ? detail::RowEnd::More
-                                       : detail::parseRow(bytes, taken, head.line, in.ended(), row);
-        if (end == detail::RowEnd::More) {
-            if (in.ended() || in.more())
-                return std::nullopt;
-            continue;
-        }
-        if (end == detail::RowEnd::Unclosed)
+        const RowRead read = readRow(in, head.line, row);
+        if (read.what != RowRead::What::Row)
             return std::nullopt;
-        in.drop(taken);
-        head.rows += taken;
+        head.rows += read.taken;
         if (detail::blankRow(row))
             continue;
         std::vector<std::string> problems;
