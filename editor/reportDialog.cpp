@@ -3,6 +3,7 @@
 
 #include "editorLog.h"
 #include "editorWindow.h"
+#include "folder.h"
 #include "path.h"
 
 #include <QCheckBox>
@@ -20,10 +21,6 @@
 #include <QVBoxLayout>
 
 namespace editor {
-
-QString journalPath(const QString& programDir) {
-    return QDir(programDir).filePath(QStringLiteral("Results.csv"));
-}
 
 QString journalFileFilter() {
     return qtFileFilter(QStringLiteral("Журналы результатов (*.csv) | *.csv | "
@@ -66,7 +63,7 @@ ReportDialog::ReportDialog(ui::Desktop& desktop, const QString& programDir, cons
     buildControls();
     // The runner's journal in the program folder is the one a teacher means
     // first.
-    const QString journal = journalPath(programDir);
+    const QString journal = ui::journalPath(programDir);
     if (QFileInfo(journal).isFile())
         journalBox_->setText(journal);
     const QDate today = desktop.now().date();

@@ -23,8 +23,6 @@ class QPushButton;
 
 namespace editor {
 
-// The results journal of a program folder, where the runner appends to it.
-QString journalPath(const QString& programDir);
 // The file dialog's filter for journals (and the old result logs).
 QString journalFileFilter();
 

@@ -89,7 +89,7 @@ void EditorWindow::reportCommand() {
 void EditorWindow::journalTableCommand() {
     if (desktop_.ending())
         return;
-    QString journal = journalPath(programDir);
+    QString journal = ui::journalPath(programDir);
     if (!QFileInfo(journal).isFile()) {
         qCWarning(lcEditor).noquote() << "no journal at" << journal;
         if (desktop_.message(this,

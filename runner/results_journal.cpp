@@ -11,10 +11,6 @@
 
 namespace runner {
 
-QString journalPath(const QString& programDir) {
-    return joinPath(programDir, QStringLiteral("Results.csv"));
-}
-
 QString journalDate(const QDateTime& moment) {
     // Qt's ISO form writes "Z" for UTC; spreadsheets and scripts read the
     // offset more surely when it is always there.

@@ -12,9 +12,6 @@
 
 namespace runner {
 
-// Where the journal lies in a program folder.
-QString journalPath(const QString& programDir);
-
 // Local time as ISO 8601 with seconds and the UTC offset, "+00:00" for UTC.
 QString journalDate(const QDateTime& moment);
 

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kMaxLogLines = 100;
 const QString kLogName = QStringLiteral("Result.res");
-const QString kJournalName = QStringLiteral("Results.csv");
 // How long a wait for a locked file goes without a word.
 constexpr int kNoteAfterMs = 500;
 
@@ -137,7 +136,7 @@ void recordRun(const RunnerState& state, const TestRun& run, ui::Desktop& deskto
     const QString userDir = ui::userFolder(ui::systemFolderPlaces());
     Kept journal, log;
     waitPainted([&] {
-        journal = keep(state.ProgramDir, userDir, kJournalName,
+        journal = keep(state.ProgramDir, userDir, ui::journalFileName(),
                        [&](const QString& path) { return appendJournal(path, record); });
         if (logged)
             log = keep(state.ProgramDir, userDir, kLogName,

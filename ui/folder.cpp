@@ -62,6 +62,14 @@ ProgramFolder findProgramFolder(const FolderPlaces& places) {
     return folder;
 }
 
+QString journalFileName() {
+    return QStringLiteral("Results.csv");
+}
+
+QString journalPath(const QString& folder) {
+    return QDir(folder).filePath(journalFileName());
+}
+
 QString userFolder(const FolderPlaces& places) {
     return QDir::cleanPath(places.userDataDir + QLatin1Char('/') + kPackage);
 }

@@ -41,6 +41,11 @@ ProgramFolder findProgramFolder(const FolderPlaces& places);
 // keeps a result that the program folder refuses.
 QString userFolder(const FolderPlaces& places);
 
+// The results journal's file name, and where it lies in a folder: the
+// runner appends to it there, the editor's Results menu reads it.
+QString journalFileName();
+QString journalPath(const QString& folder);
+
 // Makes an installed suite's folder ready: creates it, and fills Tests/ with
 // the sample topics when Tests/ is missing and AboutTest.txt when it is
 // missing. A portable folder is left as it is. What cannot be done is left
